@@ -1,0 +1,48 @@
+#include "actors/elevator_package.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+
+namespace {
+
+using direction_package::direction_type;
+using door_package::door_type;
+using motor_package::motor_type;
+using enum direction_type;
+using enum door_type;
+using enum motor_type;
+
+TEST(CabinTest, MovesOneFloorWhileTheMotorRunsWithinTheEndFloors) {
+  struct cabin_case {
+    fixture::state before;
+    const char* line;
+    std::int32_t floor_after;
+  };
+  const cabin_case cases[] = {
+      {{0, UP, STOPPED, OPEN, "", "", ""}, "", 0},
+      {{3, DOWN, STOPPED, CLOSED, "", "", ""}, "", 3},
+      {{5, UP, WINDING, CLOSED, "", "", ""}, "=Elevator= Moves Up\n", 6},
+      {{6, UP, WINDING, CLOSED, "", "", ""}, "", 6},
+      {{1, DOWN, UNWINDING, CLOSED, "", "", ""}, "=Elevator= Moves Down\n", 0},
+      {{0, DOWN, UNWINDING, CLOSED, "", "", ""}, "", 0},
+      // The direction, the door and the buttons play no part.
+      {{2, DOWN, WINDING, OPEN, "2", "2", "2"}, "=Elevator= Moves Up\n", 3},
+      {{2, UP, UNWINDING, HALF, "", "", ""}, "=Elevator= Moves Down\n", 1},
+      // Beyond the end floors the tests are for inequality alone.
+      {{7, UP, WINDING, CLOSED, "", "", ""}, "=Elevator= Moves Up\n", 8},
+      {{-1, DOWN, UNWINDING, CLOSED, "", "", ""}, "=Elevator= Moves Down\n", -2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fixture::describe(c.before));
+    fixture::set_state(c.before);
+    const auto outcome = fixture::run(elevator_package::cabin);
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_EQ(outcome.output, c.line);
+    fixture::state after = c.before;
+    after.floor = c.floor_after;
+    EXPECT_EQ(fixture::current_state(), after);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+// The real binary on golden sessions and on failing streams.
+//
+// A golden session is a pair of files in sessions/: NAME.in, the bytes of standard input,
+// and NAME.out, the bytes expected on standard output. NAME.err, when present, holds the
+// fatal error report expected on standard error and makes the expected status 1;
+// without it standard error must stay empty and the status be 0. Each session runs with
+// its input from a regular file and from a pipe, unless its name ends in .file or .pipe,
+// which keeps it to that one kind of input.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream content;
+  content << stream.rdbuf();
+  return content.str();
+}
+
+enum class input_kind { file, pipe, closed, directory };
+enum class output_kind { file, dev_full, closed, pipe_closed_after };
+
+struct run_result {
+  std::string output;
+  std::string errors;
+  int status = -1;       // the exit status, or -1 when the process did not exit
+  int signal_number = 0;  // the signal that ended it, if any
+};
+
+struct run_options {
+  input_kind input = input_kind::file;
+  output_kind output = output_kind::file;
+  std::size_t reader_keeps = 0;  // with pipe_closed_after: bytes read before closing
+};
+
+// Runs the binary on the input and collects what it writes and how it ends.
+run_result run_elevator(const std::string& input, const run_options& options = {}) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const fs::path dir = fs::temp_directory_path();
+  const std::string stamp = std::to_string(::getpid()) + "-" +
+                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const fs::path in_path = dir / ("elevator-in-" + stamp);
+  const fs::path out_path = dir / ("elevator-out-" + stamp);
+  const fs::path err_path = dir / ("elevator-err-" + stamp);
+  std::ofstream(in_path, std::ios::binary) << input;
+
+  int input_pipe[2] = {-1, -1};
+  int output_pipe[2] = {-1, -1};
+  if (options.input == input_kind::pipe && ::pipe(input_pipe) != 0) return {};
+  if (options.output == output_kind::pipe_closed_after && ::pipe(output_pipe) != 0) return {};
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    switch (options.input) {
+      case input_kind::file: ::dup2(::open(in_path.c_str(), O_RDONLY), 0); break;
+      case input_kind::pipe: ::dup2(input_pipe[0], 0); break;
+      case input_kind::closed: ::close(0); break;
+      case input_kind::directory: ::dup2(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), 0); break;
+    }
+    switch (options.output) {
+      case output_kind::file:
+        ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        break;
+      case output_kind::dev_full: ::dup2(::open("/dev/full", O_WRONLY), 1); break;
+      case output_kind::closed: ::close(1); break;
+      case output_kind::pipe_closed_after: ::dup2(output_pipe[1], 1); break;
+    }
+    ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    for (int descriptor = 3; descriptor < 64; ++descriptor) ::close(descriptor);
+    // The program must not depend on an inherited disposition of SIGPIPE.
+    std::signal(SIGPIPE, SIG_DFL);
+    ::execl(ELEVATOR_BINARY, ELEVATOR_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+
+  run_result result;
+  if (options.input == input_kind::pipe) {
+    ::close(input_pipe[0]);
+    std::size_t sent = 0;
+    while (sent < input.size()) {
+      const ssize_t written = ::write(input_pipe[1], input.data() + sent, input.size() - sent);
+      if (written <= 0) break;  // the program ended before reading everything
+      sent += static_cast<std::size_t>(written);
+    }
+    ::close(input_pipe[1]);
+  }
+  if (options.output == output_kind::pipe_closed_after) {
+    ::close(output_pipe[1]);
+    std::vector<char> buffer(options.reader_keeps);
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+      const ssize_t n = ::read(output_pipe[0], buffer.data() + got, buffer.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    result.output.assign(buffer.data(), got);
+    ::close(output_pipe[0]);
+  }
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) result.signal_number = WTERMSIG(wait_status);
+  if (options.output == output_kind::file) result.output = read_file(out_path);
+  result.errors = read_file(err_path);
+  fs::remove(in_path);
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return result;
+}
+
+// --- Golden sessions ------------------------------------------------------------------
+
+struct session {
+  std::string name;
+  fs::path base;  // the path without .in
+  input_kind input;
+};
+
+std::vector<session> golden_sessions() {
+  std::vector<session> sessions;
+  for (const auto& entry : fs::directory_iterator(SESSIONS_DIR)) {
+    if (entry.path().extension() != ".in") continue;
+    const fs::path base = entry.path().parent_path() / entry.path().stem();
+    const std::string stem = base.filename().string();
+    const bool file_only = stem.ends_with(".file");
+    const bool pipe_only = stem.ends_with(".pipe");
+    if (!pipe_only) sessions.push_back({stem + " from a file", base, input_kind::file});
+    if (!file_only) sessions.push_back({stem + " from a pipe", base, input_kind::pipe});
+  }
+  std::sort(sessions.begin(), sessions.end(),
+            [](const session& a, const session& b) { return a.name < b.name; });
+  return sessions;
+}
+
+class SessionTest : public testing::TestWithParam<session> {};
+
+TEST_P(SessionTest, MatchesItsGoldenFiles) {
+  const session& s = GetParam();
+  const fs::path err_path = fs::path(s.base.string() + ".err");
+  const bool fails = fs::exists(err_path);
+  const run_result result =
+      run_elevator(read_file(s.base.string() + ".in"), {.input = s.input});
+  EXPECT_EQ(result.output, read_file(s.base.string() + ".out"));
+  EXPECT_EQ(result.errors, fails ? read_file(err_path) : "");
+  EXPECT_EQ(result.status, fails ? 1 : 0);
+}
+
+std::string test_name(const testing::TestParamInfo<session>& info) {
+  std::string name = info.param.name;
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; },
+      '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, SessionTest, testing::ValuesIn(golden_sessions()), test_name);
+
+// --- Failing streams ------------------------------------------------------------------
+
+const std::string first_report =
+    "** System status **\n"
+    "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
+    "Enabled floor buttons -> \n"
+    "Enabled up buttons -> \n"
+    "Enabled down buttons -> \n"
+    "*******************\n";
+
+TEST(StreamTest, OutputToAFullDevice) {
+  const run_result result = run_elevator("e\nn\n", {.output = output_kind::dev_full});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "\nraised DEVICE_ERROR : No space left on device\n");
+}
+
+TEST(StreamTest, OutputClosed) {
+  const run_result result = run_elevator("e\nn\n", {.output = output_kind::closed});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "\nraised DEVICE_ERROR : Bad file descriptor\n");
+}
+
+TEST(StreamTest, InputClosedOrADirectory) {
+  for (const input_kind input : {input_kind::closed, input_kind::directory}) {
+    const run_result result = run_elevator("", {.input = input});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, input == input_kind::closed
+                                 ? "\nraised DEVICE_ERROR : Bad file descriptor\n"
+                                 : "\nraised DEVICE_ERROR : Is a directory\n");
+    // The prompt waiting for its answer is ended by the close.
+    EXPECT_TRUE(result.output.ends_with("Please enter your selection? \n"));
+  }
+}
+
+TEST(StreamTest, ReaderThatGoesAwayIsADeviceErrorNotASignal) {
+  // A long session, so that the program is still writing when the reader leaves.
+  std::string input;
+  for (int cycle = 0; cycle < 2000; ++cycle) input += "e\ny\n";
+  for (const std::size_t keeps : {0UL, 1UL, 100UL, 4096UL, 70000UL}) {
+    SCOPED_TRACE(keeps);
+    const run_result result =
+        run_elevator(input, {.output = output_kind::pipe_closed_after, .reader_keeps = keeps});
+    EXPECT_EQ(result.signal_number, 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "\nraised DEVICE_ERROR : Broken pipe\n");
+    EXPECT_EQ(result.output.size(), keeps);
+    EXPECT_TRUE(first_report.starts_with(result.output.substr(0, first_report.size())));
+  }
+}
+
+// --- A pseudo-terminal ----------------------------------------------------------------
+
+// The program on a pseudo-terminal, driven as a person would: wait for a prompt to show,
+// then type.
+struct terminal {
+  int controller = -1;
+  pid_t child = -1;
+  std::string screen;  // everything the terminal has shown, echo included
+
+  terminal() {
+    child = ::forkpty(&controller, nullptr, nullptr, nullptr);
+    if (child == 0) {
+      ::execl(ELEVATOR_BINARY, ELEVATOR_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  // Reads until the screen ends with the text; false if it does not show within a while.
+  bool wait_for(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!screen.ends_with(text)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd ready{controller, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(controller, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      screen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  void type(const std::string& keys) const {
+    EXPECT_EQ(::write(controller, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Reads the rest of the screen and the exit status.
+  int finish() {
+    char buffer[4096];
+    for (;;) {
+      pollfd ready{controller, POLLIN, 0};
+      if (::poll(&ready, 1, 10000) <= 0) break;
+      const ssize_t n = ::read(controller, buffer, sizeof buffer);
+      if (n <= 0) break;  // EIO once the program has gone
+      screen.append(buffer, static_cast<std::size_t>(n));
+    }
+    int wait_status = 0;
+    ::waitpid(child, &wait_status, 0);
+    ::close(controller);
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  }
+};
+
+// The terminal turns every line feed the program writes into a carriage return and a
+// line feed.
+std::string on_screen(std::string text) {
+  std::string shown;
+  for (const char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return shown;
+}
+
+const std::string menu =
+    "=== Control Panel ===\n"
+    "(f) Press a Floor button\n"
+    "(u) Press an Up button\n"
+    "(d) Press a Down button\n"
+    "(e) End user input\n"
+    "======================\n"
+    "Please enter your selection? ";
+
+TEST(TerminalTest, EveryPromptShowsBeforeTheProgramWaits) {
+  terminal t;
+  ASSERT_TRUE(t.wait_for(on_screen(first_report + menu)));
+  t.type("f\n");
+  ASSERT_TRUE(t.wait_for("f\r\n    Which floor button? "));
+  t.type("3\n");
+  ASSERT_TRUE(t.wait_for(on_screen(menu)));
+  t.type("e\n");
+  ASSERT_TRUE(t.wait_for(" Continue? "));
+  t.type("n\n");
+  EXPECT_EQ(t.finish(), 0);
+  const std::string expected = on_screen(
+      first_report + menu + "f\n    Which floor button? 3\n" +
+      "=User= Presses FLOOR button           3\n"
+      "** System status **\n"
+      "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
+      "Enabled floor buttons ->           3,\n"
+      "Enabled up buttons -> \n"
+      "Enabled down buttons -> \n"
+      "*******************\n" +
+      menu + "e\n" +
+      "=Controller= Door closes from Open to Half\n"
+      "** System status **\n"
+      "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> HALF\n"
+      "Enabled floor buttons ->           3,\n"
+      "Enabled up buttons -> \n"
+      "Enabled down buttons -> \n"
+      "*******************\n"
+      " Continue? n\n"
+      // The close ends the line the program began; the echo already ended it on screen.
+      "\n");
+  EXPECT_EQ(t.screen, expected);
+}
+
+TEST(TerminalTest, FormFeedIsAnAnswerOnATerminal) {
+  terminal t;
+  ASSERT_TRUE(t.wait_for(on_screen(first_report + menu)));
+  t.type("e\n");
+  ASSERT_TRUE(t.wait_for(" Continue? "));
+  t.type("\f\n");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_TRUE(t.screen.ends_with(" Continue? ^L\r\n\r\n")) << t.screen;
+}
+
+TEST(TerminalTest, EndOfInputAtTheQuestion) {
+  terminal t;
+  ASSERT_TRUE(t.wait_for(on_screen(first_report + menu)));
+  t.type("e\n");
+  ASSERT_TRUE(t.wait_for(" Continue? "));
+  t.type("\x04");  // end of file typed at the start of a line
+  EXPECT_EQ(t.finish(), 1);
+  const std::string report_start = " Continue? \r\n\r\nraised END_OF_INPUT_ERROR : console.cpp:";
+  const std::size_t at = t.screen.rfind(report_start);
+  ASSERT_NE(at, std::string::npos) << t.screen;
+  const std::string line = t.screen.substr(at + report_start.size());
+  EXPECT_TRUE(line.ends_with("\r\n") && line.find_first_not_of("0123456789") == line.size() - 2)
+      << line;
+}
+
+}  // namespace
