@@ -69,10 +69,12 @@ run_result run_elevator(const std::string& input, const run_options& options = {
 
   const pid_t child = ::fork();
   if (child == 0) {
+    // Standard error and input first, so that a closed standard output stays closed.
+    ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     switch (options.input) {
       case input_kind::file: ::dup2(::open(in_path.c_str(), O_RDONLY), 0); break;
       case input_kind::pipe: ::dup2(input_pipe[0], 0); break;
-      case input_kind::closed: ::close(0); break;
+      case input_kind::closed: break;  // closed below, once nothing more is opened
       case input_kind::directory: ::dup2(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), 0); break;
     }
     switch (options.output) {
@@ -83,7 +85,7 @@ run_result run_elevator(const std::string& input, const run_options& options = {
       case output_kind::closed: ::close(1); break;
       case output_kind::pipe_closed_after: ::dup2(output_pipe[1], 1); break;
     }
-    ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (options.input == input_kind::closed) ::close(0);
     for (int descriptor = 3; descriptor < 64; ++descriptor) ::close(descriptor);
     // The program must not depend on an inherited disposition of SIGPIPE.
     std::signal(SIGPIPE, SIG_DFL);
