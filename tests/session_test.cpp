@@ -152,6 +152,8 @@ std::vector<session> golden_sessions() {
   return sessions;
 }
 
+void PrintTo(const session& s, std::ostream* stream) { *stream << s.name; }
+
 class SessionTest : public testing::TestWithParam<session> {};
 
 TEST_P(SessionTest, MatchesItsGoldenFiles) {
