@@ -20,10 +20,14 @@ TEST(ConsoleTest, PutIntegerRightJustifiesInTheField) {
     const char* written;
   };
   const integer_case cases[] = {
-      {0, 11, "          0"},          {6, 11, "          6"},
-      {-5, 11, "         -5"},         {INT_MAX, 11, " 2147483647"},
-      {INT_MIN, 11, "-2147483648"},    {12345, 3, "12345"},
-      {-7, 0, "-7"},                   {42, -3, "42"},
+      {0, 11, "          0"},
+      {6, 11, "          6"},
+      {-5, 11, "         -5"},
+      {INT_MAX, 11, " 2147483647"},
+      {INT_MIN, 11, "-2147483648"},
+      {12345, 3, "12345"},
+      {-7, 0, "-7"},
+      {42, -3, "42"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -83,7 +87,12 @@ TEST(ConsoleTest, CloseEndsOnlyAnUnfinishedLine) {
       {"after a prompt", [] { console::put(" Continue? "); }, " Continue? \n"},
       {"after a line", [] { console::put_line("done"); }, "done\n"},
       {"after an empty put", [] { console::put(""); }, ""},
-      {"after a prompt and a line", [] { console::put("a"); console::put_line(); }, "a\n"},
+      {"after a prompt and a line",
+       [] {
+         console::put("a");
+         console::put_line();
+       },
+       "a\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,8 +163,9 @@ TEST(ConsoleTest, CheckedArithmeticAndIndexing) {
   EXPECT_TRUE(over.failed_with(error_kind::failed_check));
   EXPECT_TRUE(over.message().ends_with(" overflow check failed")) << over.message();
   EXPECT_TRUE(over.message().starts_with("console_test.cpp:")) << over.message();
-  EXPECT_TRUE(fixture::run([] { (void)check::subtract(INT32_MIN, 1); })
-                  .failed_with(error_kind::failed_check));
+  EXPECT_TRUE(fixture::run([] {
+                (void)check::subtract(INT32_MIN, 1);
+              }).failed_with(error_kind::failed_check));
 
   check::bool_array<1, 6> buttons;
   buttons.at(1) = true;

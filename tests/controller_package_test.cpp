@@ -171,8 +171,10 @@ TEST(ControllerTest, EveryRuleOfTheTables) {
 
 TEST(ControllerTest, EveryRuleHasACase) {
   std::array<bool, controller_package::rule_count> seen{};
-  for (const auto& c : step_cases) seen.at(static_cast<std::size_t>(c.chosen)) = true;
-  for (std::size_t index = 0; index < seen.size(); ++index) EXPECT_TRUE(seen.at(index)) << index;
+  for (const auto& c : step_cases)
+    seen.at(static_cast<std::size_t>(c.chosen)) = true;
+  for (std::size_t index = 0; index < seen.size(); ++index)
+    EXPECT_TRUE(seen.at(index)) << index;
 }
 
 TEST(ControllerTest, ChecksOnTheFloorAndTheDoor) {
@@ -182,7 +184,8 @@ TEST(ControllerTest, ChecksOnTheFloorAndTheDoor) {
     const char* phrase;
   };
   const failing_case cases[] = {
-      {"a door that is none of its values", {3, UP, STOPPED, static_cast<door_type>(3), "", "", ""},
+      {"a door that is none of its values",
+       {3, UP, STOPPED, static_cast<door_type>(3), "", "", ""},
        "invalid data"},
       {"a floor above the top", {7, UP, STOPPED, OPEN, "", "", ""}, "index check failed"},
       {"a floor below 0", {-1, DOWN, WINDING, CLOSED, "", "", ""}, "index check failed"},

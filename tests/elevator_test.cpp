@@ -25,8 +25,12 @@ bool invariants_hold(std::int32_t floor, direction_type direction, motor_type mo
 }
 
 TEST(ElevatorTest, InitialisationGivesTheStartingState) {
-  fixture::set_state({.floor = 4, .direction = DOWN, .motor = WINDING, .door = HALF,
-                      .floor_buttons = "0123456", .up_buttons = "012345",
+  fixture::set_state({.floor = 4,
+                      .direction = DOWN,
+                      .motor = WINDING,
+                      .door = HALF,
+                      .floor_buttons = "0123456",
+                      .up_buttons = "012345",
                       .down_buttons = "123456"});
   elevator::initialisation();
   EXPECT_EQ(fixture::current_state(), (fixture::state{0, UP, STOPPED, OPEN, "", "", ""}));
@@ -44,20 +48,20 @@ TEST(ElevatorTest, Invariants) {
     bool holds;
   };
   const invariant_case cases[] = {
-      {-1, UP, STOPPED, CLOSED, false},    {7, UP, STOPPED, CLOSED, false},
+      {-1, UP, STOPPED, CLOSED, false},      {7, UP, STOPPED, CLOSED, false},
       {INT_MIN, DOWN, STOPPED, OPEN, false}, {INT_MAX, UP, WINDING, CLOSED, false},
-      {0, UP, STOPPED, OPEN, true},        {6, DOWN, STOPPED, HALF, true},
-      {3, DOWN, STOPPED, CLOSED, true},    {3, UP, STOPPED, HALF, true},
-      {3, UP, WINDING, CLOSED, true},      {3, UP, WINDING, HALF, false},
-      {3, UP, WINDING, OPEN, false},       {3, DOWN, WINDING, CLOSED, false},
-      {3, UP, UNWINDING, CLOSED, false},   {3, DOWN, UNWINDING, CLOSED, true},
-      {3, DOWN, UNWINDING, OPEN, false},   {0, DOWN, UNWINDING, CLOSED, true},
+      {0, UP, STOPPED, OPEN, true},          {6, DOWN, STOPPED, HALF, true},
+      {3, DOWN, STOPPED, CLOSED, true},      {3, UP, STOPPED, HALF, true},
+      {3, UP, WINDING, CLOSED, true},        {3, UP, WINDING, HALF, false},
+      {3, UP, WINDING, OPEN, false},         {3, DOWN, WINDING, CLOSED, false},
+      {3, UP, UNWINDING, CLOSED, false},     {3, DOWN, UNWINDING, CLOSED, true},
+      {3, DOWN, UNWINDING, OPEN, false},     {0, DOWN, UNWINDING, CLOSED, true},
       {6, UP, WINDING, CLOSED, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "floor " << c.floor << ", "
-                                    << console::image(c.direction) << ", "
-                                    << console::image(c.motor) << ", " << console::image(c.door));
+    SCOPED_TRACE(testing::Message()
+                 << "floor " << c.floor << ", " << console::image(c.direction) << ", "
+                 << console::image(c.motor) << ", " << console::image(c.door));
     EXPECT_EQ(invariants_hold(c.floor, c.direction, c.motor, c.door), c.holds);
   }
   // Buttons take no part.
@@ -126,15 +130,18 @@ TEST(ElevatorTest, StatusReportWithEveryButtonPressed) {
   const auto outcome = fixture::run([] { elevator::put(); });
   std::vector<std::string> lines;
   std::istringstream stream(outcome.output);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  for (std::string line; std::getline(stream, line);)
+    lines.push_back(line);
   ASSERT_EQ(lines.size(), 6U);
   EXPECT_EQ(lines[2].size(), 109U);
   EXPECT_EQ(lines[3].size(), 94U);
   EXPECT_EQ(lines[4].size(), 96U);
-  EXPECT_EQ(lines[3], "Enabled up buttons ->           0,          1,          2,          3,"
-                      "          4,          5,");
-  EXPECT_EQ(lines[4], "Enabled down buttons ->           1,          2,          3,          4,"
-                      "          5,          6,");
+  EXPECT_EQ(lines[3],
+            "Enabled up buttons ->           0,          1,          2,          3,"
+            "          4,          5,");
+  EXPECT_EQ(lines[4],
+            "Enabled down buttons ->           1,          2,          3,          4,"
+            "          5,          6,");
 }
 
 TEST(ElevatorTest, StatusReportTestsEachEnumerationValue) {
@@ -142,7 +149,8 @@ TEST(ElevatorTest, StatusReportTestsEachEnumerationValue) {
     fixture::set_state(s);
     const auto outcome = fixture::run([] { elevator::put(); });
     EXPECT_TRUE(outcome.failed_with(console::error_kind::failed_check));
-    EXPECT_TRUE(std::regex_match(outcome.message(), std::regex(R"(elevator\.cpp:\d+ invalid data)")))
+    EXPECT_TRUE(
+        std::regex_match(outcome.message(), std::regex(R"(elevator\.cpp:\d+ invalid data)")))
         << outcome.message();
     EXPECT_EQ(outcome.output, written);
   };
@@ -165,64 +173,122 @@ TEST(ElevatorTest, Events) {
   };
   const fixture::state busy{3, UP, STOPPED, CLOSED, "3", "3", "3"};
   const event_case cases[] = {
-      {"movesup", elevator::movesup, {5, UP, WINDING, CLOSED, "5", "5", "5"},
+      {"movesup",
+       elevator::movesup,
+       {5, UP, WINDING, CLOSED, "5", "5", "5"},
        {6, UP, WINDING, CLOSED, "5", "5", "5"}},
-      {"movesup past the top", elevator::movesup, {6, UP, STOPPED, OPEN, "", "", ""},
+      {"movesup past the top",
+       elevator::movesup,
+       {6, UP, STOPPED, OPEN, "", "", ""},
        {7, UP, STOPPED, OPEN, "", "", ""}},
-      {"movesdown", elevator::movesdown, {1, DOWN, UNWINDING, CLOSED, "", "", ""},
+      {"movesdown",
+       elevator::movesdown,
+       {1, DOWN, UNWINDING, CLOSED, "", "", ""},
        {0, DOWN, UNWINDING, CLOSED, "", "", ""}},
-      {"movesdown below 0", elevator::movesdown, {0, UP, STOPPED, OPEN, "", "", ""},
+      {"movesdown below 0",
+       elevator::movesdown,
+       {0, UP, STOPPED, OPEN, "", "", ""},
        {-1, UP, STOPPED, OPEN, "", "", ""}},
-      {"changesdirectionup_currentfloor", elevator::changesdirectionup_currentfloor,
-       {3, DOWN, STOPPED, CLOSED, "1", "", ""}, {3, UP, STOPPED, CLOSED, "1", "", ""}},
-      {"changesdirectionup_upfloor", elevator::changesdirectionup_upfloor,
-       {3, DOWN, STOPPED, CLOSED, "", "", ""}, {3, UP, STOPPED, CLOSED, "", "", ""}},
-      {"changesdirectiondown_currentfloor", elevator::changesdirectiondown_currentfloor, busy,
+      {"changesdirectionup_currentfloor",
+       elevator::changesdirectionup_currentfloor,
+       {3, DOWN, STOPPED, CLOSED, "1", "", ""},
+       {3, UP, STOPPED, CLOSED, "1", "", ""}},
+      {"changesdirectionup_upfloor",
+       elevator::changesdirectionup_upfloor,
+       {3, DOWN, STOPPED, CLOSED, "", "", ""},
+       {3, UP, STOPPED, CLOSED, "", "", ""}},
+      {"changesdirectiondown_currentfloor",
+       elevator::changesdirectiondown_currentfloor,
+       busy,
        {3, DOWN, STOPPED, CLOSED, "3", "3", "3"}},
-      {"changesdirectiondown_downfloor", elevator::changesdirectiondown_downfloor, busy,
+      {"changesdirectiondown_downfloor",
+       elevator::changesdirectiondown_downfloor,
+       busy,
        {3, DOWN, STOPPED, CLOSED, "3", "3", "3"}},
-      {"motorwinds with the door open", elevator::motorwinds, {3, DOWN, STOPPED, OPEN, "", "", ""},
+      {"motorwinds with the door open",
+       elevator::motorwinds,
+       {3, DOWN, STOPPED, OPEN, "", "", ""},
        {3, DOWN, WINDING, OPEN, "", "", ""}},
       {"motorunwinds", elevator::motorunwinds, busy, {3, UP, UNWINDING, CLOSED, "3", "3", "3"}},
-      {"motorstopsserverequest", elevator::motorstopsserverequest,
-       {3, UP, WINDING, CLOSED, "3", "", ""}, {3, UP, STOPPED, CLOSED, "3", "", ""}},
-      {"motorstopsnorequest", elevator::motorstopsnorequest,
-       {3, DOWN, UNWINDING, CLOSED, "", "", "3"}, {3, DOWN, STOPPED, CLOSED, "", "", "3"}},
-      {"dooropen2half clears nothing", elevator::dooropen2half,
-       {3, UP, STOPPED, OPEN, "3", "3", "3"}, {3, UP, STOPPED, HALF, "3", "3", "3"}},
-      {"dooropen2half from closed", elevator::dooropen2half, busy,
+      {"motorstopsserverequest",
+       elevator::motorstopsserverequest,
+       {3, UP, WINDING, CLOSED, "3", "", ""},
+       {3, UP, STOPPED, CLOSED, "3", "", ""}},
+      {"motorstopsnorequest",
+       elevator::motorstopsnorequest,
+       {3, DOWN, UNWINDING, CLOSED, "", "", "3"},
+       {3, DOWN, STOPPED, CLOSED, "", "", "3"}},
+      {"dooropen2half clears nothing",
+       elevator::dooropen2half,
+       {3, UP, STOPPED, OPEN, "3", "3", "3"},
        {3, UP, STOPPED, HALF, "3", "3", "3"}},
-      {"doorhalf2closed clears nothing", elevator::doorhalf2closed,
-       {3, UP, STOPPED, HALF, "3", "3", "3"}, busy},
-      {"doorclosed2half_up", elevator::doorclosed2half_up, busy,
+      {"dooropen2half from closed",
+       elevator::dooropen2half,
+       busy,
+       {3, UP, STOPPED, HALF, "3", "3", "3"}},
+      {"doorhalf2closed clears nothing",
+       elevator::doorhalf2closed,
+       {3, UP, STOPPED, HALF, "3", "3", "3"},
+       busy},
+      {"doorclosed2half_up",
+       elevator::doorclosed2half_up,
+       busy,
        {3, UP, STOPPED, HALF, "", "", "3"}},
-      {"doorclosed2half_down", elevator::doorclosed2half_down, busy,
+      {"doorclosed2half_down",
+       elevator::doorclosed2half_down,
+       busy,
        {3, UP, STOPPED, HALF, "", "3", ""}},
-      {"doorhalf2open_up", elevator::doorhalf2open_up, {3, UP, STOPPED, HALF, "23", "34", "3"},
+      {"doorhalf2open_up",
+       elevator::doorhalf2open_up,
+       {3, UP, STOPPED, HALF, "23", "34", "3"},
        {3, UP, STOPPED, OPEN, "2", "4", "3"}},
-      {"doorhalf2open_down", elevator::doorhalf2open_down, busy,
+      {"doorhalf2open_down",
+       elevator::doorhalf2open_down,
+       busy,
        {3, UP, STOPPED, OPEN, "", "3", ""}},
-      {"doorclosed2half_up at 6", elevator::doorclosed2half_up,
-       {6, UP, STOPPED, CLOSED, "6", "5", "6"}, {6, UP, STOPPED, HALF, "", "5", "6"}},
-      {"doorhalf2open_down at 0", elevator::doorhalf2open_down,
-       {0, DOWN, STOPPED, HALF, "0", "0", "1"}, {0, DOWN, STOPPED, OPEN, "", "0", "1"}},
-      {"doorhalf2open_up at 0", elevator::doorhalf2open_up, {0, UP, STOPPED, HALF, "0", "0", ""},
+      {"doorclosed2half_up at 6",
+       elevator::doorclosed2half_up,
+       {6, UP, STOPPED, CLOSED, "6", "5", "6"},
+       {6, UP, STOPPED, HALF, "", "5", "6"}},
+      {"doorhalf2open_down at 0",
+       elevator::doorhalf2open_down,
+       {0, DOWN, STOPPED, HALF, "0", "0", "1"},
+       {0, DOWN, STOPPED, OPEN, "", "0", "1"}},
+      {"doorhalf2open_up at 0",
+       elevator::doorhalf2open_up,
+       {0, UP, STOPPED, HALF, "0", "0", ""},
        {0, UP, STOPPED, OPEN, "", "", ""}},
-      {"doorclosed2half_down at 6", elevator::doorclosed2half_down,
-       {6, DOWN, STOPPED, CLOSED, "6", "", "6"}, {6, DOWN, STOPPED, HALF, "", "", ""}},
-      {"door opening with nothing pressed", elevator::doorclosed2half_up,
-       {2, UP, STOPPED, CLOSED, "", "", ""}, {2, UP, STOPPED, HALF, "", "", ""}},
-      {"floorbuttonpresses(0)", [] { elevator::floorbuttonpresses(0); },
-       {2, UP, STOPPED, OPEN, "", "0", ""}, {2, UP, STOPPED, OPEN, "0", "0", ""}},
-      {"floorbuttonpresses(6) twice", [] { elevator::floorbuttonpresses(6); },
-       {2, UP, STOPPED, OPEN, "6", "", ""}, {2, UP, STOPPED, OPEN, "6", "", ""}},
-      {"upbuttonpresses(0)", [] { elevator::upbuttonpresses(0); }, busy,
+      {"doorclosed2half_down at 6",
+       elevator::doorclosed2half_down,
+       {6, DOWN, STOPPED, CLOSED, "6", "", "6"},
+       {6, DOWN, STOPPED, HALF, "", "", ""}},
+      {"door opening with nothing pressed",
+       elevator::doorclosed2half_up,
+       {2, UP, STOPPED, CLOSED, "", "", ""},
+       {2, UP, STOPPED, HALF, "", "", ""}},
+      {"floorbuttonpresses(0)",
+       [] { elevator::floorbuttonpresses(0); },
+       {2, UP, STOPPED, OPEN, "", "0", ""},
+       {2, UP, STOPPED, OPEN, "0", "0", ""}},
+      {"floorbuttonpresses(6) twice",
+       [] { elevator::floorbuttonpresses(6); },
+       {2, UP, STOPPED, OPEN, "6", "", ""},
+       {2, UP, STOPPED, OPEN, "6", "", ""}},
+      {"upbuttonpresses(0)",
+       [] { elevator::upbuttonpresses(0); },
+       busy,
        {3, UP, STOPPED, CLOSED, "3", "03", "3"}},
-      {"upbuttonpresses(5)", [] { elevator::upbuttonpresses(5); }, busy,
+      {"upbuttonpresses(5)",
+       [] { elevator::upbuttonpresses(5); },
+       busy,
        {3, UP, STOPPED, CLOSED, "3", "35", "3"}},
-      {"downbuttonpresses(1)", [] { elevator::downbuttonpresses(1); }, busy,
+      {"downbuttonpresses(1)",
+       [] { elevator::downbuttonpresses(1); },
+       busy,
        {3, UP, STOPPED, CLOSED, "3", "3", "13"}},
-      {"downbuttonpresses(6)", [] { elevator::downbuttonpresses(6); }, busy,
+      {"downbuttonpresses(6)",
+       [] { elevator::downbuttonpresses(6); },
+       busy,
        {3, UP, STOPPED, CLOSED, "3", "3", "36"}},
   };
   for (const auto& c : cases) {
@@ -243,22 +309,37 @@ TEST(ElevatorTest, EventChecksNameTheirPlaceInTheElevatorModule) {
     const char* phrase;
   };
   const failing_case cases[] = {
-      {"movesup at the largest integer", elevator::movesup, {INT_MAX, UP, WINDING, CLOSED, "", "", ""},
+      {"movesup at the largest integer",
+       elevator::movesup,
+       {INT_MAX, UP, WINDING, CLOSED, "", "", ""},
        "overflow check failed"},
-      {"movesdown at the smallest", elevator::movesdown, {INT_MIN, DOWN, UNWINDING, CLOSED, "", "", ""},
+      {"movesdown at the smallest",
+       elevator::movesdown,
+       {INT_MIN, DOWN, UNWINDING, CLOSED, "", "", ""},
        "overflow check failed"},
-      {"doorclosed2half_up at 7", elevator::doorclosed2half_up, {7, UP, STOPPED, CLOSED, "", "", ""},
+      {"doorclosed2half_up at 7",
+       elevator::doorclosed2half_up,
+       {7, UP, STOPPED, CLOSED, "", "", ""},
        "index check failed"},
-      {"doorclosed2half_down at -1", elevator::doorclosed2half_down,
-       {-1, DOWN, STOPPED, CLOSED, "", "", ""}, "index check failed"},
-      {"doorhalf2open_up at 7", elevator::doorhalf2open_up, {7, UP, STOPPED, HALF, "", "", ""},
+      {"doorclosed2half_down at -1",
+       elevator::doorclosed2half_down,
+       {-1, DOWN, STOPPED, CLOSED, "", "", ""},
        "index check failed"},
-      {"doorhalf2open_down at 7", elevator::doorhalf2open_down, {7, UP, STOPPED, HALF, "", "", ""},
+      {"doorhalf2open_up at 7",
+       elevator::doorhalf2open_up,
+       {7, UP, STOPPED, HALF, "", "", ""},
+       "index check failed"},
+      {"doorhalf2open_down at 7",
+       elevator::doorhalf2open_down,
+       {7, UP, STOPPED, HALF, "", "", ""},
        "index check failed"},
       {"upbuttonpresses(6)", [] { elevator::upbuttonpresses(6); }, {}, "index check failed"},
       {"downbuttonpresses(0)", [] { elevator::downbuttonpresses(0); }, {}, "index check failed"},
       {"floorbuttonpresses(7)", [] { elevator::floorbuttonpresses(7); }, {}, "index check failed"},
-      {"floorbuttonpresses(-1)", [] { elevator::floorbuttonpresses(-1); }, {}, "index check failed"},
+      {"floorbuttonpresses(-1)",
+       [] { elevator::floorbuttonpresses(-1); },
+       {},
+       "index check failed"},
   };
   const std::regex place(R"(elevator\.cpp:\d+ (.*))");
   for (const auto& c : cases) {

@@ -21,7 +21,8 @@ void must(bool ok, const char* what) {
 template <typename Buttons>
 void press_all(Buttons& buttons, const std::string& pressed) {
   buttons = {};
-  for (const char digit : pressed) buttons.at(digit - '0') = true;
+  for (const char digit : pressed)
+    buttons.at(digit - '0') = true;
 }
 
 template <typename Buttons>
@@ -97,13 +98,15 @@ state current_state() {
           pressed_of(elevator::down_buttons_array)};
 }
 
-bool operator==(const state& a, const state& b) { return describe(a) == describe(b); }
+bool operator==(const state& a, const state& b) {
+  return describe(a) == describe(b);
+}
 
 std::string describe(const state& s) {
-  return "floor " + std::to_string(s.floor) + ", " +
-         std::string(console::image(s.motor)) + ", " + std::string(console::image(s.direction)) +
-         ", " + std::string(console::image(s.door)) + ", floor buttons [" + s.floor_buttons +
-         "], up [" + s.up_buttons + "], down [" + s.down_buttons + "]";
+  return "floor " + std::to_string(s.floor) + ", " + std::string(console::image(s.motor)) + ", " +
+         std::string(console::image(s.direction)) + ", " + std::string(console::image(s.door)) +
+         ", floor buttons [" + s.floor_buttons + "], up [" + s.up_buttons + "], down [" +
+         s.down_buttons + "]";
 }
 
 }  // namespace fixture

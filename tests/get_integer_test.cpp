@@ -79,44 +79,31 @@ TEST(GetIntegerTest, ReadsEveryFormOfLiteral) {
       {"1E0\n", 1, ""},
       {"2#1#e0x", 1, "x"},
   };
-  for (const auto& c : cases) expect_reads(c);
+  for (const auto& c : cases)
+    expect_reads(c);
 }
 
 TEST(GetIntegerTest, MalformedLiteralsAreConsumedAllTheSame) {
   const literal_case cases[] = {
-      {"3e\n", std::nullopt, ""},
-      {"1E-2\n", std::nullopt, ""},
-      {"1_\n", std::nullopt, ""},
-      {"1__0\n", std::nullopt, "_0"},
-      {"16#FF\n", std::nullopt, ""},
-      {"16#FF:\n", std::nullopt, ":"},
-      {"12#\n", std::nullopt, ""},
-      {"17#1#\n", std::nullopt, ""},
-      {"8#9#\n", std::nullopt, ""},
-      {"2147483648\n", std::nullopt, ""},
-      {"1E10\n", std::nullopt, ""},
-      {"-\n", std::nullopt, ""},
-      {"--5\n", std::nullopt, "-5"},
-      {"- 5\n", std::nullopt, " 5"},
-      {"abc\n", std::nullopt, "abc"},
-      {"1E4294967296\n", std::nullopt, ""},
-      {"4294967296\n", std::nullopt, ""},
-      {"-2147483649\n", std::nullopt, ""},
-      {"1#0#\n", std::nullopt, ""},
-      {"0#0#\n", std::nullopt, ""},
-      {"12##E3x", std::nullopt, "x"},
-      {"16#_1#\n", std::nullopt, "_1#"},
-      {"16#1_#\n", std::nullopt, ""},
-      {"16#1__2#\n", std::nullopt, "_2#"},
-      {"10#1#E\n", std::nullopt, ""},
-      {"1e+\n", std::nullopt, ""},
-      {"1e5_\n", std::nullopt, ""},
-      {"99999999999999999999#1#\n", std::nullopt, ""},
-      {"3e\x01", std::nullopt, "\x01"},
-      {"+", std::nullopt, ""},
+      {"3e\n", std::nullopt, ""},         {"1E-2\n", std::nullopt, ""},
+      {"1_\n", std::nullopt, ""},         {"1__0\n", std::nullopt, "_0"},
+      {"16#FF\n", std::nullopt, ""},      {"16#FF:\n", std::nullopt, ":"},
+      {"12#\n", std::nullopt, ""},        {"17#1#\n", std::nullopt, ""},
+      {"8#9#\n", std::nullopt, ""},       {"2147483648\n", std::nullopt, ""},
+      {"1E10\n", std::nullopt, ""},       {"-\n", std::nullopt, ""},
+      {"--5\n", std::nullopt, "-5"},      {"- 5\n", std::nullopt, " 5"},
+      {"abc\n", std::nullopt, "abc"},     {"1E4294967296\n", std::nullopt, ""},
+      {"4294967296\n", std::nullopt, ""}, {"-2147483649\n", std::nullopt, ""},
+      {"1#0#\n", std::nullopt, ""},       {"0#0#\n", std::nullopt, ""},
+      {"12##E3x", std::nullopt, "x"},     {"16#_1#\n", std::nullopt, "_1#"},
+      {"16#1_#\n", std::nullopt, ""},     {"16#1__2#\n", std::nullopt, "_2#"},
+      {"10#1#E\n", std::nullopt, ""},     {"1e+\n", std::nullopt, ""},
+      {"1e5_\n", std::nullopt, ""},       {"99999999999999999999#1#\n", std::nullopt, ""},
+      {"3e\x01", std::nullopt, "\x01"},   {"+", std::nullopt, ""},
       {"#5", std::nullopt, "#5"},
   };
-  for (const auto& c : cases) expect_reads(c);
+  for (const auto& c : cases)
+    expect_reads(c);
 }
 
 TEST(GetIntegerTest, LongLiteralsGiveTheValueOfTheWholeLiteral) {
@@ -132,7 +119,8 @@ TEST(GetIntegerTest, LongLiteralsGiveTheValueOfTheWholeLiteral) {
       {"1E" + std::string(400, '0') + "9\n", 1000000000, ""},
       {"1" + std::string(255, '0') + "\n", std::nullopt, ""},
   };
-  for (const auto& c : cases) expect_reads(c);
+  for (const auto& c : cases)
+    expect_reads(c);
 }
 
 TEST(GetIntegerTest, EndOfInputOnlyInTheSkip) {

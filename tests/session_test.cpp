@@ -5,7 +5,8 @@
 // fatal error report expected on standard error and makes the expected status 1;
 // without it standard error must stay empty and the status be 0. Each session runs with
 // its input from a regular file and from a pipe, unless its name ends in .file or .pipe,
-// which keeps it to that one kind of input.
+// which keeps it to that one kind of input. In NAME.err, {line} stands for the line
+// number of a source position, which moves whenever the source is edited.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -41,7 +42,7 @@ enum class output_kind { file, dev_full, closed, pipe_closed_after };
 struct run_result {
   std::string output;
   std::string errors;
-  int status = -1;       // the exit status, or -1 when the process did not exit
+  int status = -1;        // the exit status, or -1 when the process did not exit
   int signal_number = 0;  // the signal that ended it, if any
 };
 
@@ -55,8 +56,9 @@ struct run_options {
 run_result run_elevator(const std::string& input, const run_options& options = {}) {
   std::signal(SIGPIPE, SIG_IGN);
   const fs::path dir = fs::temp_directory_path();
-  const std::string stamp = std::to_string(::getpid()) + "-" +
-                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const std::string stamp =
+      std::to_string(::getpid()) + "-" +
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   const fs::path in_path = dir / ("elevator-in-" + stamp);
   const fs::path out_path = dir / ("elevator-out-" + stamp);
   const fs::path err_path = dir / ("elevator-err-" + stamp);
@@ -86,7 +88,8 @@ run_result run_elevator(const std::string& input, const run_options& options = {
       case output_kind::pipe_closed_after: ::dup2(output_pipe[1], 1); break;
     }
     if (options.input == input_kind::closed) ::close(0);
-    for (int descriptor = 3; descriptor < 64; ++descriptor) ::close(descriptor);
+    for (int descriptor = 3; descriptor < 64; ++descriptor)
+      ::close(descriptor);
     // The program must not depend on an inherited disposition of SIGPIPE.
     std::signal(SIGPIPE, SIG_DFL);
     ::execl(ELEVATOR_BINARY, ELEVATOR_BINARY, static_cast<char*>(nullptr));
@@ -152,7 +155,27 @@ std::vector<session> golden_sessions() {
   return sessions;
 }
 
-void PrintTo(const session& s, std::ostream* stream) { *stream << s.name; }
+void PrintTo(const session& s, std::ostream* stream) {
+  *stream << s.name;
+}
+
+// True when the report is the expected one, with digits where it says {line}.
+bool matches_report(const std::string& report, const std::string& expected) {
+  const std::string placeholder = "{line}";
+  std::size_t at = 0;
+  std::size_t from = 0;
+  for (std::size_t found = expected.find(placeholder); found != std::string::npos;
+       found = expected.find(placeholder, from)) {
+    const std::string literal = expected.substr(from, found - from);
+    if (report.compare(at, literal.size(), literal) != 0) return false;
+    at += literal.size();
+    const std::size_t digits = report.find_first_not_of("0123456789", at);
+    if (digits == at || digits == std::string::npos) return false;
+    at = digits;
+    from = found + placeholder.size();
+  }
+  return report.substr(at) == expected.substr(from);
+}
 
 class SessionTest : public testing::TestWithParam<session> {};
 
@@ -160,18 +183,22 @@ TEST_P(SessionTest, MatchesItsGoldenFiles) {
   const session& s = GetParam();
   const fs::path err_path = fs::path(s.base.string() + ".err");
   const bool fails = fs::exists(err_path);
-  const run_result result =
-      run_elevator(read_file(s.base.string() + ".in"), {.input = s.input});
+  const run_result result = run_elevator(read_file(s.base.string() + ".in"), {.input = s.input});
   EXPECT_EQ(result.output, read_file(s.base.string() + ".out"));
-  EXPECT_EQ(result.errors, fails ? read_file(err_path) : "");
+  if (fails) {
+    EXPECT_TRUE(matches_report(result.errors, read_file(err_path)))
+        << "standard error: " << testing::PrintToString(result.errors);
+  } else {
+    EXPECT_EQ(result.errors, "");
+  }
   EXPECT_EQ(result.status, fails ? 1 : 0);
 }
 
 std::string test_name(const testing::TestParamInfo<session>& info) {
   std::string name = info.param.name;
   std::replace_if(
-      name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; },
-      '_');
+      name.begin(), name.end(),
+      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
   return name;
 }
 
@@ -214,7 +241,8 @@ TEST(StreamTest, InputClosedOrADirectory) {
 TEST(StreamTest, ReaderThatGoesAwayIsADeviceErrorNotASignal) {
   // A long session, so that the program is still writing when the reader leaves.
   std::string input;
-  for (int cycle = 0; cycle < 2000; ++cycle) input += "e\ny\n";
+  for (int cycle = 0; cycle < 2000; ++cycle)
+    input += "e\ny\n";
   for (const std::size_t keeps : {0UL, 1UL, 100UL, 4096UL, 70000UL}) {
     SCOPED_TRACE(keeps);
     const run_result result =
@@ -284,7 +312,8 @@ struct terminal {
 // line feed.
 std::string on_screen(std::string text) {
   std::string shown;
-  for (const char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const char c : text)
+    shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return shown;
 }
 
@@ -308,26 +337,26 @@ TEST(TerminalTest, EveryPromptShowsBeforeTheProgramWaits) {
   ASSERT_TRUE(t.wait_for(" Continue? "));
   t.type("n\n");
   EXPECT_EQ(t.finish(), 0);
-  const std::string expected = on_screen(
-      first_report + menu + "f\n    Which floor button? 3\n" +
-      "=User= Presses FLOOR button           3\n"
-      "** System status **\n"
-      "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
-      "Enabled floor buttons ->           3,\n"
-      "Enabled up buttons -> \n"
-      "Enabled down buttons -> \n"
-      "*******************\n" +
-      menu + "e\n" +
-      "=Controller= Door closes from Open to Half\n"
-      "** System status **\n"
-      "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> HALF\n"
-      "Enabled floor buttons ->           3,\n"
-      "Enabled up buttons -> \n"
-      "Enabled down buttons -> \n"
-      "*******************\n"
-      " Continue? n\n"
-      // The close ends the line the program began; the echo already ended it on screen.
-      "\n");
+  const std::string expected =
+      on_screen(first_report + menu + "f\n    Which floor button? 3\n" +
+                "=User= Presses FLOOR button           3\n"
+                "** System status **\n"
+                "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
+                "Enabled floor buttons ->           3,\n"
+                "Enabled up buttons -> \n"
+                "Enabled down buttons -> \n"
+                "*******************\n" +
+                menu + "e\n" +
+                "=Controller= Door closes from Open to Half\n"
+                "** System status **\n"
+                "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> HALF\n"
+                "Enabled floor buttons ->           3,\n"
+                "Enabled up buttons -> \n"
+                "Enabled down buttons -> \n"
+                "*******************\n"
+                " Continue? n\n"
+                // The close ends the line the program began; the echo already ended it on screen.
+                "\n");
   EXPECT_EQ(t.screen, expected);
 }
 

@@ -43,8 +43,7 @@ struct bool_array {
 
   std::array<bool, static_cast<std::size_t>(Last - First + 1)> elements{};
 
-  bool& at(std::int32_t index, const char* file = __builtin_FILE(),
-           int line = __builtin_LINE()) {
+  bool& at(std::int32_t index, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     if (index < First || index > Last) fail("index check failed", file, line);
     return elements[static_cast<std::size_t>(index - First)];
   }

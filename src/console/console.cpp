@@ -135,7 +135,9 @@ void note_fault(fault_note& fault, int line = __builtin_LINE()) {
 
 constexpr std::uint64_t largest_intermediate = std::numeric_limits<std::uint32_t>::max();
 
-bool is_decimal_digit(int byte) { return byte >= '0' && byte <= '9'; }
+bool is_decimal_digit(int byte) {
+  return byte >= '0' && byte <= '9';
+}
 
 // The value of an extended digit (0 to 9, A to F, a to f), or -1.
 int extended_digit_value(int byte) {
@@ -159,7 +161,8 @@ digit_run take_digits(int& byte, std::uint64_t base, bool extended) {
   digit_run run;
   bool after_digit = false;
   for (;; byte = read_byte()) {
-    const int digit = extended ? extended_digit_value(byte) : (is_decimal_digit(byte) ? byte - '0' : -1);
+    const int digit =
+        extended ? extended_digit_value(byte) : (is_decimal_digit(byte) ? byte - '0' : -1);
     if (digit >= 0) {
       run.has_digits = true;
       after_digit = true;
@@ -179,8 +182,12 @@ digit_run take_digits(int& byte, std::uint64_t base, bool extended) {
   return run;
 }
 
-bool is_base_mark(int byte) { return byte == '#' || byte == ':'; }
-bool is_exponent_mark(int byte) { return byte == 'E' || byte == 'e'; }
+bool is_base_mark(int byte) {
+  return byte == '#' || byte == ':';
+}
+bool is_exponent_mark(int byte) {
+  return byte == 'E' || byte == 'e';
+}
 
 }  // namespace
 
@@ -194,7 +201,9 @@ std::string_view name(error_kind kind) {
   return "FAILED_CHECK_ERROR";
 }
 
-void raise(const error& failure) { throw failure; }
+void raise(const error& failure) {
+  throw failure;
+}
 
 void open() {
   // A reader that has gone away must be a failed write, not a death by signal.
@@ -221,7 +230,8 @@ char get_char() {
 std::int32_t get_integer() {
   // Skip blanks and tabs, and what get_char skips.
   char first = get_char();
-  while (first == ' ' || first == '\t') first = get_char();
+  while (first == ' ' || first == '\t')
+    first = get_char();
   push_back(static_cast<unsigned char>(first));
 
   fault_note fault;
@@ -314,8 +324,9 @@ void put_integer(std::int32_t value, std::int32_t width, std::int32_t base) {
   std::array<char, 64> field{};
   std::size_t start = field.size();
   const auto radix = static_cast<std::uint64_t>(base);
-  std::uint64_t magnitude = value < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(value))
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude = value < 0
+                                ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(value))
+                                : static_cast<std::uint64_t>(value);
   do {
     field[--start] = "0123456789ABCDEF"[magnitude % radix];
     magnitude /= radix;
@@ -348,7 +359,8 @@ integer_image image(std::int32_t value) {
     magnitude /= 10;
   } while (magnitude != 0);
   result.characters[result.length++] = value < 0 ? '-' : ' ';
-  while (count > 0) result.characters[result.length++] = digits[--count];
+  while (count > 0)
+    result.characters[result.length++] = digits[--count];
   return result;
 }
 
@@ -377,7 +389,9 @@ std::string_view image(door_package::door_type value) {
   return "";
 }
 
-void close() { close_console(true); }
+void close() {
+  close_console(true);
+}
 
 void fatal_end(const error& failure) {
   close_console(false);

@@ -239,7 +239,8 @@ rule choose() {
 
 void carry_out(rule chosen) {
   const auto index = static_cast<std::size_t>(chosen);
-  if (index >= rule_rows.size()) check::fail("index check failed", __builtin_FILE(), __builtin_LINE());
+  if (index >= rule_rows.size())
+    check::fail("index check failed", __builtin_FILE(), __builtin_LINE());
   const rule_row& row = rule_rows[index];
   fire(row.fires);
   if (row.fires != event::none) console::put_line(row.message);
@@ -247,6 +248,8 @@ void carry_out(rule chosen) {
   if (row.door_closing == flag::set_opening) door_closing = false;
 }
 
-void controller() { carry_out(choose()); }
+void controller() {
+  carry_out(choose());
+}
 
 }  // namespace controller_package

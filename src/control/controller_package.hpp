@@ -20,11 +20,11 @@ enum class rule : std::uint8_t {
   turn_down_for_below,  // requests below
   idle_going_up,        // nothing to do
   // Motor stopped, door closed, going down.
-  open_going_down,     // serve the floor button or the down button here
-  start_unwinding,     // requests below
-  turn_up_for_here,    // the up button here
-  turn_up_for_above,   // requests above
-  idle_going_down,     // nothing to do
+  open_going_down,    // serve the floor button or the down button here
+  start_unwinding,    // requests below
+  turn_up_for_here,   // the up button here
+  turn_up_for_above,  // requests above
+  idle_going_down,    // nothing to do
   // Motor stopped, door half and closing.
   reopen_going_up,            // a request here for going up
   finish_closing_going_up,    // otherwise

@@ -70,21 +70,45 @@ bool invariants(std::int32_t at_floor, direction_type going, motor_type motor_st
   return motor_state == motor_type::STOPPED || door_position == door_type::CLOSED;
 }
 
-void movesup() { floor = check::add(floor, 1); }
-void movesdown() { floor = check::subtract(floor, 1); }
+void movesup() {
+  floor = check::add(floor, 1);
+}
+void movesdown() {
+  floor = check::subtract(floor, 1);
+}
 
-void changesdirectionup_currentfloor() { direction = direction_type::UP; }
-void changesdirectionup_upfloor() { direction = direction_type::UP; }
-void changesdirectiondown_currentfloor() { direction = direction_type::DOWN; }
-void changesdirectiondown_downfloor() { direction = direction_type::DOWN; }
+void changesdirectionup_currentfloor() {
+  direction = direction_type::UP;
+}
+void changesdirectionup_upfloor() {
+  direction = direction_type::UP;
+}
+void changesdirectiondown_currentfloor() {
+  direction = direction_type::DOWN;
+}
+void changesdirectiondown_downfloor() {
+  direction = direction_type::DOWN;
+}
 
-void motorwinds() { motor = motor_type::WINDING; }
-void motorunwinds() { motor = motor_type::UNWINDING; }
-void motorstopsserverequest() { motor = motor_type::STOPPED; }
-void motorstopsnorequest() { motor = motor_type::STOPPED; }
+void motorwinds() {
+  motor = motor_type::WINDING;
+}
+void motorunwinds() {
+  motor = motor_type::UNWINDING;
+}
+void motorstopsserverequest() {
+  motor = motor_type::STOPPED;
+}
+void motorstopsnorequest() {
+  motor = motor_type::STOPPED;
+}
 
-void dooropen2half() { door = door_type::HALF; }
-void doorhalf2closed() { door = door_type::CLOSED; }
+void dooropen2half() {
+  door = door_type::HALF;
+}
+void doorhalf2closed() {
+  door = door_type::CLOSED;
+}
 
 void doorclosed2half_up() {
   door = door_type::HALF;
@@ -106,9 +130,15 @@ void doorhalf2open_down() {
   clear_requests_going_down();
 }
 
-void floorbuttonpresses(std::int32_t button) { floor_buttons_array.at(button) = true; }
-void upbuttonpresses(std::int32_t button) { up_buttons_array.at(button) = true; }
-void downbuttonpresses(std::int32_t button) { down_buttons_array.at(button) = true; }
+void floorbuttonpresses(std::int32_t button) {
+  floor_buttons_array.at(button) = true;
+}
+void upbuttonpresses(std::int32_t button) {
+  up_buttons_array.at(button) = true;
+}
+void downbuttonpresses(std::int32_t button) {
+  down_buttons_array.at(button) = true;
+}
 
 void put() {
   console::put_line("** System status **");

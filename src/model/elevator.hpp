@@ -12,10 +12,10 @@
 
 namespace elevator {
 
-extern std::int32_t floor;                                         // where the cabin is
-extern direction_package::direction_type direction;                // of travel or next service
-extern motor_package::motor_type motor;                            // the hoisting motor
-extern door_package::door_type door;                               // the cabin door
+extern std::int32_t floor;                                            // where the cabin is
+extern direction_package::direction_type direction;                   // of travel or next service
+extern motor_package::motor_type motor;                               // the hoisting motor
+extern door_package::door_type door;                                  // the cabin door
 extern button_package::floor_buttons_array_type floor_buttons_array;  // in the cabin
 extern button_package::up_buttons_array_type up_buttons_array;        // on the landings
 extern button_package::down_buttons_array_type down_buttons_array;    // on the landings
