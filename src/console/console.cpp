@@ -111,6 +111,14 @@ void push_back(int byte) {
 
 // Ends an unfinished output line. During a fatal end a failure of that line feed is
 // left unreported, so that the report of the first error still goes out.
+// Writes part of the fatal error report a byte at a time, leaving carriage returns out.
+// Nothing can be done about a failing standard error, so its failures are not looked at.
+void report(std::string_view text) {
+  for (const char character : text) {
+    if (character != '\r') (void)write_all(standard_error, &character, 1);
+  }
+}
+
 void close_console(bool report_failure) {
   if (is_closed) return;
   is_closed = true;
@@ -189,6 +197,52 @@ bool is_exponent_mark(int byte) {
   return byte == 'E' || byte == 'e';
 }
 
+// The value of a literal so far, and the base its exponent multiplies by.
+struct literal_value {
+  std::uint64_t value;
+  std::uint64_t base;
+};
+
+// From the base mark on: extended digits below the base that the decimal part gave,
+// closed by the same mark. A mark with no extended digit after it starts no based
+// number and is left over.
+void take_based_part(int& byte, literal_value& literal, bool base_too_large, fault_note& fault) {
+  const int opening_mark = byte;
+  byte = read_byte();
+  const bool base_is_valid = !base_too_large && literal.value >= 2 && literal.value <= 16;
+  const digit_run based = take_digits(byte, base_is_valid ? literal.value : 16, true);
+  const bool has_closing_mark = byte == opening_mark;
+  if (has_closing_mark) byte = read_byte();
+  if (!based.has_digits || !base_is_valid || based.digit_not_below_base || based.too_large ||
+      based.ends_with_underscore || !has_closing_mark) {
+    note_fault(fault);
+  }
+  literal = {based.value, base_is_valid ? literal.value : 10};
+}
+
+// From the exponent mark on: an optional plus and decimal digits. A minus, or a mark
+// without digits, is no exponent and leaves the mark over.
+void take_exponent(int& byte, literal_value& literal, fault_note& fault) {
+  byte = read_byte();
+  bool minus = false;
+  if (byte == '+' || byte == '-') {
+    minus = byte == '-';
+    byte = read_byte();
+  }
+  const digit_run exponent = take_digits(byte, 10, false);
+  if (minus || !exponent.has_digits || exponent.ends_with_underscore) {
+    note_fault(fault);
+    return;
+  }
+  if (literal.value == 0) return;  // 0 stays 0 whatever the exponent
+  // A value of 1 or more leaves the range within 32 multiplications.
+  if (exponent.too_large) note_fault(fault);
+  for (std::uint64_t times = 0; fault.line == 0 && times < exponent.value; ++times) {
+    literal.value *= literal.base;
+    if (literal.value > largest_intermediate) note_fault(fault);
+  }
+}
+
 }  // namespace
 
 std::string_view name(error_kind kind) {
@@ -230,11 +284,11 @@ char get_char() {
 std::int32_t get_integer() {
   // Skip blanks and tabs, and what get_char skips.
   char first = get_char();
-  while (first == ' ' || first == '\t')
+  while (first == ' ' || first == '\t') {
     first = get_char();
+  }
   push_back(static_cast<unsigned char>(first));
 
-  fault_note fault;
   int byte = read_byte();
   bool negative = false;
   if (byte == '+' || byte == '-') {
@@ -246,57 +300,19 @@ std::int32_t get_integer() {
     push_back(byte);
     raise_at(error_kind::malformed_input);
   }
+
+  fault_note fault;
   const digit_run decimal = take_digits(byte, 10, false);
   if (decimal.too_large || decimal.ends_with_underscore) note_fault(fault);
-  std::uint64_t value = decimal.value;
-  std::uint64_t base = 10;
-
-  if (is_base_mark(byte)) {
-    const int opening_mark = byte;
-    byte = read_byte();
-    const bool base_is_valid = !decimal.too_large && value >= 2 && value <= 16;
-    const digit_run based = take_digits(byte, base_is_valid ? value : 16, true);
-    const bool is_closed_based = byte == opening_mark;
-    if (is_closed_based) byte = read_byte();
-    // A mark with no extended digit after it starts no based number and is left over.
-    if (!based.has_digits) note_fault(fault);
-    if (!base_is_valid) note_fault(fault);
-    if (based.digit_not_below_base || based.too_large || based.ends_with_underscore) {
-      note_fault(fault);
-    }
-    if (!is_closed_based) note_fault(fault);
-    base = base_is_valid ? value : 10;
-    value = based.value;
-  }
-
-  if (is_exponent_mark(byte)) {
-    byte = read_byte();
-    bool minus = false;
-    if (byte == '+' || byte == '-') {
-      minus = byte == '-';
-      byte = read_byte();
-    }
-    const digit_run exponent = take_digits(byte, 10, false);
-    if (minus || !exponent.has_digits || exponent.ends_with_underscore) {
-      // No exponent: integer literals have none that is negative. The mark is left over.
-      note_fault(fault);
-    } else if (value != 0) {
-      // A value of 1 or more leaves the range within 32 multiplications.
-      if (exponent.too_large) note_fault(fault);
-      for (std::uint64_t times = 0; fault.line == 0 && times < exponent.value; ++times) {
-        value *= base;
-        if (value > largest_intermediate) note_fault(fault);
-      }
-    }
-  }
+  literal_value literal{decimal.value, 10};
+  if (is_base_mark(byte)) take_based_part(byte, literal, decimal.too_large, fault);
+  if (is_exponent_mark(byte)) take_exponent(byte, literal, fault);
   push_back(byte);
 
-  if (fault.line == 0) {
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 31U : (std::uint64_t{1} << 31U) - 1;
-    if (value > limit) note_fault(fault);
-  }
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 31U : (std::uint64_t{1} << 31U) - 1;
+  if (literal.value > limit) note_fault(fault);
   if (fault.line != 0) raise_at(error_kind::malformed_input, __builtin_FILE(), fault.line);
-  const auto magnitude = static_cast<std::int64_t>(value);
+  const auto magnitude = static_cast<std::int64_t>(literal.value);
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
@@ -395,13 +411,6 @@ void close() {
 
 void fatal_end(const error& failure) {
   close_console(false);
-  // The report goes out a byte at a time; carriage returns are left out. Nothing can be
-  // done about a failing standard error, so its failures are not looked at.
-  const auto report = [](std::string_view text) {
-    for (const char character : text) {
-      if (character != '\r') (void)write_all(standard_error, &character, 1);
-    }
-  };
   report("\nraised ");
   report(name(failure.kind));
   const std::string_view message(failure.message.data());
