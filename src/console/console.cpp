@@ -328,7 +328,7 @@ void put_line(std::string_view text) {
     write_output(text.data(), head);
     text.remove_prefix(head);
   }
-  std::memcpy(line_buffer.data(), text.data(), text.size());
+  std::copy(text.begin(), text.end(), line_buffer.begin());
   line_buffer[text.size()] = '\n';
   write_output(line_buffer.data(), text.size() + 1);
   output_column = 1;
@@ -361,7 +361,7 @@ void put_integer(std::int32_t value, std::int32_t width, std::int32_t base) {
     padding -= piece;
   }
   start -= padding;
-  std::memset(&field[start], ' ', padding);
+  std::fill_n(field.begin() + static_cast<std::ptrdiff_t>(start), padding, ' ');
   put({&field[start], field.size() - start});
 }
 
