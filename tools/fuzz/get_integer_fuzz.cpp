@@ -23,8 +23,8 @@ void set_input(const std::uint8_t* data, std::size_t size) {
 }
 
 bool is_literal_character(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ||
-         c == '_' || c == '#' || c == ':' || c == '+' || c == '-';
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') || c == '_' ||
+         c == '#' || c == ':' || c == '+' || c == '-';
 }
 
 void require(bool condition) {
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the next reads see; from a regular file they skip line feeds and form feeds.
   std::string rest;
   try {
-    for (;;) rest += console::get_char();
+    for (;;)
+      rest += console::get_char();
   } catch (const console::error& failure) {
     require(failure.kind == console::error_kind::end_of_input);
   }
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string taken = visible.substr(0, visible.size() - rest.size());
   const std::size_t literal_start = taken.find_first_not_of(" \t");
   const std::string literal = literal_start == std::string::npos ? "" : taken.substr(literal_start);
-  for (const char c : literal) require(is_literal_character(c));
+  for (const char c : literal)
+    require(is_literal_character(c));
 
   if (returned) {
     require(value >= INT32_MIN && value <= INT32_MAX);

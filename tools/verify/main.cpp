@@ -1,0 +1,34 @@
+// elevator-verify: explores every reachable state of the elevator with the program's own
+// code and checks its safety and service properties. Exit status 0 when all checks hold,
+// 1 with a counter-example for each violation otherwise.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "control/controller_package.hpp"
+#include "explorer.hpp"
+
+int main() {
+  // The controller and the cabin announce what they do; the exploration does not look.
+  const int sink = ::open("/dev/null", O_WRONLY);
+  const int terminal = ::dup(1);
+  ::dup2(sink, 1);
+  const verify::report result = verify::explore(controller_package::controller);
+  ::dup2(terminal, 1);
+  std::FILE* out = stdout;
+  std::fprintf(out, "worst case to rest from: %s\n",
+               verify::describe(verify::state_of(result.worst_rest_state)).c_str());
+  std::size_t shown = 0;
+  for (const auto& v : result.violations) {
+    if (++shown > 5) break;
+    std::fprintf(out, "violation: %s\n  in the cycle from: %s\n  session:\n%s", v.what.c_str(),
+                 verify::describe(verify::state_of(v.state)).c_str(),
+                 (verify::session_to(v.state) + "e\nn\n").c_str());
+  }
+  for (const auto& note : result.notes)
+    std::fprintf(out, "note: %s\n", note.c_str());
+  std::fprintf(out, "%s\n", verify::summary(result).c_str());
+  return result.violations.empty() ? 0 : 1;
+}
