@@ -1,8 +1,11 @@
 #include "explorer.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 
 #include "actors/elevator_package.hpp"
 #include "console/console.hpp"
@@ -62,11 +65,10 @@ state stored() {
   return s;
 }
 
+// The buttons take no part in the invariants.
 bool invariants_hold(const state& s) {
-  load(s);
-  return elevator::invariants(elevator::floor, elevator::direction, elevator::motor, elevator::door,
-                              elevator::floor_buttons_array, elevator::up_buttons_array,
-                              elevator::down_buttons_array);
+  return elevator::invariants(s.floor, s.direction, s.motor, s.door, elevator::floor_buttons_array,
+                              elevator::up_buttons_array, elevator::down_buttons_array);
 }
 
 bool is_running(motor_type motor) {
@@ -118,8 +120,7 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
       what = "the invariants do not hold after the controller step: " + describe(controlled);
       return false;
     }
-    load(controlled);
-    elevator_package::cabin();
+    elevator_package::cabin();  // the controlled state is still loaded
     after = stored();
     state unmoved = after;
     unmoved.floor = controlled.floor;
@@ -145,6 +146,144 @@ struct visited_set {
   bool test(std::uint32_t n) const { return ((words[n / 64] >> (n % 64)) & 1U) != 0; }
   void set(std::uint32_t n) { words[n / 64] |= std::uint64_t{1} << (n % 64); }
 };
+
+// --- Service of every request ---------------------------------------------------------
+//
+// At the start of each cycle the panel may press any buttons but those of the floor
+// where the cabin stands while its motor is stopped. For a pressed button b, wait(t, b)
+// counts the cycles from the state t up to and including the one whose controller step
+// clears b, whatever the panel presses meanwhile:
+//   wait(t, b) = 1                                     when the step from t clears b,
+//              = 1 + max over presses P of wait(u + P, b)   with u the state after it.
+// The maximum over every set of presses is the maximum over the states above u in the
+// lattice of allowed presses, found for all states of one control part at once by
+// passing the maximum down along each allowed button. The waits are found by iterating
+// the equation from below, starting from the waits under one way of pressing (every
+// allowed button, every cycle); each round can only raise them, and they settle at the
+// exact waits unless a request can be kept pending for ever, when they grow without end.
+
+constexpr std::uint8_t endless = 250;
+
+std::uint32_t allowed_presses(const state& s) {
+  if (s.motor != motor_type::STOPPED) return all_buttons;
+  std::uint32_t here = floor_bit(s.floor);
+  if (s.floor != 6) here |= up_bit(s.floor);
+  if (s.floor != 0) here |= down_bit(s.floor);
+  return all_buttons & ~here;
+}
+
+std::uint32_t full(std::uint32_t number) {
+  return number | allowed_presses(state_of(number));
+}
+
+constexpr std::uint32_t part_size = 1U << button_count;
+
+// Passes the maximum down from each state to the states below it along allowed presses.
+void spread_maximum(std::uint8_t* values, std::uint32_t allowed) {
+  for (int bit = 0; bit < button_count; ++bit) {
+    const std::uint32_t step = 1U << bit;
+    if ((allowed & step) == 0) continue;
+    for (std::uint32_t base = 0; base < part_size; base += 2 * step) {
+      for (std::uint32_t low = base; low < base + step; ++low) {
+        values[low] = std::max(values[low], values[low + step]);
+      }
+    }
+  }
+}
+
+void find_worst_wait(const visited_set& visited, const std::vector<std::uint32_t>& successor,
+                     report& result) {
+  // The control parts that have a reachable state, numbered densely.
+  const std::uint32_t parts = state_numbers / part_size;
+  std::vector<std::int32_t> dense(parts, -1);
+  std::vector<std::uint32_t> reachable_parts;
+  for (std::uint32_t control = 0; control < parts; ++control) {
+    for (std::uint32_t buttons = 0; buttons < part_size; ++buttons) {
+      if (visited.test(control * part_size + buttons)) {
+        dense[control] = static_cast<std::int32_t>(reachable_parts.size());
+        reachable_parts.push_back(control);
+        break;
+      }
+    }
+  }
+  const auto slot = [&](std::uint32_t number) {
+    return static_cast<std::size_t>(dense[number / part_size]) * part_size + number % part_size;
+  };
+  std::vector<std::uint8_t> wait(reachable_parts.size() * part_size);
+  std::vector<std::uint8_t> above(wait.size());
+  int rounds = 0;
+
+  for (int bit = 0; bit < button_count; ++bit) {
+    const std::uint32_t button = 1U << bit;
+    // Under every allowed button pressed every cycle: follow the cycles of such states.
+    std::unordered_map<std::uint32_t, std::uint8_t> full_wait;
+    const auto wait_when_full = [&](std::uint32_t f) {
+      const auto [entry, is_new] = full_wait.try_emplace(f, 0);
+      if (!is_new) return entry->second;
+      std::uint8_t cycles = 0;
+      for (std::uint32_t at = f; cycles < endless; at = full(successor[at])) {
+        ++cycles;
+        if ((successor[at] & button) == 0) break;
+      }
+      return entry->second = cycles;
+    };
+    std::fill(wait.begin(), wait.end(), 0);
+    for (const std::uint32_t control : reachable_parts) {
+      for (std::uint32_t buttons = button; buttons < part_size; buttons = (buttons + 1) | button) {
+        const std::uint32_t t = control * part_size + buttons;
+        if (!visited.test(t)) continue;
+        const std::uint32_t after = successor[t];
+        wait[slot(t)] = (after & button) == 0 ? 1
+                                              : static_cast<std::uint8_t>(std::min<int>(
+                                                    endless, 1 + wait_when_full(full(after))));
+      }
+    }
+
+    // Iterate the equation until nothing changes.
+    for (bool changed = true; changed;) {
+      changed = false;
+      ++rounds;
+      above = wait;
+      for (const std::uint32_t control : reachable_parts) {
+        spread_maximum(&above[slot(control * part_size)],
+                       allowed_presses(state_of(control * part_size)));
+      }
+      for (const std::uint32_t control : reachable_parts) {
+        for (std::uint32_t buttons = button; buttons < part_size;
+             buttons = (buttons + 1) | button) {
+          const std::uint32_t t = control * part_size + buttons;
+          if (!visited.test(t)) continue;
+          const std::uint32_t after = successor[t];
+          if ((after & button) == 0) continue;
+          const auto longer =
+              static_cast<std::uint8_t>(std::min<int>(endless, 1 + above[slot(after)]));
+          if (longer > wait[slot(t)]) {
+            wait[slot(t)] = longer;
+            changed = true;
+          }
+        }
+      }
+    }
+    for (const std::uint32_t control : reachable_parts) {
+      for (std::uint32_t buttons = button; buttons < part_size; buttons = (buttons + 1) | button) {
+        const std::uint32_t t = control * part_size + buttons;
+        if (visited.test(t) && wait[slot(t)] > result.worst_wait) {
+          result.worst_wait = wait[slot(t)];
+          result.worst_wait_state = t;
+          result.worst_wait_button = bit;
+        }
+      }
+    }
+  }
+  result.wait_computed = true;
+  result.notes.push_back("the waits settled after " + std::to_string(rounds) +
+                         " rounds over the 19 buttons");
+  if (result.worst_wait >= endless) {
+    result.violations.push_back(
+        {"a request can be kept pending for " + std::to_string(endless) + " cycles or more",
+         result.worst_wait_state});
+  }
+}
 
 }  // namespace
 
@@ -194,10 +333,19 @@ report explore(controller_step step, const options& how) {
   report result;
   visited_set visited;
   parent.assign(state_numbers, no_parent);
+  // The state after one cycle without presses; no_parent where the cycle failed.
+  std::vector<std::uint32_t> successor(state_numbers, no_parent);
   std::vector<std::uint32_t> queue;
   const std::uint32_t initial = number_of(state{});
   visited.set(initial);
   queue.push_back(initial);
+
+  const auto reach = [&](std::uint32_t from, std::uint32_t to) {
+    if (visited.test(to)) return;
+    visited.set(to);
+    parent[to] = from;
+    queue.push_back(to);
+  };
 
   // Breadth first; a press keeps the cycle, so its state joins the same queue.
   for (std::size_t next = 0; next < queue.size(); ++next) {
@@ -207,57 +355,51 @@ report explore(controller_step step, const options& how) {
       const std::uint32_t pressed = current | (1U << bit);
       if (pressed == current) continue;
       ++result.transitions;
-      if (!visited.test(pressed)) {
-        visited.set(pressed);
-        parent[pressed] = current;
-        queue.push_back(pressed);
-      }
+      reach(current, pressed);
     }
     ++result.transitions;
     state after;
     std::string what;
     if (!run_cycle(step, s, after, what)) {
       result.violations.push_back({what, current});
+      if (how.stop_at_first_violation) return result;
       continue;
     }
-    if (after.floor < 0 || after.floor > 6) continue;  // reported by the next cycle's check
-    if (at_rest(s) && number_of(after) != current) {
-      result.violations.push_back({"a state at rest does not stay at rest", current});
+    if (after.floor < 0 || after.floor > 6) {
+      result.violations.push_back({"the floor left 0 to 6: " + describe(after), current});
+      if (how.stop_at_first_violation) return result;
+      continue;
     }
     const std::uint32_t reached = number_of(after);
-    if (!visited.test(reached)) {
-      visited.set(reached);
-      parent[reached] = current;
-      queue.push_back(reached);
+    if (at_rest(s) && reached != current) {
+      result.violations.push_back({"a state at rest does not stay at rest", current});
     }
+    successor[current] = reached;
+    reach(current, reached);
   }
   result.states = queue.size();
+  if (!result.violations.empty()) return result;
 
   // Rest: with no more presses each state has one successor; follow it to a state at
   // rest. A state's distance is found once and reused by every chain through it.
   std::vector<std::uint8_t> distance(state_numbers, 0);
-  constexpr std::uint8_t unknown = 0, longest_chain = 250;
+  constexpr std::size_t longest_chain = 250;
   std::vector<std::uint32_t> chain;
   for (const std::uint32_t start : queue) {
     chain.clear();
     std::uint32_t current = start;
     int known = -1;
-    while (known < 0) {
-      const state s = state_of(current);
-      if (at_rest(s)) {
+    while (chain.size() < longest_chain) {
+      if (at_rest(state_of(current))) {
         known = 0;
         break;
       }
-      if (distance[current] != unknown) {
+      if (distance[current] != 0) {
         known = distance[current];
         break;
       }
-      if (chain.size() >= longest_chain) break;
       chain.push_back(current);
-      state after;
-      std::string what;
-      if (!run_cycle(step, s, after, what) || after.floor < 0 || after.floor > 6) break;
-      current = number_of(after);
+      current = successor[current];
     }
     if (known < 0) {
       result.violations.push_back(
@@ -267,13 +409,13 @@ report explore(controller_step step, const options& how) {
     for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
       distance[*at] = static_cast<std::uint8_t>(++known);
     }
-    const int from_start = at_rest(state_of(start)) ? 0 : distance[start];
-    if (from_start > result.worst_rest) {
-      result.worst_rest = from_start;
+    if (known > result.worst_rest) {
+      result.worst_rest = known;
       result.worst_rest_state = start;
     }
   }
-  (void)how;
+  distance = {};
+  if (how.compute_wait && result.violations.empty()) find_worst_wait(visited, successor, result);
   return result;
 }
 
@@ -303,6 +445,38 @@ std::string session_to(std::uint32_t target) {
     }
   }
   return input;  // the panel of the target's cycle waits for more presses or e
+}
+
+std::string endless_wait_session(controller_step step) {
+  // Floor button 3 is pressed in the first cycle; from then on the passenger at floor 0
+  // presses its floor button whenever the cabin stands there with the button released.
+  state s;
+  s.buttons = floor_bit(3);
+  std::string input = "f\n3\n";
+  std::vector<std::uint32_t> seen;
+  std::vector<std::size_t> input_at;
+  for (int cycle = 0; cycle < 100; ++cycle) {
+    const std::uint32_t number = number_of(s);
+    for (std::size_t index = 0; index < seen.size(); ++index) {
+      if (seen[index] == number) {
+        // The same state again with floor button 3 still pressed: the loop is the input
+        // since it was first seen.
+        return input.substr(0, input_at[index]) + "(" + input.substr(input_at[index]) + ")";
+      }
+    }
+    seen.push_back(number);
+    input_at.push_back(input.size());
+    state after;
+    std::string what;
+    if (!run_cycle(step, s, after, what) || (after.buttons & floor_bit(3)) == 0) return "";
+    input += "e\ny\n";
+    s = after;
+    if (s.motor == motor_type::STOPPED && (s.buttons & floor_bit(s.floor)) == 0) {
+      s.buttons |= floor_bit(s.floor);
+      input += "f\n" + std::to_string(s.floor) + "\n";
+    }
+  }
+  return "";
 }
 
 std::string summary(const report& r) {

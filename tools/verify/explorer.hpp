@@ -59,9 +59,16 @@ struct report {
 
 struct options {
   bool compute_wait = true;
+  bool stop_at_first_violation = false;  // for tests of the explorer itself
 };
 
 report explore(controller_step step, const options& how = {});
+
+// Why presses at the floor where the stopped cabin stands are left out of the waits: a
+// passenger who keeps pressing that floor's button holds the elevator there, and a
+// request elsewhere waits for ever. Gives the session as its start followed by the loop
+// in parentheses, which repeats without end; empty when the controller has no such loop.
+std::string endless_wait_session(controller_step step);
 
 // The bytes of standard input that drive the program from its start to the state.
 std::string session_to(std::uint32_t target);

@@ -16,16 +16,32 @@ int main() {
   const int terminal = ::dup(1);
   ::dup2(sink, 1);
   const verify::report result = verify::explore(controller_package::controller);
+  const std::string endless = verify::endless_wait_session(controller_package::controller);
   ::dup2(terminal, 1);
   std::FILE* out = stdout;
   std::fprintf(out, "worst case to rest from: %s\n",
                verify::describe(verify::state_of(result.worst_rest_state)).c_str());
+  if (result.worst_wait > 0) {
+    std::fprintf(out, "worst wait: button %d (0-6 floor, 7-12 up 0-5, 13-18 down 1-6) from: %s\n",
+                 result.worst_wait_button,
+                 verify::describe(verify::state_of(result.worst_wait_state)).c_str());
+  }
   std::size_t shown = 0;
   for (const auto& v : result.violations) {
     if (++shown > 5) break;
     std::fprintf(out, "violation: %s\n  in the cycle from: %s\n  session:\n%s", v.what.c_str(),
                  verify::describe(verify::state_of(v.state)).c_str(),
                  (verify::session_to(v.state) + "e\nn\n").c_str());
+  }
+  if (!endless.empty()) {
+    std::string shown_loop = endless;
+    for (auto& c : shown_loop)
+      c = c == '\n' ? ' ' : c;
+    std::fprintf(out,
+                 "without the restriction on presses at the floor where the stopped cabin stands,"
+                 " floor button 3 waits for ever on the session (the part in parentheses "
+                 "repeating): %s\n",
+                 shown_loop.c_str());
   }
   for (const auto& note : result.notes)
     std::fprintf(out, "note: %s\n", note.c_str());

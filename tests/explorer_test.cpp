@@ -1,0 +1,125 @@
+// The explorer must find what is wrong: it runs here on controllers broken on purpose.
+
+#include "explorer.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "console/console.hpp"
+#include "control/controller_package.hpp"
+#include "model/elevator.hpp"
+
+namespace {
+
+using door_package::door_type;
+using motor_package::motor_type;
+
+// Starts winding while the door closes and is still half open.
+void starts_with_the_door_half_open() {
+  if (elevator::motor == motor_type::STOPPED && elevator::door == door_type::HALF &&
+      controller_package::door_closing && elevator::floor_buttons_array.at(3)) {
+    elevator::motorwinds();
+    console::put_line("=Controller= Motor starts winding");
+    return;
+  }
+  controller_package::controller();
+}
+
+// Opens the door at a floor above the top, which fails the floor button's index check.
+void opens_above_the_top() {
+  if (elevator::floor == 6 && elevator::door == door_type::CLOSED) {
+    elevator::movesup();
+    elevator::doorclosed2half_up();
+    return;
+  }
+  controller_package::controller();
+}
+
+// The explorer's cycles announce what they do; the tests do not look.
+verify::report explore_quietly(verify::controller_step step) {
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  const int sink = ::open("/dev/null", O_WRONLY);
+  ::dup2(sink, 1);
+  ::close(sink);
+  const verify::report result =
+      verify::explore(step, {.compute_wait = false, .stop_at_first_violation = true});
+  ::dup2(saved, 1);
+  ::close(saved);
+  return result;
+}
+
+// Standard output of the real program on the input.
+std::string run_program(const std::string& input) {
+  const std::string path = testing::TempDir() + "explorer-session";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::fwrite(input.data(), 1, input.size(), file);
+  std::fclose(file);
+  std::string command = std::string(ELEVATOR_BINARY) + " < " + path + " 2>/dev/null";
+  std::FILE* program = ::popen(command.c_str(), "r");
+  std::string output;
+  for (int c = std::fgetc(program); c != EOF; c = std::fgetc(program))
+    output += static_cast<char>(c);
+  ::pclose(program);
+  return output;
+}
+
+// The second line of the last status report the output holds.
+std::string last_status_line(const std::string& output) {
+  const std::size_t title = output.rfind("** System status **\n");
+  if (title == std::string::npos) return "";
+  const std::size_t start = title + 20;
+  return output.substr(start, output.find('\n', start) - start);
+}
+
+TEST(ExplorerTest, FindsAMotorStartedWithTheDoorHalfOpenAndShowsTheWayThere) {
+  const verify::report result = explore_quietly(starts_with_the_door_half_open);
+  ASSERT_EQ(result.violations.size(), 1U);
+  const verify::violation& found = result.violations.front();
+  EXPECT_EQ(found.what.rfind("the invariants do not hold after the controller step", 0), 0U)
+      << found.what;
+  const verify::state where = verify::state_of(found.state);
+  EXPECT_EQ(where.door, door_type::HALF);
+  EXPECT_TRUE(where.door_closing);
+
+  // The counter-example drives the real program into the state; there its own controller
+  // closes the door instead.
+  const std::string session = verify::session_to(found.state);
+  const std::string output = run_program(session);
+  EXPECT_EQ(last_status_line(output),
+            "Floor ->  " + std::to_string(where.floor) + ", Motor -> STOPPED, Direction -> " +
+                std::string(console::image(where.direction)) + ", Door -> HALF")
+      << session;
+  // The first run ended with the prompt that met the end of input, and its line feed.
+  const std::string after = run_program(session + "e\nn\n");
+  EXPECT_EQ(after.substr(output.size() - 1, 45), "=Controller= Door closes from Half to Closed\n");
+}
+
+TEST(ExplorerTest, ReportsAFailedCheckAsAFinding) {
+  const verify::report result = explore_quietly(opens_above_the_top);
+  ASSERT_EQ(result.violations.size(), 1U);
+  EXPECT_EQ(result.violations.front().what.rfind(
+                "a run-time check failed: FAILED_CHECK_ERROR : elevator.cpp:", 0),
+            0U)
+      << result.violations.front().what;
+  EXPECT_TRUE(result.violations.front().what.ends_with(" index check failed"));
+  EXPECT_EQ(verify::state_of(result.violations.front().state).floor, 6);
+}
+
+TEST(ExplorerTest, StatesAreNumberedDenselyAndBack) {
+  for (const std::uint32_t number : {0U, 1U, 12345U, verify::state_numbers - 1}) {
+    EXPECT_EQ(verify::number_of(verify::state_of(number)), number);
+  }
+  const verify::state initial;
+  const verify::state back = verify::state_of(verify::number_of(initial));
+  EXPECT_EQ(verify::describe(back), verify::describe(initial));
+  EXPECT_EQ(verify::describe(back), "floor 0, UP, STOPPED, OPEN, not closing, pressed: none");
+}
+
+}  // namespace
