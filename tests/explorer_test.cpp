@@ -3,7 +3,6 @@
 #include "explorer.hpp"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
 #include "model/elevator.hpp"
+#include "process.hpp"
 
 namespace {
 
@@ -57,17 +57,7 @@ verify::report explore_quietly(verify::controller_step step) {
 
 // Standard output of the real program on the input.
 std::string run_program(const std::string& input) {
-  const std::string path = testing::TempDir() + "explorer-session";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  std::fwrite(input.data(), 1, input.size(), file);
-  std::fclose(file);
-  std::string command = std::string(ELEVATOR_BINARY) + " < " + path + " 2>/dev/null";
-  std::FILE* program = ::popen(command.c_str(), "r");
-  std::string output;
-  for (int c = std::fgetc(program); c != EOF; c = std::fgetc(program))
-    output += static_cast<char>(c);
-  ::pclose(program);
-  return output;
+  return process::run_elevator(input).output;
 }
 
 // The second line of the last status report the output holds.

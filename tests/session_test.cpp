@@ -8,7 +8,6 @@
 // which keeps it to that one kind of input. In NAME.err, {line} stands for the line
 // number of a source position, which moves whenever the source is edited.
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -18,118 +17,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "process.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream content;
-  content << stream.rdbuf();
-  return content.str();
-}
-
-enum class input_kind { file, pipe, closed, directory };
-enum class output_kind { file, dev_full, closed, pipe_closed_after };
-
-struct run_result {
-  std::string output;
-  std::string errors;
-  int status = -1;        // the exit status, or -1 when the process did not exit
-  int signal_number = 0;  // the signal that ended it, if any
-};
-
-struct run_options {
-  input_kind input = input_kind::file;
-  output_kind output = output_kind::file;
-  std::size_t reader_keeps = 0;  // with pipe_closed_after: bytes read before closing
-};
-
-// Runs the binary on the input and collects what it writes and how it ends.
-run_result run_elevator(const std::string& input, const run_options& options = {}) {
-  std::signal(SIGPIPE, SIG_IGN);
-  const fs::path dir = fs::temp_directory_path();
-  const std::string stamp =
-      std::to_string(::getpid()) + "-" +
-      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-  const fs::path in_path = dir / ("elevator-in-" + stamp);
-  const fs::path out_path = dir / ("elevator-out-" + stamp);
-  const fs::path err_path = dir / ("elevator-err-" + stamp);
-  std::ofstream(in_path, std::ios::binary) << input;
-
-  int input_pipe[2] = {-1, -1};
-  int output_pipe[2] = {-1, -1};
-  if (options.input == input_kind::pipe && ::pipe(input_pipe) != 0) return {};
-  if (options.output == output_kind::pipe_closed_after && ::pipe(output_pipe) != 0) return {};
-
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // Standard error and input first, so that a closed standard output stays closed.
-    ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-    switch (options.input) {
-      case input_kind::file: ::dup2(::open(in_path.c_str(), O_RDONLY), 0); break;
-      case input_kind::pipe: ::dup2(input_pipe[0], 0); break;
-      case input_kind::closed: break;  // closed below, once nothing more is opened
-      case input_kind::directory: ::dup2(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), 0); break;
-    }
-    switch (options.output) {
-      case output_kind::file:
-        ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        break;
-      case output_kind::dev_full: ::dup2(::open("/dev/full", O_WRONLY), 1); break;
-      case output_kind::closed: ::close(1); break;
-      case output_kind::pipe_closed_after: ::dup2(output_pipe[1], 1); break;
-    }
-    if (options.input == input_kind::closed) ::close(0);
-    for (int descriptor = 3; descriptor < 64; ++descriptor)
-      ::close(descriptor);
-    // The program must not depend on an inherited disposition of SIGPIPE.
-    std::signal(SIGPIPE, SIG_DFL);
-    ::execl(ELEVATOR_BINARY, ELEVATOR_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-
-  run_result result;
-  if (options.input == input_kind::pipe) {
-    ::close(input_pipe[0]);
-    std::size_t sent = 0;
-    while (sent < input.size()) {
-      const ssize_t written = ::write(input_pipe[1], input.data() + sent, input.size() - sent);
-      if (written <= 0) break;  // the program ended before reading everything
-      sent += static_cast<std::size_t>(written);
-    }
-    ::close(input_pipe[1]);
-  }
-  if (options.output == output_kind::pipe_closed_after) {
-    ::close(output_pipe[1]);
-    std::vector<char> buffer(options.reader_keeps);
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-      const ssize_t n = ::read(output_pipe[0], buffer.data() + got, buffer.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    result.output.assign(buffer.data(), got);
-    ::close(output_pipe[0]);
-  }
-  int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
-  if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) result.signal_number = WTERMSIG(wait_status);
-  if (options.output == output_kind::file) result.output = read_file(out_path);
-  result.errors = read_file(err_path);
-  fs::remove(in_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return result;
-}
+using process::input_kind;
+using process::output_kind;
+using process::read_file;
+using process::run_elevator;
+using process::run_result;
 
 // --- Golden sessions ------------------------------------------------------------------
 

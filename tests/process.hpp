@@ -1,0 +1,36 @@
+#pragma once
+
+// Runs the real binary with its standard streams as a test needs them.
+
+#include <string>
+
+namespace process {
+
+enum class input_kind { file, pipe, closed, directory };
+enum class output_kind { file, dev_full, closed, pipe_closed_after };
+
+struct run_result {
+  std::string output;
+  std::string errors;
+  int status = -1;        // the exit status, or -1 when the process did not exit
+  int signal_number = 0;  // the signal that ended it, if any
+  long peak_memory_kib = 0;
+};
+
+struct run_options {
+  input_kind input = input_kind::file;
+  output_kind output = output_kind::file;
+  std::size_t reader_keeps = 0;  // with pipe_closed_after: bytes read before closing
+  // With a pipe: the input is followed by this many fillers and then the tail, written
+  // piece by piece so that a huge input never stands whole in memory.
+  std::size_t filler_count = 0;
+  char filler = ' ';
+  std::string tail{};
+};
+
+// Runs the binary on the input and collects what it writes and how it ends.
+run_result run_elevator(const std::string& input, const run_options& options = {});
+
+std::string read_file(const std::string& path);
+
+}  // namespace process
