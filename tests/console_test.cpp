@@ -1,8 +1,11 @@
 #include "console/console.hpp"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "console/check.hpp"
@@ -175,6 +178,49 @@ TEST(ConsoleTest, CheckedArithmeticAndIndexing) {
     const auto outcome = fixture::run([&] { (void)buttons.at(outside); });
     EXPECT_TRUE(outcome.message().ends_with(" index check failed")) << outside;
   }
+}
+
+// Standard output a pipe whose reader has gone after the text was written.
+struct vanished_reader {
+  int saved = ::dup(1);
+  explicit vanished_reader(const char* text) {
+    fixture::set_input("");
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    ::dup2(ends[1], 1);
+    ::close(ends[1]);
+    console::put(text);
+    ::close(ends[0]);
+  }
+  ~vanished_reader() {
+    ::dup2(saved, 1);
+    ::close(saved);
+  }
+};
+
+TEST(ConsoleTest, FailingLineFeedOfTheCloseIsADeviceError) {
+  std::optional<console::error> failure;
+  {
+    const vanished_reader reader(" Continue? ");
+    try {
+      console::close();
+    } catch (const console::error& raised) {
+      failure = raised;
+    }
+    console::close();  // closed already: nothing more to write, nothing raised
+  }
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->kind, error_kind::device);
+  EXPECT_STREQ(failure->message.data(), "Broken pipe");
+}
+
+TEST(ConsoleDeathTest, FailingLineFeedDuringTheFatalEndStillReportsTheFirstError) {
+  const auto fatal_with_vanished_reader = [] {
+    const vanished_reader reader("Please enter your selection? ");
+    console::fatal_end(console::error{error_kind::end_of_input, {'x', '\0'}});
+  };
+  EXPECT_EXIT(fatal_with_vanished_reader(), testing::ExitedWithCode(1),
+              "^\nraised END_OF_INPUT_ERROR : x\n$");
 }
 
 // The fatal end closes the console, then reports on standard error and exits with 1.

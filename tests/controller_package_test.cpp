@@ -179,9 +179,9 @@ TEST(ControllerTest, EveryRuleHasACase) {
 
 TEST(ControllerTest, ChecksOnTheFloorAndTheDoor) {
   struct failing_case {
-    const char* name;
+    const char* name = nullptr;
     fixture::state state;
-    const char* phrase;
+    const char* phrase = nullptr;
   };
   const failing_case cases[] = {
       {"a door that is none of its values",

@@ -16,8 +16,8 @@ using enum motor_type;
 TEST(CabinTest, MovesOneFloorWhileTheMotorRunsWithinTheEndFloors) {
   struct cabin_case {
     fixture::state before;
-    const char* line;
-    std::int32_t floor_after;
+    const char* line = nullptr;
+    std::int32_t floor_after = 0;
   };
   const cabin_case cases[] = {
       {{0, UP, STOPPED, OPEN, "", "", ""}, "", 0},

@@ -86,7 +86,7 @@ const char* const initial_report =
 TEST(ElevatorTest, StatusReport) {
   struct report_case {
     fixture::state state;
-    const char* written;
+    const char* written = nullptr;
   };
   const report_case cases[] = {
       {{0, UP, STOPPED, OPEN, "", "", ""}, initial_report},
@@ -166,8 +166,8 @@ TEST(ElevatorTest, StatusReportTestsEachEnumerationValue) {
 // Each event changes exactly what it says.
 TEST(ElevatorTest, Events) {
   struct event_case {
-    const char* name;
-    void (*fire)();
+    const char* name = nullptr;
+    void (*fire)() = nullptr;
     fixture::state before;
     fixture::state after;
   };
@@ -303,10 +303,10 @@ TEST(ElevatorTest, Events) {
 
 TEST(ElevatorTest, EventChecksNameTheirPlaceInTheElevatorModule) {
   struct failing_case {
-    const char* name;
-    void (*fire)();
+    const char* name = nullptr;
+    void (*fire)() = nullptr;
     fixture::state before;
-    const char* phrase;
+    const char* phrase = nullptr;
   };
   const failing_case cases[] = {
       {"movesup at the largest integer",

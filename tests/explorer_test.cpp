@@ -48,7 +48,7 @@ verify::report explore_quietly(verify::controller_step step) {
   const int sink = ::open("/dev/null", O_WRONLY);
   ::dup2(sink, 1);
   ::close(sink);
-  const verify::report result =
+  verify::report result =
       verify::explore(step, {.compute_wait = false, .stop_at_first_violation = true});
   ::dup2(saved, 1);
   ::close(saved);

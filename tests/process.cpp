@@ -111,7 +111,7 @@ run_result run_elevator(const std::string& input, const run_options& options) {
   int wait_status = 0;
   rusage usage{};
   ::wait4(child, &wait_status, 0, &usage);
-  result.peak_memory_kib = usage.ru_maxrss;
+  result.peak_memory_kib = usage.ru_maxrss;  // NOLINT(cppcoreguidelines-pro-type-union-access)
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal_number = WTERMSIG(wait_status);
   if (options.output == output_kind::file) result.output = read_file(out_path);

@@ -162,11 +162,10 @@ TEST(StreamTest, ReaderThatGoesAwayIsADeviceErrorNotASignal) {
 // then type.
 struct terminal {
   int controller = -1;
-  pid_t child = -1;
+  pid_t child = ::forkpty(&controller, nullptr, nullptr, nullptr);
   std::string screen;  // everything the terminal has shown, echo included
 
   terminal() {
-    child = ::forkpty(&controller, nullptr, nullptr, nullptr);
     if (child == 0) {
       ::execl(ELEVATOR_BINARY, ELEVATOR_BINARY, static_cast<char*>(nullptr));
       ::_exit(127);
@@ -211,7 +210,7 @@ struct terminal {
 
 // The terminal turns every line feed the program writes into a carriage return and a
 // line feed.
-std::string on_screen(std::string text) {
+std::string on_screen(const std::string& text) {
   std::string shown;
   for (const char c : text)
     shown += c == '\n' ? std::string("\r\n") : std::string(1, c);

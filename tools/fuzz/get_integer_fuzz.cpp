@@ -38,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool returned = false;
   console::error_kind kind{};
   std::int64_t value = 0;
+  // The analyzer follows no exception, so it takes the reads after the catch for dead.
   try {
-    value = console::get_integer();
-    returned = true;
+    value = console::get_integer();  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    returned = true;                 // NOLINT(clang-analyzer-deadcode.DeadStores)
   } catch (const console::error& failure) {
     kind = failure.kind;
   }

@@ -57,7 +57,7 @@ void run_program() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // The program's output is not looked at here; the golden sessions compare it.
   const int sink = ::open("/dev/null", O_WRONLY);
   ::dup2(sink, 1);
