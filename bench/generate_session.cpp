@@ -1,0 +1,96 @@
+// elevator-session CYCLES [SEED]: writes a long session for the program to standard
+// output, the same for the same arguments. In every cycle the passengers may press
+// buttons of all three kinds (some numbers invalid, some buttons pressed already, some
+// numbers in based or exponent form), then end the panel with e and answer y; the last
+// cycle answers n.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// splitmix64: small, fast and the same on every platform.
+std::uint64_t state = 0;
+std::uint64_t next_random() {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31U);
+}
+int below(int bound) {
+  return static_cast<int>(next_random() % static_cast<std::uint64_t>(bound));
+}
+
+std::string binary(int number) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + number % 2));
+    number /= 2;
+  } while (number > 0);
+  return digits;
+}
+
+// A button number as the panel may read it: mostly plain, sometimes in another form.
+std::string literal(int number) {
+  switch (below(20)) {
+    case 0: return std::string("+").append(std::to_string(number));
+    case 1: return std::string("0").append(std::to_string(number));
+    case 2: return std::to_string(number) + "E0";
+    case 3: return std::string("2#").append(binary(number)).append("#");
+    case 4: return std::string("16#").append(std::to_string(number)).append("#");
+    default: return std::to_string(number);
+  }
+}
+
+void append_press(std::string& out, char kind, const std::string& number) {
+  out += kind;
+  out += '\n';
+  out += number;
+  out += '\n';
+}
+
+void press(std::string& out) {
+  const char kinds[] = {'f', 'u', 'd'};
+  const char kind = kinds[below(3)];
+  int number = 0;
+  if (below(20) == 0) {
+    // Out of range: -1 and 7 for every kind, 6 for up and 0 for down.
+    const int invalid[] = {-1, 7, kind == 'u' ? 6 : 7, kind == 'd' ? 0 : -1};
+    number = invalid[below(4)];
+    append_press(out, kind, std::to_string(number));
+    return;
+  }
+  number = kind == 'f' ? below(7) : kind == 'u' ? below(6) : 1 + below(6);
+  append_press(out, kind, literal(number));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: elevator-session CYCLES [SEED]\n");
+    return 2;
+  }
+  const long cycles = std::strtol(argv[1], nullptr, 10);
+  state = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1;
+  if (cycles < 1) {
+    std::fprintf(stderr, "elevator-session: CYCLES must be 1 or more\n");
+    return 2;
+  }
+  std::string out;
+  for (long cycle = 1; cycle <= cycles; ++cycle) {
+    const int roll = below(100);
+    const int presses = roll < 25 ? 1 : roll < 30 ? 2 : roll < 31 ? 4 : 0;
+    for (int count = 0; count < presses; ++count)
+      press(out);
+    out += cycle < cycles ? "e\ny\n" : "e\nn\n";
+    if (out.size() > (1U << 20)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
