@@ -37,7 +37,9 @@ int convert(const char* strace_path, const char* log_path) {
       bytes += static_cast<char>(hex_value(line[i + 2]) * 16 + hex_value(line[i + 3]));
     }
     const auto length = static_cast<std::uint32_t>(bytes.size());
-    out.write(reinterpret_cast<const char*>(&length), sizeof length);
+    char length_bytes[sizeof length];
+    std::memcpy(length_bytes, &length, sizeof length);
+    out.write(length_bytes, sizeof length);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ++writes;
   }

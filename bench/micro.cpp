@@ -35,7 +35,7 @@ std::int64_t give_literals(const std::string& literal) {
 void read_literals(benchmark::State& state, const std::string& literal) {
   const std::int64_t per_file = give_literals(literal);
   std::int64_t left = per_file;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
     if (left-- == 0) {
       state.PauseTiming();
       ::lseek(0, 0, SEEK_SET);
@@ -118,7 +118,7 @@ void load(const controller_state& s) {
 void choose_rule(benchmark::State& state) {
   const std::vector<controller_state> states = spread();
   std::size_t next = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
     load(states[next]);
     next = (next + 1) % states.size();
     benchmark::DoNotOptimize(controller_package::choose());
@@ -134,7 +134,7 @@ void controller_step(benchmark::State& state) {
   const int sink = ::open("/dev/null", O_WRONLY);
   ::dup2(sink, 1);
   std::size_t next = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
     load(states[next]);
     next = (next + 1) % states.size();
     controller_package::controller();

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and runs the installed program on a golden
+# session. usage: install_test.sh BUILD-DIR SESSIONS-DIR
+set -euo pipefail
+build=$1 sessions=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" > /dev/null
+for file in bin/elevator bin/elevator-trace share/man/man1/elevator.1 share/man/man1/elevator-trace.1; do
+  [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
+done
+"$prefix/bin/elevator" < "$sessions/worked_example_down_button_3.in" > "$prefix/out.txt"
+cmp "$prefix/out.txt" "$sessions/worked_example_down_button_3.out"
+"$prefix/bin/elevator-trace" < "$prefix/out.txt" | grep -q '^cycles: 13$'
+echo "installed and ran from $prefix"
