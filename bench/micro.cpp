@@ -12,7 +12,7 @@
 
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
-#include "model/elevator.hpp"
+#include "explorer.hpp"
 
 namespace {
 
@@ -71,17 +71,8 @@ BENCHMARK(long_literal);
 
 // Every combination of floor, direction, motor, door and flag that the controller meets,
 // with a spread of buttons.
-struct controller_state {
-  std::int32_t floor;
-  direction_package::direction_type direction;
-  motor_package::motor_type motor;
-  door_package::door_type door;
-  bool closing;
-  std::uint32_t buttons;
-};
-
-std::vector<controller_state> spread() {
-  std::vector<controller_state> states;
+std::vector<verify::state> spread() {
+  std::vector<verify::state> states;
   std::uint32_t buttons = 12345;
   for (std::int32_t floor = 0; floor <= 6; ++floor) {
     for (int d = 0; d < 2; ++d) {
@@ -102,24 +93,11 @@ std::vector<controller_state> spread() {
   return states;
 }
 
-void load(const controller_state& s) {
-  elevator::floor = s.floor;
-  elevator::direction = s.direction;
-  elevator::motor = s.motor;
-  elevator::door = s.door;
-  controller_package::door_closing = s.closing;
-  for (std::int32_t f = 0; f <= 6; ++f) {
-    elevator::floor_buttons_array.at(f) = ((s.buttons >> f) & 1U) != 0;
-    if (f <= 5) elevator::up_buttons_array.at(f) = ((s.buttons >> (7 + f)) & 1U) != 0;
-    if (f >= 1) elevator::down_buttons_array.at(f) = ((s.buttons >> (12 + f)) & 1U) != 0;
-  }
-}
-
 void choose_rule(benchmark::State& state) {
-  const std::vector<controller_state> states = spread();
+  const std::vector<verify::state> states = spread();
   std::size_t next = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
-    load(states[next]);
+    verify::load(states[next]);
     next = (next + 1) % states.size();
     benchmark::DoNotOptimize(controller_package::choose());
   }
@@ -129,13 +107,13 @@ BENCHMARK(choose_rule);
 
 // The whole step, its announcement written to /dev/null.
 void controller_step(benchmark::State& state) {
-  const std::vector<controller_state> states = spread();
+  const std::vector<verify::state> states = spread();
   const int saved = ::dup(1);
   const int sink = ::open("/dev/null", O_WRONLY);
   ::dup2(sink, 1);
   std::size_t next = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
-    load(states[next]);
+    verify::load(states[next]);
     next = (next + 1) % states.size();
     controller_package::controller();
   }

@@ -8,6 +8,8 @@ if ! command -v strace >/dev/null; then
   echo "strace is not installed: skipped"
   exit 77
 fi
+# In the sanitizer build: the leak checker cannot run under strace.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$generate" 2000 7 > "$work/session.in"

@@ -37,19 +37,6 @@ constexpr std::uint32_t down_bit(std::int32_t f) {
 // The way each state was first reached, for counter-examples: the state before it.
 std::vector<std::uint32_t> parent;
 
-void load(const state& s) {
-  elevator::floor = s.floor;
-  elevator::direction = s.direction;
-  elevator::motor = s.motor;
-  elevator::door = s.door;
-  controller_package::door_closing = s.door_closing;
-  for (std::int32_t f = 0; f <= 6; ++f) {
-    elevator::floor_buttons_array.at(f) = (s.buttons & floor_bit(f)) != 0;
-    if (f <= 5) elevator::up_buttons_array.at(f) = (s.buttons & up_bit(f)) != 0;
-    if (f >= 1) elevator::down_buttons_array.at(f) = (s.buttons & down_bit(f)) != 0;
-  }
-}
-
 state stored() {
   state s{elevator::floor,
           elevator::direction,
@@ -286,6 +273,19 @@ void find_worst_wait(const visited_set& visited, const std::vector<std::uint32_t
 }
 
 }  // namespace
+
+void load(const state& s) {
+  elevator::floor = s.floor;
+  elevator::direction = s.direction;
+  elevator::motor = s.motor;
+  elevator::door = s.door;
+  controller_package::door_closing = s.door_closing;
+  for (std::int32_t f = 0; f <= 6; ++f) {
+    elevator::floor_buttons_array.at(f) = (s.buttons & floor_bit(f)) != 0;
+    if (f <= 5) elevator::up_buttons_array.at(f) = (s.buttons & up_bit(f)) != 0;
+    if (f >= 1) elevator::down_buttons_array.at(f) = (s.buttons & down_bit(f)) != 0;
+  }
+}
 
 std::uint32_t number_of(const state& s) {
   std::uint32_t control = static_cast<std::uint32_t>(s.floor);

@@ -35,6 +35,9 @@ std::uint32_t number_of(const state& s);
 state state_of(std::uint32_t number);
 std::string describe(const state& s);
 
+// Puts the state into the elevator's variables and the controller's flag.
+void load(const state& s);
+
 // The controller step to explore: the program's own, or a variant in a test.
 using controller_step = void (*)();
 
