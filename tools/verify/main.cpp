@@ -6,9 +6,27 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "control/controller_package.hpp"
 #include "explorer.hpp"
+
+namespace {
+
+std::string button_name(int bit) {
+  if (bit <= 6) return "floor button " + std::to_string(bit);
+  if (bit <= 12) return "up button " + std::to_string(bit - 7);
+  return "down button " + std::to_string(bit - 13 + 1);
+}
+
+// A session as one line, its line feeds shown as blanks.
+std::string on_one_line(std::string session) {
+  for (char& c : session)
+    c = c == '\n' ? ' ' : c;
+  return session;
+}
+
+}  // namespace
 
 int main() {
   // The controller and the cabin announce what they do; the exploration does not look.
@@ -19,12 +37,14 @@ int main() {
   const std::string endless = verify::endless_wait_session(controller_package::controller);
   ::dup2(terminal, 1);
   std::FILE* out = stdout;
-  std::fprintf(out, "worst case to rest from: %s\n",
-               verify::describe(verify::state_of(result.worst_rest_state)).c_str());
+  std::fprintf(out, "worst case to rest from: %s\n  reached by the session: %s\n",
+               verify::describe(verify::state_of(result.worst_rest_state)).c_str(),
+               on_one_line(verify::session_to(result.worst_rest_state)).c_str());
   if (result.worst_wait > 0) {
-    std::fprintf(out, "worst wait: button %d (0-6 floor, 7-12 up 0-5, 13-18 down 1-6) from: %s\n",
-                 result.worst_wait_button,
-                 verify::describe(verify::state_of(result.worst_wait_state)).c_str());
+    std::fprintf(out, "worst wait: %s from: %s\n  reached by the session: %s\n",
+                 button_name(result.worst_wait_button).c_str(),
+                 verify::describe(verify::state_of(result.worst_wait_state)).c_str(),
+                 on_one_line(verify::session_to(result.worst_wait_state)).c_str());
   }
   std::size_t shown = 0;
   for (const auto& v : result.violations) {
