@@ -188,8 +188,8 @@ run read_run_from(reader& in) {
     }
     // The controller step and the cabin step, at most one line each.
     if (in.next_is("=Controller= ")) {
-      const auto line = std::find_if(controller_lines.begin(), controller_lines.end(),
-                                     [&](std::string_view l) { return in.next_is(l); });
+      const auto* const line = std::find_if(controller_lines.begin(), controller_lines.end(),
+                                            [&](std::string_view l) { return in.next_is(l); });
       if (line == controller_lines.end()) in.fail("an unknown controller line");
       in.take(*line);
       if (line->find("Motor stops") != std::string_view::npos) ++r.stops;
@@ -274,7 +274,9 @@ std::string svg(const run& r) {
   const auto cycles = static_cast<int>(r.after.size());
   const double width = std::clamp(cycles * 24.0, 720.0, 1800.0);
   const double step = width / std::max(cycles, 1);
-  const double left = 64, top = 48, floor_height = 48;
+  const double left = 64;
+  const double top = 48;
+  const double floor_height = 48;
   const double height = (floors - 1) * floor_height;
   const auto x = [&](double cycle) { return left + (cycle - 0.5) * step; };
   const auto y = [&](double floor) { return top + (floors - 1 - floor) * floor_height; };

@@ -29,9 +29,9 @@ struct status {
 };
 
 struct request {
-  kind button;
-  int floor;
-  int pressed_in;       // the cycle of the press
+  kind button = kind::floor;
+  int floor = 0;
+  int pressed_in = 0;   // the cycle of the press
   int cleared_in = -1;  // the cycle whose controller step cleared it, or -1
 };
 
@@ -39,7 +39,9 @@ struct run {
   status start;
   std::vector<status> after;  // the state at the end of each cycle, from cycle 1
   std::vector<request> requests;
-  int moves = 0, stops = 0, openings = 0;
+  int moves = 0;     // floors travelled
+  int stops = 0;     // of the motor
+  int openings = 0;  // times the door opened fully
 };
 
 // Reads a run from the text that the program wrote; throws rejection otherwise.
