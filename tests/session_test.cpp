@@ -260,6 +260,41 @@ TEST(TerminalTest, EveryPromptShowsBeforeTheProgramWaits) {
   EXPECT_EQ(t.screen, expected);
 }
 
+// The control panel's first call as it looks on a terminal, typed as a person would.
+TEST(TerminalTest, TheControlPanelAsATerminalShowsIt) {
+  const std::string report_with_3 =
+      "=User= Presses FLOOR button           3\n"
+      "** System status **\n"
+      "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
+      "Enabled floor buttons ->           3,\n"
+      "Enabled up buttons -> \n"
+      "Enabled down buttons -> \n"
+      "*******************\n";
+  const std::string expected =
+      menu + "f\n    Which floor button? 3\n" + report_with_3 + menu +
+      "f\n    Which floor button? 3\n" + " Floor button is already pressed \n" + menu +
+      "d\n    Which down button? 0\n" + "Invalid down button\n" + menu + "e\n";
+  terminal t;
+  ASSERT_TRUE(t.wait_for(on_screen(first_report + menu)));
+  for (const auto& [keys, prompt] :
+       std::vector<std::pair<std::string, std::string>>{{"f\n", "    Which floor button? "},
+                                                        {"3\n", "Please enter your selection? "},
+                                                        {"f\n", "    Which floor button? "},
+                                                        {"3\n", "Please enter your selection? "},
+                                                        {"d\n", "    Which down button? "},
+                                                        {"0\n", "Please enter your selection? "},
+                                                        {"e\n", " Continue? "}}) {
+    t.type(keys);
+    ASSERT_TRUE(t.wait_for(prompt)) << t.screen;
+  }
+  t.type("n\n");
+  EXPECT_EQ(t.finish(), 0);
+  const std::string shown_report = on_screen(first_report);
+  ASSERT_TRUE(t.screen.starts_with(shown_report));
+  EXPECT_TRUE(t.screen.substr(shown_report.size()).starts_with(on_screen(expected)))
+      << t.screen.substr(shown_report.size());
+}
+
 TEST(TerminalTest, FormFeedIsAnAnswerOnATerminal) {
   terminal t;
   ASSERT_TRUE(t.wait_for(on_screen(first_report + menu)));
