@@ -226,6 +226,15 @@ const std::string menu =
     "======================\n"
     "Please enter your selection? ";
 
+const std::string floor_button_3_pressed =
+    "=User= Presses FLOOR button           3\n"
+    "** System status **\n"
+    "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
+    "Enabled floor buttons ->           3,\n"
+    "Enabled up buttons -> \n"
+    "Enabled down buttons -> \n"
+    "*******************\n";
+
 TEST(TerminalTest, EveryPromptShowsBeforeTheProgramWaits) {
   terminal t;
   ASSERT_TRUE(t.wait_for(on_screen(first_report + menu)));
@@ -238,14 +247,7 @@ TEST(TerminalTest, EveryPromptShowsBeforeTheProgramWaits) {
   t.type("n\n");
   EXPECT_EQ(t.finish(), 0);
   const std::string expected =
-      on_screen(first_report + menu + "f\n    Which floor button? 3\n" +
-                "=User= Presses FLOOR button           3\n"
-                "** System status **\n"
-                "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
-                "Enabled floor buttons ->           3,\n"
-                "Enabled up buttons -> \n"
-                "Enabled down buttons -> \n"
-                "*******************\n" +
+      on_screen(first_report + menu + "f\n    Which floor button? 3\n" + floor_button_3_pressed +
                 menu + "e\n" +
                 "=Controller= Door closes from Open to Half\n"
                 "** System status **\n"
@@ -262,16 +264,8 @@ TEST(TerminalTest, EveryPromptShowsBeforeTheProgramWaits) {
 
 // The control panel's first call as it looks on a terminal, typed as a person would.
 TEST(TerminalTest, TheControlPanelAsATerminalShowsIt) {
-  const std::string report_with_3 =
-      "=User= Presses FLOOR button           3\n"
-      "** System status **\n"
-      "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
-      "Enabled floor buttons ->           3,\n"
-      "Enabled up buttons -> \n"
-      "Enabled down buttons -> \n"
-      "*******************\n";
   const std::string expected =
-      menu + "f\n    Which floor button? 3\n" + report_with_3 + menu +
+      menu + "f\n    Which floor button? 3\n" + floor_button_3_pressed + menu +
       "f\n    Which floor button? 3\n" + " Floor button is already pressed \n" + menu +
       "d\n    Which down button? 0\n" + "Invalid down button\n" + menu + "e\n";
   terminal t;
