@@ -46,25 +46,32 @@ int main() {
                  verify::describe(verify::state_of(result.worst_wait_state)).c_str(),
                  on_one_line(verify::session_to(result.worst_wait_state)).c_str());
   }
+  // Each of the first violations with the input that drives the program into it, also
+  // written to a file of its own for replaying.
   std::size_t shown = 0;
   for (const auto& v : result.violations) {
     if (++shown > 5) break;
-    std::fprintf(out, "violation: %s\n  in the cycle from: %s\n  session:\n%s", v.what.c_str(),
-                 verify::describe(verify::state_of(v.state)).c_str(),
-                 (verify::session_to(v.state) + "e\nn\n").c_str());
+    const std::string session = verify::session_to(v.state) + "e\nn\n";
+    const std::string file_name = "violation-" + std::to_string(shown) + ".session";
+    if (std::FILE* file = std::fopen(file_name.c_str(), "w")) {
+      std::fputs(session.c_str(), file);
+      std::fclose(file);
+    }
+    std::fprintf(out,
+                 "violation: %s\n  in the cycle from: %s\n  session: %s\n  replay: elevator < %s\n",
+                 v.what.c_str(), verify::describe(verify::state_of(v.state)).c_str(),
+                 on_one_line(session).c_str(), file_name.c_str());
   }
   if (!endless.empty()) {
-    std::string shown_loop = endless;
-    for (auto& c : shown_loop)
-      c = c == '\n' ? ' ' : c;
     std::fprintf(out,
                  "without the restriction on presses at the floor where the stopped cabin stands,"
                  " floor button 3 waits for ever on the session (the part in parentheses "
                  "repeating): %s\n",
-                 shown_loop.c_str());
+                 on_one_line(endless).c_str());
   }
-  for (const auto& note : result.notes)
+  for (const auto& note : result.notes) {
     std::fprintf(out, "note: %s\n", note.c_str());
+  }
   std::fprintf(out, "%s\n", verify::summary(result).c_str());
   return result.violations.empty() ? 0 : 1;
 }
