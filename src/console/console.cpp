@@ -109,8 +109,6 @@ void push_back(int byte) {
   if (byte != end_of_input) --input_next;
 }
 
-// Ends an unfinished output line. During a fatal end a failure of that line feed is
-// left unreported, so that the report of the first error still goes out.
 // Writes part of the fatal error report a byte at a time, leaving carriage returns out.
 // Nothing can be done about a failing standard error, so its failures are not looked at.
 void report(std::string_view text) {
@@ -119,6 +117,8 @@ void report(std::string_view text) {
   }
 }
 
+// Ends an unfinished output line. During a fatal end a failure of that line feed is
+// left unreported, so that the report of the first error still goes out.
 void close_console(bool report_failure) {
   if (is_closed) return;
   is_closed = true;
