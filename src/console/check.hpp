@@ -52,7 +52,6 @@ struct bool_array {
     if (index < First || index > Last) fail("index check failed", file, line);
     return elements[static_cast<std::size_t>(index - First)];
   }
-  friend bool operator==(const bool_array&, const bool_array&) = default;
 };
 
 // The value itself, or the failed-check error "invalid data" when it is none of its
