@@ -38,7 +38,7 @@ void expect_reads(const literal_case& c, input_source source = input_source::fil
     EXPECT_EQ(value, *c.value);
   } else {
     EXPECT_TRUE(outcome.failed_with(error_kind::malformed_input));
-    EXPECT_TRUE(outcome.message().starts_with("console.cpp:")) << outcome.message();
+    EXPECT_TRUE(outcome.message().starts_with("get_integer.cpp:")) << outcome.message();
   }
   EXPECT_EQ(outcome.output, "");
   EXPECT_EQ(rest_of_input(), c.left);
@@ -66,8 +66,7 @@ TEST(GetIntegerTest, ReadsEveryFormOfLiteral) {
       {"-2147483648\n", INT_MIN, ""},
       {"0E9\n", 0, ""},
       {"5", 5, ""},
-      // Readings made explicit: an underscore may follow any extended digit, and the
-      // exponent is never wrapped.
+      // An underscore may follow any extended digit, and the exponent is never wrapped.
       {"16#F_F#\n", 255, ""},
       {"16#a_b_c#x", 0xABC, "x"},
       {"0E4294967296\n", 0, ""},
@@ -109,8 +108,8 @@ TEST(GetIntegerTest, MalformedLiteralsAreConsumedAllTheSame) {
 TEST(GetIntegerTest, LongLiteralsGiveTheValueOfTheWholeLiteral) {
   const literal_case cases[] = {
       {std::string(299, '0') + "7\n", 7, ""},
-      // Under a field of 255 characters each character after the 255th would replace the
-      // 255th, and this would read as 2.
+      // A long literal is read whole: the digits past the 255th count like any other, so
+      // this is 12, not 2.
       {std::string(254, '0') + "12\n", 12, ""},
       {std::string(1000, '0') + "2147483647\n", INT_MAX, ""},
       {"-" + std::string(5000, '0') + "2147483648x", INT_MIN, "x"},

@@ -56,12 +56,15 @@ run_result run_elevator(const std::string& input, const run_options& options) {
   if (options.input == input_kind::pipe && ::pipe(input_pipe) != 0) return {};
   if (options.output == output_kind::pipe_closed_after && ::pipe(output_pipe) != 0) return {};
 
+  // The program and the test share the open input file, and so its offset.
+  const int input_file = options.input == input_kind::file ? ::open(in_path.c_str(), O_RDONLY) : -1;
+
   const pid_t child = ::fork();
   if (child == 0) {
     // Standard error and input first, so that a closed standard output stays closed.
     ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     switch (options.input) {
-      case input_kind::file: ::dup2(::open(in_path.c_str(), O_RDONLY), 0); break;
+      case input_kind::file: ::dup2(input_file, 0); break;
       case input_kind::pipe: ::dup2(input_pipe[0], 0); break;
       case input_kind::closed: break;  // closed below, once nothing more is opened
       case input_kind::directory: ::dup2(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), 0); break;
@@ -77,8 +80,13 @@ run_result run_elevator(const std::string& input, const run_options& options) {
     if (options.input == input_kind::closed) ::close(0);
     for (int descriptor = 3; descriptor < 64; ++descriptor)
       ::close(descriptor);
-    // The program must not depend on an inherited disposition of SIGPIPE.
+    // The program must not depend on an inherited disposition of these signals.
     std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (options.file_size_limit > 0) {
+      const rlimit limit{options.file_size_limit, options.file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     ::execl(ELEVATOR_BINARY, ELEVATOR_BINARY, static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -115,6 +123,12 @@ run_result run_elevator(const std::string& input, const run_options& options) {
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal_number = WTERMSIG(wait_status);
   if (options.output == output_kind::file) result.output = read_file(out_path);
+  if (input_file >= 0) {
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(input_file, buffer, sizeof buffer)) > 0;)
+      result.rest_of_input.append(buffer, static_cast<std::size_t>(n));
+    ::close(input_file);
+  }
   result.errors = read_file(err_path);
   fs::remove(in_path);
   fs::remove(out_path);

@@ -15,6 +15,9 @@ struct run_result {
   int status = -1;        // the exit status, or -1 when the process did not exit
   int signal_number = 0;  // the signal that ended it, if any
   long peak_memory_kib = 0;
+  // From a regular file: what is left of it after the program, as the next reader of the
+  // same open file would read it.
+  std::string rest_of_input;
 };
 
 struct run_options {
@@ -26,6 +29,8 @@ struct run_options {
   std::size_t filler_count = 0;
   char filler = ' ';
   std::string tail{};
+  // The largest file the program may write, in bytes; 0 for no limit.
+  std::size_t file_size_limit = 0;
 };
 
 // Runs the binary on the input and collects what it writes and how it ends.

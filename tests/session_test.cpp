@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "process.hpp"
+#include "reports.hpp"
 
 namespace {
 
@@ -30,6 +31,7 @@ using process::input_kind;
 using process::output_kind;
 using process::read_file;
 using process::run_elevator;
+using process::run_options;
 using process::run_result;
 
 // --- Golden sessions ------------------------------------------------------------------
@@ -107,35 +109,60 @@ INSTANTIATE_TEST_SUITE_P(Golden, SessionTest, testing::ValuesIn(golden_sessions(
 
 // --- Failing streams ------------------------------------------------------------------
 
-const std::string first_report =
-    "** System status **\n"
-    "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
-    "Enabled floor buttons -> \n"
-    "Enabled up buttons -> \n"
-    "Enabled down buttons -> \n"
-    "*******************\n";
-
-TEST(StreamTest, OutputToAFullDevice) {
-  const run_result result = run_elevator("e\nn\n", {.output = output_kind::dev_full});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "\nraised DEVICE_ERROR : No space left on device\n");
-}
-
-TEST(StreamTest, OutputClosed) {
-  const run_result result = run_elevator("e\nn\n", {.output = output_kind::closed});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "\nraised DEVICE_ERROR : Bad file descriptor\n");
-}
-
-TEST(StreamTest, InputClosedOrADirectory) {
-  for (const input_kind input : {input_kind::closed, input_kind::directory}) {
-    const run_result result = run_elevator("", {.input = input});
+// A stream that fails ends the program with the device error and the system's reason.
+TEST(StreamTest, FailingStreamsAreDeviceErrors) {
+  struct stream_case {
+    const char* name = nullptr;
+    run_options options;
+    const char* reason = nullptr;
+  };
+  const stream_case cases[] = {
+      {"output to a full device", {.output = output_kind::dev_full}, "No space left on device"},
+      {"output closed", {.output = output_kind::closed}, "Bad file descriptor"},
+      {"input closed", {.input = input_kind::closed}, "Bad file descriptor"},
+      {"input a directory", {.input = input_kind::directory}, "Is a directory"},
+      // A file that reaches its size limit is a failed write, not a death by signal.
+      {"output over the file size limit", {.file_size_limit = 100}, "File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const run_result result = run_elevator("e\nn\n", c.options);
+    EXPECT_EQ(result.signal_number, 0);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors, input == input_kind::closed
-                                 ? "\nraised DEVICE_ERROR : Bad file descriptor\n"
-                                 : "\nraised DEVICE_ERROR : Is a directory\n");
-    // The prompt waiting for its answer is ended by the close.
-    EXPECT_TRUE(result.output.ends_with("Please enter your selection? \n"));
+    EXPECT_EQ(result.errors, std::string("\nraised DEVICE_ERROR : ") + c.reason + "\n");
+    if (c.options.input != input_kind::file) {
+      // The prompt waiting for its answer is ended by the close.
+      EXPECT_TRUE(result.output.ends_with("Please enter your selection? \n")) << result.output;
+    }
+    if (c.options.file_size_limit > 0) {
+      EXPECT_EQ(result.output, reports::initial.substr(0, c.options.file_size_limit));
+    }
+  }
+}
+
+// From a regular file the program consumes only what it reads; the rest, and a byte that
+// ended a literal, are left for whatever reads the file next.
+TEST(StreamTest, TheRestOfAFileIsLeftForTheNextReader) {
+  const std::string long_rest(100000, 'x');
+  struct rest_case {
+    const char* name;
+    std::string input;
+    int status;
+    std::string rest;
+  };
+  const rest_case cases[] = {
+      {"normal end", "e\nn\nnext program\n", 0, "\nnext program\n"},
+      {"normal end with a long rest", "e\nnz" + long_rest, 0, "z" + long_rest},
+      {"after a literal", "f\n3\ne\nn", 0, ""},
+      {"a malformed literal", "f\n--5\nmore", 1, "-5\nmore"},
+      {"a literal ended by a letter", "u\n2x\ne\nn\n", 0, "\n"},
+      {"end of input", "e\n\n", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const run_result result = run_elevator(c.input);
+    EXPECT_EQ(result.status, c.status) << result.errors;
+    EXPECT_EQ(result.rest_of_input, c.rest);
   }
 }
 
@@ -152,7 +179,7 @@ TEST(StreamTest, ReaderThatGoesAwayIsADeviceErrorNotASignal) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.errors, "\nraised DEVICE_ERROR : Broken pipe\n");
     EXPECT_EQ(result.output.size(), keeps);
-    EXPECT_TRUE(first_report.starts_with(result.output.substr(0, first_report.size())));
+    EXPECT_TRUE(reports::initial.starts_with(result.output.substr(0, reports::initial.size())));
   }
 }
 
@@ -237,7 +264,7 @@ const std::string floor_button_3_pressed =
 
 TEST(TerminalTest, EveryPromptShowsBeforeTheProgramWaits) {
   terminal t;
-  ASSERT_TRUE(t.wait_for(on_screen(first_report + menu)));
+  ASSERT_TRUE(t.wait_for(on_screen(reports::initial + menu)));
   t.type("f\n");
   ASSERT_TRUE(t.wait_for("f\r\n    Which floor button? "));
   t.type("3\n");
@@ -247,8 +274,8 @@ TEST(TerminalTest, EveryPromptShowsBeforeTheProgramWaits) {
   t.type("n\n");
   EXPECT_EQ(t.finish(), 0);
   const std::string expected =
-      on_screen(first_report + menu + "f\n    Which floor button? 3\n" + floor_button_3_pressed +
-                menu + "e\n" +
+      on_screen(reports::initial + menu + "f\n    Which floor button? 3\n" +
+                floor_button_3_pressed + menu + "e\n" +
                 "=Controller= Door closes from Open to Half\n"
                 "** System status **\n"
                 "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> HALF\n"
@@ -269,7 +296,7 @@ TEST(TerminalTest, TheControlPanelAsATerminalShowsIt) {
       "f\n    Which floor button? 3\n" + " Floor button is already pressed \n" + menu +
       "d\n    Which down button? 0\n" + "Invalid down button\n" + menu + "e\n";
   terminal t;
-  ASSERT_TRUE(t.wait_for(on_screen(first_report + menu)));
+  ASSERT_TRUE(t.wait_for(on_screen(reports::initial + menu)));
   for (const auto& [keys, prompt] :
        std::vector<std::pair<std::string, std::string>>{{"f\n", "    Which floor button? "},
                                                         {"3\n", "Please enter your selection? "},
@@ -283,7 +310,7 @@ TEST(TerminalTest, TheControlPanelAsATerminalShowsIt) {
   }
   t.type("n\n");
   EXPECT_EQ(t.finish(), 0);
-  const std::string shown_report = on_screen(first_report);
+  const std::string shown_report = on_screen(reports::initial);
   ASSERT_TRUE(t.screen.starts_with(shown_report));
   EXPECT_TRUE(t.screen.substr(shown_report.size()).starts_with(on_screen(expected)))
       << t.screen.substr(shown_report.size());
@@ -291,7 +318,7 @@ TEST(TerminalTest, TheControlPanelAsATerminalShowsIt) {
 
 TEST(TerminalTest, FormFeedIsAnAnswerOnATerminal) {
   terminal t;
-  ASSERT_TRUE(t.wait_for(on_screen(first_report + menu)));
+  ASSERT_TRUE(t.wait_for(on_screen(reports::initial + menu)));
   t.type("e\n");
   ASSERT_TRUE(t.wait_for(" Continue? "));
   t.type("\f\n");
@@ -301,7 +328,7 @@ TEST(TerminalTest, FormFeedIsAnAnswerOnATerminal) {
 
 TEST(TerminalTest, EndOfInputAtTheQuestion) {
   terminal t;
-  ASSERT_TRUE(t.wait_for(on_screen(first_report + menu)));
+  ASSERT_TRUE(t.wait_for(on_screen(reports::initial + menu)));
   t.type("e\n");
   ASSERT_TRUE(t.wait_for(" Continue? "));
   t.type("\x04");  // end of file typed at the start of a line

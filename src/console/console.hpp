@@ -33,6 +33,12 @@ struct error {
 // Ends the current work with the error; the process entry hands it to fatal_end.
 [[noreturn]] void raise(const error& failure);
 
+// Raises an error of the kind whose message is the place, "<file>:<line>" with the bare
+// file name, followed by a blank and the phrase when there is one. The default
+// arguments carry the caller's place.
+[[noreturn]] void raise_at(error_kind kind, const char* phrase = nullptr,
+                           const char* file = __builtin_FILE(), int line = __builtin_LINE());
+
 // The text of an integer, held by value so that nothing is allocated.
 struct integer_image {
   std::array<char, 12> characters;
