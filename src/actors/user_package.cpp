@@ -26,18 +26,17 @@ struct kind_row {
 };
 
 // clang-format off
+using floor_buttons = button_package::floor_buttons_array_type;
+using up_buttons = button_package::up_buttons_array_type;
+using down_buttons = button_package::down_buttons_array_type;
+
 constexpr std::array<kind_row, 3> kinds = {{
-  // selection kind            prompt                        valid  already-pressed line                   press message                    invalid line
-  {'f', button_kind::floor, "    Which floor button? ", 0, 6, " Floor button is already pressed ", "=User= Presses FLOOR button ", "Invalid floor button"},
-  {'u', button_kind::up,    "    Which up button? ",    0, 5, " Up button is already pressed ",    "=User= Presses UP button ",    "Invalid up button"},
-  {'d', button_kind::down,  "    Which down button? ",  1, 6, " Down button is already pressed ",  "=User= Presses DOWN button ",  "Invalid down button"},
+  // selection kind            prompt                        valid buttons                             already-pressed line                   press message                    invalid line
+  {'f', button_kind::floor, "    Which floor button? ", floor_buttons::first, floor_buttons::last, " Floor button is already pressed ", "=User= Presses FLOOR button ", "Invalid floor button"},
+  {'u', button_kind::up,    "    Which up button? ",    up_buttons::first,    up_buttons::last,    " Up button is already pressed ",    "=User= Presses UP button ",    "Invalid up button"},
+  {'d', button_kind::down,  "    Which down button? ",  down_buttons::first,  down_buttons::last,  " Down button is already pressed ",  "=User= Presses DOWN button ",  "Invalid down button"},
 }};
 // clang-format on
-
-static_assert(kinds[0].last == button_package::floor_buttons_array_type::last);
-static_assert(kinds[1].first == button_package::up_buttons_array_type::first);
-static_assert(kinds[1].last == button_package::up_buttons_array_type::last);
-static_assert(kinds[2].first == button_package::down_buttons_array_type::first);
 
 bool is_pressed(button_kind kind, std::int32_t button) {
   switch (kind) {
