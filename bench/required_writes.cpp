@@ -1,5 +1,5 @@
 // elevator-required-writes: reads a run's standard output and prints how many console
-// writes the program's rules require for it: one per put of a non-empty text, one per
+// writes the program must make for it: one per put of a non-empty text, one per
 // put_line of at most 512 characters, one per put_integer. It knows each piece of output
 // the program writes and how many writes that piece takes.
 

@@ -13,12 +13,7 @@
 namespace {
 
 using controller_package::rule;
-using direction_package::direction_type;
-using door_package::door_type;
-using motor_package::motor_type;
-using enum direction_type;
-using enum door_type;
-using enum motor_type;
+using namespace fixture::values;  // NOLINT(google-build-using-namespace)
 
 const std::string opens_half_up = "=Controller= Door opens from Closed to Half (while going up)\n";
 const std::string opens_half_down =

@@ -6,12 +6,7 @@
 
 namespace {
 
-using direction_package::direction_type;
-using door_package::door_type;
-using motor_package::motor_type;
-using enum direction_type;
-using enum door_type;
-using enum motor_type;
+using namespace fixture::values;  // NOLINT(google-build-using-namespace)
 
 TEST(CabinTest, MovesOneFloorWhileTheMotorRunsWithinTheEndFloors) {
   struct cabin_case {

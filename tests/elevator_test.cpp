@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "fixture.hpp"
+#include "reports.hpp"
 
 namespace {
 
-using direction_package::direction_type;
-using door_package::door_type;
-using motor_package::motor_type;
-using enum direction_type;
-using enum door_type;
-using enum motor_type;
+using namespace fixture::values;  // NOLINT(google-build-using-namespace)
 
 bool invariants_hold(std::int32_t floor, direction_type direction, motor_type motor,
                      door_type door) {
@@ -75,21 +71,13 @@ TEST(ElevatorTest, Invariants) {
   EXPECT_FALSE(elevator::invariants(2, UP, WINDING, OPEN, all_floor, all_up, all_down));
 }
 
-const char* const initial_report =
-    "** System status **\n"
-    "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
-    "Enabled floor buttons -> \n"
-    "Enabled up buttons -> \n"
-    "Enabled down buttons -> \n"
-    "*******************\n";
-
 TEST(ElevatorTest, StatusReport) {
   struct report_case {
     fixture::state state;
     const char* written = nullptr;
   };
   const report_case cases[] = {
-      {{0, UP, STOPPED, OPEN, "", "", ""}, initial_report},
+      {{0, UP, STOPPED, OPEN, "", "", ""}, reports::initial.c_str()},
       {{3, UP, WINDING, CLOSED, "52", "0", "6"},
        "** System status **\n"
        "Floor ->  3, Motor -> WINDING, Direction -> UP, Door -> CLOSED\n"

@@ -11,6 +11,16 @@
 
 namespace fixture {
 
+// The value types and their literals, as the tests of the model name them.
+namespace values {
+using direction_package::direction_type;
+using door_package::door_type;
+using motor_package::motor_type;
+using enum direction_type;
+using enum door_type;
+using enum motor_type;
+}  // namespace values
+
 enum class input_source { file, pipe };
 
 // Makes standard input the given bytes, from a regular file or a pipe, and opens the

@@ -9,7 +9,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 for file in bin/elevator bin/elevator-trace share/man/man1/elevator.1 share/man/man1/elevator-trace.1; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
-"$prefix/bin/elevator" < "$sessions/worked_example_down_button_3.in" > "$prefix/out.txt"
-cmp "$prefix/out.txt" "$sessions/worked_example_down_button_3.out"
+"$prefix/bin/elevator" < "$sessions/down_button_3_from_floor_0.in" > "$prefix/out.txt"
+cmp "$prefix/out.txt" "$sessions/down_button_3_from_floor_0.out"
 "$prefix/bin/elevator-trace" < "$prefix/out.txt" | grep -q '^cycles: 13$'
 echo "installed and ran from $prefix"

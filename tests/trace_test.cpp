@@ -12,6 +12,7 @@
 #include <string>
 
 #include "process.hpp"
+#include "reports.hpp"
 
 namespace {
 
@@ -61,11 +62,7 @@ TEST(TraceTest, DiagramHasOnePointAndOneDoorPerCycleAndIsWellFormed) {
 }
 
 TEST(TraceTest, RejectsWhatIsNotARunNamingTheLine) {
-  const std::string report =
-      "** System status **\n"
-      "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
-      "Enabled floor buttons -> \nEnabled up buttons -> \nEnabled down buttons -> \n"
-      "*******************\n";
+  const std::string& report = reports::initial;
   struct rejected_case {
     const char* name;
     std::string text;

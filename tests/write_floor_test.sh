@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The program issues exactly the writes its rules require, one system call each, and
+# The program issues exactly the writes its console must make, one system call each, and
 # reads its input a buffer at a time: counted with strace on a generated session.
 # usage: write_floor_test.sh ELEVATOR SESSION-GENERATOR REQUIRED-WRITES
 set -euo pipefail

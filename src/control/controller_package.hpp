@@ -11,7 +11,7 @@ namespace controller_package {
 // The door can be HALF either way, so the flag remembers which.
 extern bool door_closing;
 
-// One rule per row of the controller's tables.
+// One rule per row of the controller's table.
 enum class rule : std::uint8_t {
   // Motor stopped, door closed, going up.
   open_going_up,        // serve the floor button or the up button here
