@@ -39,8 +39,12 @@ bool send(int pipe_end, std::string_view bytes) {
 
 }  // namespace
 
-// Runs the binary on the input and collects what it writes and how it ends.
 run_result run_elevator(const std::string& input, const run_options& options) {
+  return run_program(ELEVATOR_BINARY, {}, input, options);
+}
+
+run_result run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& input, const run_options& options) {
   std::signal(SIGPIPE, SIG_IGN);
   const fs::path dir = fs::temp_directory_path();
   const std::string stamp =
@@ -87,7 +91,15 @@ run_result run_elevator(const std::string& input, const run_options& options) {
       const rlimit limit{options.file_size_limit, options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execl(ELEVATOR_BINARY, ELEVATOR_BINARY, static_cast<char*>(nullptr));
+    if (options.memory_limit > 0) {
+      const rlimit limit{options.memory_limit, options.memory_limit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};  // NOLINT
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));  // NOLINT
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
 

@@ -3,6 +3,7 @@
 // Runs the real binary with its standard streams as a test needs them.
 
 #include <string>
+#include <vector>
 
 namespace process {
 
@@ -31,9 +32,16 @@ struct run_options {
   std::string tail{};
   // The largest file the program may write, in bytes; 0 for no limit.
   std::size_t file_size_limit = 0;
+  // The most memory the program may map, in bytes; 0 for no limit.
+  std::size_t memory_limit = 0;
 };
 
-// Runs the binary on the input and collects what it writes and how it ends.
+// Runs the program with the arguments on the input and collects what it writes and how
+// it ends.
+run_result run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& input, const run_options& options = {});
+
+// The same for the elevator program, which takes no arguments.
 run_result run_elevator(const std::string& input, const run_options& options = {});
 
 std::string read_file(const std::string& path);

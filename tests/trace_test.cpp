@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "process.hpp"
 #include "reports.hpp"
@@ -39,16 +41,20 @@ std::size_t count_of(const std::string& text, const std::regex& pattern) {
 }
 
 TEST(TraceTest, DiagramHasOnePointAndOneDoorPerCycleAndIsWellFormed) {
-  const trace::run r = trace::read_run(process::read_file(SESSIONS_DIR "/round_trip.out"));
+  const trace::run r =
+      trace::read_run(process::read_file(SESSIONS_DIR "/round_trip.out"), {.keep_drawing = true});
   const std::string drawing = trace::svg(r);
+  const auto cycles = static_cast<std::size_t>(r.cycles);
   std::smatch path;
   ASSERT_TRUE(
       std::regex_search(drawing, path, std::regex("class=\"path\"[^>]*points=\"([^\"]*)\"")));
-  EXPECT_EQ(count_of(path[1], std::regex("[0-9.]+,[0-9.]+")), r.after.size());
-  EXPECT_EQ(count_of(drawing, std::regex("class=\"door (OPEN|HALF|CLOSED)\"")), r.after.size());
+  EXPECT_EQ(count_of(path[1], std::regex("[0-9.]+,[0-9.]+")), cycles);
+  EXPECT_EQ(count_of(drawing, std::regex("class=\"door (OPEN|HALF|CLOSED)\"")), cycles);
   // The door stands open for one cycle after each of the five openings.
   EXPECT_EQ(count_of(drawing, std::regex("class=\"door OPEN\"")), 5U);
-  EXPECT_EQ(count_of(drawing, std::regex("class=\"request ")), r.requests.size());
+  // One bar per request, all five served.
+  EXPECT_EQ(count_of(drawing, std::regex("M[0-9.]+ [0-9.]+H[0-9.]+")), 5U);
+  EXPECT_EQ(drawing.find("pending"), std::string::npos);
   EXPECT_NE(drawing.find(">cycle</text>"), std::string::npos);
   EXPECT_NE(drawing.find(">floor</text>"), std::string::npos);
 
@@ -102,20 +108,184 @@ TEST(TraceTest, RejectsWhatIsNotARunNamingTheLine) {
   }
 }
 
-TEST(TraceTest, TheToolExitsWith2AndSaysWhy) {
-  const std::string path_name = testing::TempDir() + "not_a_run.txt";
-  std::FILE* file = std::fopen(path_name.c_str(), "w");
-  std::fputs("hello\n", file);
-  std::fclose(file);
-  std::FILE* tool = ::popen((std::string(TRACE_BINARY) + " " + path_name + " 2>&1").c_str(), "r");
-  std::string said;
-  for (int c = std::fgetc(tool); c != EOF; c = std::fgetc(tool))
-    said += static_cast<char>(c);
-  const int status = ::pclose(tool);
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_EQ(
-      said,
-      "elevator-trace: line 1: not the output of an elevator run: expected a status report\n");
+// The tool through its real binary: what it says, and its status, for each way it is used
+// or fails.
+TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {
+  const std::string run_text = process::read_file(SESSIONS_DIR "/round_trip.out");
+  const std::string summary = process::read_file(TRACE_DIR "/round_trip.summary");
+  const std::string folder = fs::temp_directory_path().string();
+  const std::string run_file = testing::TempDir() + "trace_tool_run.txt";
+  const std::string svg_file = testing::TempDir() + "trace_tool_run.svg";
+  { std::ofstream(run_file, std::ios::binary) << run_text; }
+  const std::string try_help = "Try 'elevator-trace --help' for more information.\n";
+  const std::string head =
+      reports::initial.substr(0, reports::initial.find("Enabled")) + "Enabled floor buttons -> ";
+  const std::string x80 = std::string(80, 'x') + "...";
+  using process::input_kind;
+  using process::output_kind;
+  struct tool_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    process::run_options options;
+    std::string output;  // what standard output must begin with
+    std::string errors;
+    int status;
+  };
+  const tool_case cases[] = {
+      {"standard input", {}, run_text, {}, summary, "", 0},
+      {"- for standard input", {"-"}, run_text, {.input = input_kind::pipe}, summary, "", 0},
+      {"a file after --", {"--", run_file}, "", {}, summary, "", 0},
+      {"--svg=FILE", {"--svg=" + svg_file, run_file}, "", {}, summary, "", 0},
+      {"--svg FILE --cycles",
+       {"--svg", svg_file, "--cycles", "3:9", run_file},
+       "",
+       {},
+       summary,
+       "",
+       0},
+      {"--help", {"--help"}, "", {}, "Usage: elevator-trace [OPTION]... [RUN]\n", "", 0},
+      {"--version", {"--version"}, "", {}, "elevator-trace (elevator) ", "", 0},
+      {"an unknown option",
+       {"--bogus"},
+       "",
+       {},
+       "",
+       "elevator-trace: unrecognized option '--bogus'\n" + try_help,
+       2},
+      {"an unknown short option",
+       {"-x"},
+       "",
+       {},
+       "",
+       "elevator-trace: invalid option -- 'x'\n" + try_help,
+       2},
+      {"a missing value",
+       {"--svg"},
+       "",
+       {},
+       "",
+       "elevator-trace: option '--svg' requires an argument\n" + try_help,
+       2},
+      {"a value where none is taken",
+       {"--help=yes"},
+       "",
+       {},
+       "",
+       "elevator-trace: option '--help' doesn't allow an argument\n" + try_help,
+       2},
+      {"a bad window",
+       {"--svg", svg_file, "--cycles", "9:3"},
+       "",
+       {},
+       "",
+       "elevator-trace: invalid window '9:3' for --cycles: expected FROM:TO, cycles from 1, FROM "
+       "not after TO\n" +
+           try_help,
+       2},
+      {"a window without a drawing",
+       {"--cycles", "1:2"},
+       "",
+       {},
+       "",
+       "elevator-trace: --cycles chooses what --svg draws; give --svg too\n" + try_help,
+       2},
+      {"two runs",
+       {run_file, run_file},
+       "",
+       {},
+       "",
+       "elevator-trace: extra operand '" + run_file + "'\n" + try_help,
+       2},
+      {"not a run",
+       {},
+       "hello\n",
+       {},
+       "",
+       "elevator-trace: line 1: not the output of an elevator run: expected a status report\n",
+       2},
+      {"a long bad line is quoted in part",
+       {},
+       head + std::string(50000, 'x') + "\n",
+       {},
+       "",
+       "elevator-trace: line 3: not the output of an elevator run: a malformed button field in "
+       "\"" +
+           x80 + "\"\n",
+       2},
+      {"a huge line is quoted in part",
+       {},
+       head + std::string(5000000, 'x') + "\n",
+       {},
+       "",
+       "elevator-trace: line 3: not the output of an elevator run: a line longer than any the "
+       "program writes: \"" +
+           x80 + "\"\n",
+       2},
+      {"a file that is not there",
+       {"/nonexistent/run.txt"},
+       "",
+       {},
+       "",
+       "elevator-trace: cannot read /nonexistent/run.txt: No such file or directory\n",
+       2},
+      {"a folder",
+       {folder},
+       "",
+       {},
+       "",
+       "elevator-trace: cannot read " + folder + ": Is a directory\n",
+       2},
+      {"a folder on standard input",
+       {},
+       "",
+       {.input = input_kind::directory},
+       "",
+       "elevator-trace: cannot read standard input: Is a directory\n",
+       2},
+      {"a full standard output",
+       {},
+       run_text,
+       {.output = output_kind::dev_full},
+       "",
+       "elevator-trace: cannot write standard output: No space left on device\n",
+       2},
+      {"a closed standard output",
+       {},
+       run_text,
+       {.output = output_kind::closed},
+       "",
+       "elevator-trace: cannot write standard output: Bad file descriptor\n",
+       2},
+      {"a drawing on a full device",
+       {"--svg", "/dev/full"},
+       run_text,
+       {},
+       "",
+       "elevator-trace: cannot write /dev/full: No space left on device\n",
+       2},
+      {"a drawing over the file size limit",
+       {"--svg", svg_file},
+       run_text,
+       {.file_size_limit = 1000},
+       "",
+       "elevator-trace: cannot write " + svg_file + ": File too large\n",
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const process::run_result result =
+        process::run_program(TRACE_BINARY, c.arguments, c.input, c.options);
+    EXPECT_EQ(result.signal_number, 0);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_TRUE(result.output.starts_with(c.output)) << result.output;
+    if (c.status != 0) {
+      EXPECT_EQ(result.output, "");
+    }
+  }
+  fs::remove(run_file);
+  fs::remove(svg_file);
 }
 
 }  // namespace

@@ -1,59 +1,115 @@
 // elevator-trace: reads what the elevator program wrote on a run and prints a summary of
 // the run, and with --svg draws it as a space-time diagram.
-//   elevator-trace [--svg FILE] [RUN]      RUN defaults to standard input
-// Exit status 0, or 2 with a message naming the line when the input is not a run's output.
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "cli.hpp"
 #include "trace.hpp"
 
+namespace {
+
+constexpr std::string_view help =
+    "Usage: elevator-trace [OPTION]... [RUN]\n"
+    "Summarise a run of the elevator program from what it wrote, and draw it.\n"
+    "RUN is a file holding the program's standard output; without RUN, or when RUN\n"
+    "is -, standard input is read.\n"
+    "\n"
+    "The summary gives the cycles, the floors travelled, the stops, the door openings,\n"
+    "and the waits of the served requests by kind. A wait is counted in cycles from the\n"
+    "cycle of the press to the cycle whose controller step cleared the button, both\n"
+    "counted.\n"
+    "\n"
+    "      --svg=FILE         also draw the run as a space-time diagram in FILE\n"
+    "      --cycles=FROM:TO   draw only cycles FROM to TO (either may be left out)\n"
+    "      --help             display this help and exit\n"
+    "      --version          output version information and exit\n"
+    "\n"
+    "Examples:\n"
+    "  elevator < session.txt | elevator-trace\n"
+    "  elevator-trace --svg=run.svg run.txt\n"
+    "  elevator-trace --svg run.svg --cycles 1000:1200 run.txt\n"
+    "\n"
+    "Exit status: 0 when the run was read, 2 when it is not the output of a run, it\n"
+    "cannot be read, a file cannot be written, or the options are wrong.\n";
+
+// "FROM:TO", "FROM:" or ":TO", cycles counted from 1.
+bool parse_window(std::string_view text, trace::reading& what) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  const auto parse = [](std::string_view digits, std::int64_t& value) {
+    if (digits.empty()) return true;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc{} && end == digits.data() + digits.size() && value >= 1;
+  };
+  return parse(text.substr(0, colon), what.from) && parse(text.substr(colon + 1), what.to) &&
+         what.from <= what.to;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  cli::start("elevator-trace");
   std::optional<std::string> svg_path;
-  std::optional<std::string> input_path;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--svg" && i + 1 < argc) {
-      svg_path = argv[++i];
-    } else if (argument == "--help") {
-      std::cout << "usage: elevator-trace [--svg FILE] [RUN]\n";
-      return 0;
-    } else if (!argument.starts_with("-") && !input_path) {
-      input_path = argument;
-    } else {
-      std::cerr << "usage: elevator-trace [--svg FILE] [RUN]\n";
-      return 2;
+  std::optional<std::string> window;
+  trace::reading what;
+  enum : int { svg_option = 1, cycles_option, help_option, version_option };
+  const option options[] = {{"svg", required_argument, nullptr, svg_option},
+                            {"cycles", required_argument, nullptr, cycles_option},
+                            {"help", no_argument, nullptr, help_option},
+                            {"version", no_argument, nullptr, version_option},
+                            {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int result = 0; (result = getopt_long(argc, argv, ":", options, nullptr)) != -1;) {
+    switch (result) {
+      case svg_option: svg_path = optarg; break;
+      case cycles_option:
+        window = optarg;
+        if (!parse_window(optarg, what)) {
+          cli::usage_error("invalid window '" + std::string(optarg) +
+                           "' for --cycles: expected FROM:TO, cycles from 1, FROM not after TO");
+        }
+        break;
+      case help_option: cli::write_output(help); return 0;
+      case version_option:
+        cli::write_output("elevator-trace (elevator) " ELEVATOR_VERSION "\n");
+        return 0;
+      default: cli::bad_option(result, argv);
     }
   }
-  std::string text;
-  if (input_path) {
-    std::ifstream file(*input_path, std::ios::binary);
-    if (!file) {
-      std::cerr << "elevator-trace: cannot read " << *input_path << "\n";
-      return 2;
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  } else {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  if (argc - optind > 1) cli::usage_error("extra operand '" + std::string(argv[optind + 1]) + "'");
+  if (window && !svg_path) cli::usage_error("--cycles chooses what --svg draws; give --svg too");
+  const bool from_standard_input = optind == argc || std::string_view(argv[optind]) == "-";
+  const std::string input_name = from_standard_input ? "standard input" : argv[optind];
+  what.keep_drawing = svg_path.has_value();
+
+  int descriptor = 0;
+  if (!from_standard_input) {
+    descriptor = ::open(input_name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) cli::fail("cannot read " + input_name + ": " + cli::reason(errno));
   }
   try {
-    const trace::run r = trace::read_run(std::move(text));
-    if (svg_path) {
-      std::ofstream file(*svg_path, std::ios::binary);
-      file << trace::svg(r);
-      if (!file) {
-        std::cerr << "elevator-trace: cannot write " << *svg_path << "\n";
-        return 2;
-      }
-    }
-    std::cout << trace::summary(r);
+    const trace::run r = trace::read_run(descriptor, what);
+    if (svg_path) cli::write_file(*svg_path, trace::svg(r));
+    cli::write_output(trace::summary(r));
   } catch (const trace::rejection& reason) {
-    std::cerr << "elevator-trace: line " << reason.line
-              << ": not the output of an elevator run: " << reason.what << "\n";
-    return 2;
+    cli::fail("line " + std::to_string(reason.line) +
+              ": not the output of an elevator run: " + reason.what);
+  } catch (const trace::read_failure& failure) {
+    cli::fail("cannot read " + input_name + ": " + cli::reason(failure.error_number));
+  } catch (const std::bad_alloc&) {
+    cli::fail(svg_path ? "out of memory keeping the cycles to draw; draw a window of them with "
+                         "--cycles FROM:TO"
+                       : "out of memory");
   }
   return 0;
 }

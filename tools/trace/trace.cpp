@@ -1,56 +1,106 @@
 #include "trace.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <optional>
-#include <sstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace trace {
 
+std::string quoted(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  return std::string(text.substr(0, limit)) + "...";
+}
+
 namespace {
 
-// Reads the output piece by piece, knowing every piece the program writes.
+// The longest line the reader takes whole; the program's own lines are far shorter.
+constexpr std::size_t longest_line = std::size_t{1} << 16U;
+// A descriptor is read in blocks of this size.
+constexpr std::size_t block_size = std::size_t{1} << 20U;
+
+// Reads the output piece by piece, knowing every piece the program writes. The text
+// comes whole, or from a descriptor a block at a time; only what is not taken yet is
+// kept.
 class reader {
  public:
-  explicit reader(std::string text) : text_(std::move(text)) {}
+  explicit reader(std::string_view text) : bytes_(text) {}
+  explicit reader(int descriptor) : descriptor_(descriptor) {}
 
-  bool at_end() const { return at_ == text_.size(); }
-  bool next_is(std::string_view piece) const {
-    return std::string_view(text_).substr(at_).starts_with(piece);
+  bool at_end() { return !ensure(1); }
+  bool next_is(std::string_view piece) {
+    return ensure(piece.size()) && bytes_.substr(at_, piece.size()) == piece;
   }
   bool take(std::string_view piece) {
     if (!next_is(piece)) return false;
-    at_ += piece.size();
+    advance(piece.size());
     return true;
   }
-  // The rest of the line, without its line feed, which is taken too.
-  std::string take_line() {
-    const std::size_t end = text_.find('\n', at_);
-    if (end == std::string::npos) fail("a line without its end");
-    std::string line = text_.substr(at_, end - at_);
+  // The rest of the line, without its line feed, which is taken too. The view holds
+  // until the next read.
+  std::string_view take_line() {
+    std::size_t end = std::string_view::npos;
+    for (std::size_t searched = 0;;) {
+      end = bytes_.find('\n', at_ + searched);
+      if (end != std::string_view::npos) break;
+      searched = bytes_.size() - at_;
+      if (searched > longest_line)
+        fail("a line longer than any the program writes: \"" + quoted(bytes_.substr(at_)) + "\"");
+      if (!ensure(searched + 1)) fail("a line without its end");
+    }
+    const std::string_view line = bytes_.substr(at_, end - at_);
     at_ = end + 1;
+    ++line_;
     return line;
   }
-  std::size_t position() const { return at_; }
-  // Rejects the text, naming the line that holds the position (by default, where
-  // reading stands).
-  [[noreturn]] void fail(const std::string& what) const { fail_at(at_, what); }
-  [[noreturn]] void fail_at(std::size_t position, const std::string& what) const {
-    const auto end = text_.begin() + static_cast<std::ptrdiff_t>(position);
-    throw rejection{static_cast<std::size_t>(std::count(text_.begin(), end, '\n')) + 1, what};
+  std::size_t line() const { return line_; }
+  // Rejects the text, naming the line where reading stands, or another.
+  [[noreturn]] void fail(const std::string& what) const { fail_at(line_, what); }
+  [[noreturn]] static void fail_at(std::size_t line, const std::string& what) {
+    throw rejection{line, what};
   }
 
  private:
-  std::string text_;
+  // True when at least `count` bytes are there to take, reading more when it must.
+  bool ensure(std::size_t count) {
+    while (bytes_.size() - at_ < count) {
+      if (descriptor_ < 0 || ended_) return false;
+      // Keep what is not taken yet, at the front, and read after it.
+      const std::size_t kept = bytes_.size() - at_;
+      if (kept > 0) std::memmove(buffer_.data(), bytes_.data() + at_, kept);
+      if (buffer_.size() < kept + block_size) buffer_.resize(kept + block_size);
+      ssize_t got = 0;
+      do {
+        got = ::read(descriptor_, buffer_.data() + kept, block_size);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) throw read_failure{errno};
+      if (got == 0) ended_ = true;
+      bytes_ = std::string_view(buffer_.data(), kept + static_cast<std::size_t>(got));
+      at_ = 0;
+    }
+    return true;
+  }
+  void advance(std::size_t count) {
+    line_ += static_cast<std::size_t>(
+        std::count(bytes_.begin() + static_cast<std::ptrdiff_t>(at_),
+                   bytes_.begin() + static_cast<std::ptrdiff_t>(at_ + count), '\n'));
+    at_ += count;
+  }
+
+  std::string_view bytes_;
   std::size_t at_ = 0;
+  std::size_t line_ = 1;
+  int descriptor_ = -1;
+  bool ended_ = false;
+  std::vector<char> buffer_;
 };
 
 constexpr std::array<std::string_view, 6> menu = {
@@ -81,111 +131,206 @@ constexpr std::array<std::string_view, 12> controller_lines = {
     "=Controller= Motor stops to serve requests\n",
     "=Controller= Motor stops (no more requests)\n"};
 
-// "Enabled floor buttons -> " and fields of 11 characters, each followed by a comma.
-void read_buttons(reader& in, std::string_view label, kind button, int first, int last, status& s) {
-  const std::size_t line_start = in.position();
-  if (!in.take(label)) in.fail("expected \"" + std::string(label) + "\"");
-  const std::string fields = in.take_line();
+constexpr std::array<std::string_view, 7> floor_images = {" 0", " 1", " 2", " 3", " 4", " 5", " 6"};
+static_assert(floor_images.size() == floors);
+constexpr std::array<std::string_view, 3> motor_images = {"WINDING", "UNWINDING", "STOPPED"};
+constexpr std::array<std::string_view, 2> direction_images = {"UP", "DOWN"};
+constexpr std::array<std::string_view, 3> door_images = {"OPEN", "HALF", "CLOSED"};
+constexpr std::array<std::string_view, 3> button_labels = {
+    "Enabled floor buttons -> ", "Enabled up buttons -> ", "Enabled down buttons -> "};
+
+// Fields of 11 characters, each followed by a comma, after the label.
+void read_buttons(reader& in, kind button, status& s) {
+  const auto k = static_cast<std::size_t>(button);
+  const std::size_t line = in.line();
+  if (!in.take(button_labels[k])) in.fail("expected \"" + std::string(button_labels[k]) + "\"");
+  const std::string_view fields = in.take_line();
   for (std::size_t at = 0; at < fields.size(); at += 12) {
-    const std::string field = fields.substr(at, 12);
-    if (field.size() != 12 || field.substr(0, 10) != std::string(10, ' ') || field[11] != ',' ||
-        field[10] < '0' + first || field[10] > '0' + last) {
-      in.fail_at(line_start, "a malformed button field in \"" + fields + "\"");
+    const std::string_view field = fields.substr(at, 12);
+    if (field.size() != 12 || field.substr(0, 10) != "          " || field[11] != ',' ||
+        field[10] < '0' + first_floor[k] || field[10] > '0' + last_floor[k]) {
+      reader::fail_at(line, "a malformed button field in \"" + quoted(fields) + "\"");
     }
-    s.pressed[static_cast<std::size_t>(button)][static_cast<std::size_t>(field[10] - '0')] = true;
+    s.pressed[k][static_cast<std::size_t>(field[10] - '0')] = true;
   }
 }
 
-std::string read_value(const std::string& line, std::string_view label, std::size_t& at,
-                       const std::vector<std::string_view>& values, reader& in,
-                       std::size_t line_start) {
-  if (line.compare(at, label.size(), label) != 0) in.fail_at(line_start, "a malformed status line");
+// The value after the label, one of the images; its index.
+template <std::size_t N>
+std::size_t read_value(std::string_view line, std::string_view label, std::size_t& at,
+                       const std::array<std::string_view, N>& images, std::size_t line_number) {
+  if (line.substr(at, label.size()) != label)
+    reader::fail_at(line_number, "a malformed status line");
   at += label.size();
-  for (const std::string_view value : values) {
-    if (line.compare(at, value.size(), value) == 0 &&
-        (at + value.size() == line.size() || line[at + value.size()] == ',')) {
-      at += value.size();
-      return std::string(value);
+  for (std::size_t index = 0; index < N; ++index) {
+    const std::string_view image = images[index];
+    if (line.substr(at, image.size()) == image &&
+        (at + image.size() == line.size() || line[at + image.size()] == ',')) {
+      at += image.size();
+      return index;
     }
   }
-  in.fail_at(line_start, "an unknown value in the status line");
+  reader::fail_at(line_number, "an unknown value in the status line \"" + quoted(line) + "\"");
 }
 
 status read_report(reader& in) {
   status s;
   if (!in.take("** System status **\n")) in.fail("expected a status report");
-  const std::size_t line_start = in.position();
-  const std::string line = in.take_line();
+  const std::size_t line_number = in.line();
+  const std::string_view line = in.take_line();
   std::size_t at = 0;
-  const std::string floor =
-      read_value(line, "Floor -> ", at, {" 0", " 1", " 2", " 3", " 4", " 5", " 6"}, in, line_start);
-  s.floor = floor[1] - '0';
-  s.motor =
-      read_value(line, ", Motor -> ", at, {"WINDING", "UNWINDING", "STOPPED"}, in, line_start);
-  s.direction = read_value(line, ", Direction -> ", at, {"UP", "DOWN"}, in, line_start);
-  s.door = read_value(line, ", Door -> ", at, {"OPEN", "HALF", "CLOSED"}, in, line_start);
-  if (at != line.size()) in.fail_at(line_start, "a malformed status line");
-  read_buttons(in, "Enabled floor buttons -> ", kind::floor, 0, 6, s);
-  read_buttons(in, "Enabled up buttons -> ", kind::up, 0, 5, s);
-  read_buttons(in, "Enabled down buttons -> ", kind::down, 1, 6, s);
+  s.floor = static_cast<int>(read_value(line, "Floor -> ", at, floor_images, line_number));
+  s.motor = motor_images[read_value(line, ", Motor -> ", at, motor_images, line_number)];
+  s.direction =
+      direction_images[read_value(line, ", Direction -> ", at, direction_images, line_number)];
+  s.door = static_cast<door>(read_value(line, ", Door -> ", at, door_images, line_number));
+  if (at != line.size()) reader::fail_at(line_number, "a malformed status line");
+  read_buttons(in, kind::floor, s);
+  read_buttons(in, kind::up, s);
+  read_buttons(in, kind::down, s);
   if (!in.take("*******************\n")) in.fail("expected the end of the status report");
   return s;
 }
 
-// The requests that a cycle's controller step cleared: pressed before it, not after it.
-void note_clearing(run& r, const status& before, const status& after, int cycle) {
-  for (request& q : r.requests) {
-    const auto k = static_cast<std::size_t>(q.button);
-    const auto f = static_cast<std::size_t>(q.floor);
-    if (q.cleared_in < 0 && before.pressed[k][f] && !after.pressed[k][f]) q.cleared_in = cycle;
+bool same_state(const status& a, const status& b) {
+  return a.floor == b.floor && a.motor == b.motor && a.direction == b.direction &&
+         a.door == b.door && a.pressed == b.pressed;
+}
+
+// Follows the requests while the run is read: at most one per button is pending.
+class bookkeeper {
+ public:
+  bookkeeper(run& r, const reading& what) : r_(r), what_(what) {}
+
+  void begin_cycle(std::int64_t cycle, const status& latest) {
+    if (what_.keep_drawing && cycle == what_.from) r_.drawing.floor_before = latest.floor;
+  }
+
+  void press(kind button, int floor, std::int64_t cycle) {
+    const std::size_t index = button_index(button, floor);
+    current_[index] = {button, floor, cycle, -1};
+    pending_[index] = true;
+    sequence_[index] = next_sequence_++;
+  }
+
+  // The requests that the cycle's controller step cleared: pending, and no longer
+  // pressed at its end.
+  void end_cycle(std::int64_t cycle, const status& after) {
+    for (std::size_t index = 0; index < current_.size(); ++index) {
+      if (!pending_[index]) continue;
+      request& q = current_[index];
+      if (after.pressed[static_cast<std::size_t>(q.button)][static_cast<std::size_t>(q.floor)])
+        continue;
+      q.cleared_in = cycle;
+      pending_[index] = false;
+      waits& w = r_.served[static_cast<std::size_t>(q.button)];
+      const std::int64_t wait = q.cleared_in - q.pressed_in + 1;
+      ++w.count_of[wait];
+      ++w.served;
+      w.total += wait;
+      if (what_.keep_drawing && q.cleared_in >= what_.from && q.pressed_in <= what_.to)
+        r_.drawing.requests.push_back(q);
+    }
+    if (what_.keep_drawing && cycle >= what_.from && cycle <= what_.to) {
+      r_.drawing.cycles.push_back({static_cast<std::int8_t>(after.floor), after.door});
+    }
+  }
+
+  void finish() {
+    std::vector<std::size_t> order;
+    for (std::size_t index = 0; index < current_.size(); ++index) {
+      if (pending_[index]) order.push_back(index);
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return sequence_[a] < sequence_[b]; });
+    for (const std::size_t index : order) {
+      r_.pending.push_back(current_[index]);
+      if (what_.keep_drawing && current_[index].pressed_in <= what_.to)
+        r_.drawing.requests.push_back(current_[index]);
+    }
+    if (what_.keep_drawing) {
+      r_.drawn = true;
+      r_.drawing.from = what_.from;
+      r_.drawing.to = std::min(what_.to, r_.cycles);
+    }
+  }
+
+ private:
+  static std::size_t button_index(kind button, int floor) {
+    return static_cast<std::size_t>(button) * floors + static_cast<std::size_t>(floor);
+  }
+
+  run& r_;
+  const reading& what_;
+  std::array<request, 3 * floors> current_{};
+  std::array<bool, 3 * floors> pending_{};
+  std::array<std::int64_t, 3 * floors> sequence_{};
+  std::int64_t next_sequence_ = 0;
+};
+
+// The run ended while the panel waited, by the end of input or a malformed number: the
+// close's line feed, if any, and nothing after it.
+void expect_end_of_run(reader& in) {
+  in.take("\n");
+  if (!in.at_end()) in.fail("output after the end of the run");
+}
+
+// The panel: menus, prompts, presses and refusals, until the selection that ends it.
+// False when the run ended there.
+bool read_panel(reader& in, bookkeeper& book, status& latest, std::int64_t cycle) {
+  for (;;) {
+    for (const std::string_view line : menu) {
+      if (!in.take(line)) in.fail("expected the control panel's menu");
+    }
+    if (!in.take(selection_prompt)) in.fail("expected \"Please enter your selection? \"");
+    if (in.at_end() || in.next_is("\n")) {
+      expect_end_of_run(in);
+      return false;
+    }
+    std::size_t which = button_prompts.size();
+    for (std::size_t k = 0; k < button_prompts.size(); ++k) {
+      if (in.take(button_prompts[k])) which = k;
+    }
+    if (which == button_prompts.size()) {
+      if (in.next_is(menu[0])) continue;  // another selection
+      return true;                        // the panel has ended
+    }
+    if (in.at_end() || in.next_is("\n")) {
+      expect_end_of_run(in);
+      return false;
+    }
+    if (in.take(press_messages[which])) {
+      const std::size_t line_number = in.line();
+      const std::string_view field = in.take_line();
+      const auto button = static_cast<kind>(which);
+      if (field.size() != 11 || field.substr(0, 10) != "          " ||
+          field[10] < '0' + first_floor[which] || field[10] > '0' + last_floor[which]) {
+        reader::fail_at(line_number, "a malformed button number \"" + quoted(field) + "\"");
+      }
+      const int floor = field[10] - '0';
+      bool& pressed = latest.pressed[which][static_cast<std::size_t>(floor)];
+      if (pressed) reader::fail_at(line_number, "a press of a button that is pressed already");
+      pressed = true;
+      const std::size_t report_line = in.line();
+      if (!same_state(read_report(in), latest)) {
+        reader::fail_at(report_line, "a report that does not show the press alone");
+      }
+      book.press(button, floor, cycle);
+    } else if (std::none_of(refusals.begin(), refusals.end(),
+                            [&](std::string_view refusal) { return in.take(refusal); })) {
+      in.fail("expected a press, or a button refused");
+    }
   }
 }
 
-run read_run_from(reader& in) {
+run read_run_from(reader& in, const reading& what) {
   run r;
+  bookkeeper book(r, what);
   r.start = read_report(in);
   status latest = r.start;
-  for (int cycle = 1; !in.at_end(); ++cycle) {
-    // The panel: menus, prompts, presses and refusals, until the selection that ends it.
-    bool panel_open = true;
-    while (panel_open) {
-      for (const std::string_view line : menu) {
-        if (!in.take(line)) in.fail("expected the control panel's menu");
-      }
-      if (!in.take(selection_prompt)) in.fail("expected \"Please enter your selection? \"");
-      if (in.at_end() || in.next_is("\n")) {
-        // The run ended while the panel waited (end of input or a malformed number).
-        in.take("\n");
-        if (!in.at_end()) in.fail("output after the end of the run");
-        return r;
-      }
-      std::size_t which = button_prompts.size();
-      for (std::size_t k = 0; k < button_prompts.size(); ++k) {
-        if (in.take(button_prompts[k])) which = k;
-      }
-      if (which == button_prompts.size()) {
-        panel_open = in.next_is(menu[0]);  // another selection, or the panel has ended
-        continue;
-      }
-      if (in.at_end() || in.next_is("\n")) {
-        in.take("\n");
-        if (!in.at_end()) in.fail("output after the end of the run");
-        return r;
-      }
-      if (in.take(press_messages[which])) {
-        const std::size_t line_start = in.position();
-        const std::string field = in.take_line();
-        if (field.size() != 11 || field.substr(0, 10) != std::string(10, ' ') || field[10] < '0' ||
-            field[10] > '6') {
-          in.fail_at(line_start, "a malformed button number");
-        }
-        r.requests.push_back({static_cast<kind>(which), field[10] - '0', cycle});
-        latest = read_report(in);
-      } else if (std::none_of(refusals.begin(), refusals.end(),
-                              [&](std::string_view refusal) { return in.take(refusal); })) {
-        in.fail("expected a press, or a button refused");
-      }
-    }
+  for (std::int64_t cycle = 1; !in.at_end(); ++cycle) {
+    book.begin_cycle(cycle, latest);
+    if (!read_panel(in, book, latest, cycle)) break;
     // The controller step and the cabin step, at most one line each.
     if (in.next_is("=Controller= ")) {
       const auto* const line = std::find_if(controller_lines.begin(), controller_lines.end(),
@@ -196,24 +341,29 @@ run read_run_from(reader& in) {
       if (line->find("from Half to Open") != std::string_view::npos) ++r.openings;
     }
     if (in.take("=Elevator= Moves Up\n") || in.take("=Elevator= Moves Down\n")) ++r.moves;
-    const status after = read_report(in);
-    note_clearing(r, latest, after, cycle);
-    r.after.push_back(after);
-    latest = after;
+    latest = read_report(in);
+    r.cycles = cycle;
+    book.end_cycle(cycle, latest);
     if (!in.take(" Continue? ")) in.fail("expected \" Continue? \"");
     if (in.take("\n")) {
       if (!in.at_end()) in.fail("output after the end of the run");
-      return r;
+      break;
     }
   }
+  book.finish();
   return r;
 }
 
 }  // namespace
 
-run read_run(std::string text) {
-  reader in(std::move(text));
-  return read_run_from(in);
+run read_run(std::string_view text, const reading& what) {
+  reader in(text);
+  return read_run_from(in, what);
+}
+
+run read_run(int descriptor, const reading& what) {
+  reader in(descriptor);
+  return read_run_from(in, what);
 }
 
 namespace {
@@ -221,153 +371,310 @@ namespace {
 // --- Summary --------------------------------------------------------------------------
 
 std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.1f", value);
+  return text.data();
+}
+
+// The wait with the given place, from 0, in the waits sorted by length.
+std::int64_t wait_at(const waits& w, std::int64_t place) {
+  for (const auto& [wait, count] : w.count_of) {
+    if (place < count) return wait;
+    place -= count;
+  }
+  return 0;
 }
 
 }  // namespace
 
 std::string summary(const run& r) {
-  std::ostringstream out;
-  out << "cycles: " << r.after.size() << "\n"
-      << "floors travelled: " << r.moves << "\n"
-      << "stops: " << r.stops << "\n"
-      << "door openings: " << r.openings << "\n"
-      << "waits in cycles, from the cycle of the press to the one that cleared it, both "
-         "counted:\n";
+  std::string out = "cycles: " + std::to_string(r.cycles) + "\n" +
+                    "floors travelled: " + std::to_string(r.moves) + "\n" +
+                    "stops: " + std::to_string(r.stops) + "\n" +
+                    "door openings: " + std::to_string(r.openings) + "\n" +
+                    "waits in cycles, from the cycle of the press to the one that cleared it, "
+                    "both counted:\n";
   for (std::size_t k = 0; k < kind_names.size(); ++k) {
-    std::vector<int> waits;
-    for (const request& q : r.requests) {
-      if (static_cast<std::size_t>(q.button) == k && q.cleared_in >= 0) {
-        waits.push_back(q.cleared_in - q.pressed_in + 1);
-      }
+    const waits& w = r.served[k];
+    out += "  " + std::string(kind_names[k]) + " buttons: " + std::to_string(w.served) + " served";
+    if (w.served > 0) {
+      const std::int64_t n = w.served;
+      const double median =
+          n % 2 == 1 ? static_cast<double>(wait_at(w, n / 2))
+                     : static_cast<double>(wait_at(w, n / 2 - 1) + wait_at(w, n / 2)) / 2.0;
+      out += ", mean " + number(static_cast<double>(w.total) / static_cast<double>(n)) +
+             ", median " + number(median) + ", maximum " +
+             std::to_string(w.count_of.rbegin()->first);
     }
-    out << "  " << kind_names[k] << " buttons: " << waits.size() << " served";
-    if (!waits.empty()) {
-      std::sort(waits.begin(), waits.end());
-      double sum = 0;
-      for (const int w : waits)
-        sum += w;
-      const std::size_t n = waits.size();
-      const double median = n % 2 == 1 ? waits[n / 2] : (waits[n / 2 - 1] + waits[n / 2]) / 2.0;
-      out << ", mean " << number(sum / static_cast<double>(n)) << ", median " << number(median)
-          << ", maximum " << waits.back();
-    }
-    out << "\n";
+    out += "\n";
   }
-  out << "pending at the end:";
-  bool any = false;
-  for (const request& q : r.requests) {
-    if (q.cleared_in >= 0) continue;
-    out << "\n  " << kind_names[static_cast<std::size_t>(q.button)] << " button " << q.floor
-        << ", pressed in cycle " << q.pressed_in;
-    any = true;
+  out += "pending at the end:";
+  for (const request& q : r.pending) {
+    out += "\n  " + std::string(kind_names[static_cast<std::size_t>(q.button)]) + " button " +
+           std::to_string(q.floor) + ", pressed in cycle " + std::to_string(q.pressed_in);
   }
-  out << (any ? "\n" : " none\n");
-  return out.str();
+  out += r.pending.empty() ? " none\n" : "\n";
+  return out;
 }
 
 // --- Diagram --------------------------------------------------------------------------
 
-std::string svg(const run& r) {
-  const auto cycles = static_cast<int>(r.after.size());
-  const double width = std::clamp(cycles * 24.0, 720.0, 1800.0);
-  const double step = width / std::max(cycles, 1);
-  const double left = 64;
-  const double top = 48;
-  const double floor_height = 48;
-  const double height = (floors - 1) * floor_height;
-  const auto x = [&](double cycle) { return left + (cycle - 0.5) * step; };
-  const auto y = [&](double floor) { return top + (floors - 1 - floor) * floor_height; };
-  const double legend_top = top + height + 56;  // two rows: the cabin and door, the requests
-  std::ostringstream out;
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << left + width + 24 << "\" height=\""
-      << legend_top + 40 << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-      << "<title>Elevator run: " << cycles << " cycles</title>\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  // Floors, and cycles along the bottom.
+namespace {
+
+// Every number in the drawing has one decimal.
+std::string n1(double value) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.1f", value);
+  return text.data();
+}
+
+void append(std::string& out, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces)
+    out += piece;
+}
+
+constexpr std::array<const char*, 3> request_colours = {"#457b9d", "#e76f51", "#7b2cbf"};
+// Request bars sit beside the floor line, clear of the cabin: up requests and floor
+// requests above it, down requests below.
+constexpr std::array<double, 3> request_offsets = {-8, -15, 9};
+constexpr std::array<const char*, 3> door_colours = {"#2a9d8f", "#e9c46a", "#264653"};
+constexpr std::array<const char*, 3> door_labels = {"door open", "door half open", "door closed"};
+constexpr std::array<const char*, 3> door_classes = {"OPEN", "HALF", "CLOSED"};
+
+// At most this many columns are drawn; a longer window is drawn a few cycles a column.
+constexpr std::int64_t most_columns = 1800;
+// Below this width of a cycle the cabin is drawn as bands, not as a path with doors.
+constexpr double narrowest_detail = 6;
+
+struct layout {
+  std::int64_t from = 1;        // the first cycle drawn
+  std::int64_t count = 0;       // cycles drawn
+  std::int64_t per_column = 1;  // cycles in a column
+  std::int64_t columns = 0;
+  double left = 64, top = 48, floor_height = 48, width = 720;
+  [[nodiscard]] double column_width() const {
+    return width / static_cast<double>(std::max<std::int64_t>(columns, 1));
+  }
+  [[nodiscard]] double cycle_width() const {
+    return column_width() / static_cast<double>(per_column);
+  }
+  [[nodiscard]] double height() const { return (floors - 1) * floor_height; }
+  // The middle of the cycle, which may lie outside the window.
+  [[nodiscard]] double x(std::int64_t cycle) const {
+    return left + (static_cast<double>(cycle - from) + 0.5) * cycle_width();
+  }
+  [[nodiscard]] double column_left(std::int64_t column) const {
+    return left + static_cast<double>(column) * column_width();
+  }
+  [[nodiscard]] double y(double floor) const { return top + (floors - 1 - floor) * floor_height; }
+  [[nodiscard]] std::int64_t column_of(std::int64_t cycle) const {
+    return std::clamp<std::int64_t>((cycle - from) / per_column, 0, columns - 1);
+  }
+};
+
+// Cycle labels on a round step (1, 2 or 5 times a power of ten) wide enough for the
+// widest label.
+std::int64_t tick_step(const layout& at) {
+  const std::size_t digits = std::to_string(at.from + at.count).size();
+  const double room = 7.0 * static_cast<double>(digits) + 12.0;
+  for (std::int64_t power = 1;; power *= 10) {
+    for (const std::int64_t factor : {1, 2, 5}) {
+      if (static_cast<double>(factor * power) * at.cycle_width() >= room) return factor * power;
+    }
+  }
+}
+
+void draw_axes(std::string& out, const layout& at, const std::string& title) {
+  const double bottom = at.top + at.height();
   for (int f = 0; f < floors; ++f) {
-    out << "<line x1=\"" << left << "\" y1=\"" << y(f) << "\" x2=\"" << left + width << "\" y2=\""
-        << y(f) << "\" stroke=\"#dddddd\"/>\n"
-        << "<text x=\"" << left - 10 << "\" y=\"" << y(f) + 4 << "\" text-anchor=\"end\">" << f
-        << "</text>\n";
+    out += "<line x1=\"" + n1(at.left) + "\" y1=\"" + n1(at.y(f)) + "\" x2=\"" +
+           n1(at.left + at.width) + "\" y2=\"" + n1(at.y(f)) + "\" stroke=\"#dddddd\"/>\n";
+    out += "<text x=\"" + n1(at.left - 10) + "\" y=\"" + n1(at.y(f) + 4) +
+           "\" text-anchor=\"end\">" + std::to_string(f) + "</text>\n";
   }
-  int tick = 1;
-  for (const int candidate : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000}) {
-    tick = candidate;
-    if (cycles / candidate <= 20) break;
+  const std::int64_t step = tick_step(at);
+  const std::int64_t first_tick = (at.from + step - 1) / step * step;
+  for (std::int64_t cycle = first_tick; cycle < at.from + at.count; cycle += step) {
+    out += "<line class=\"tick\" x1=\"" + n1(at.x(cycle)) + "\" y1=\"" + n1(bottom) + "\" x2=\"" +
+           n1(at.x(cycle)) + "\" y2=\"" + n1(bottom + 5) + "\" stroke=\"#333333\"/>\n";
+    out += "<text x=\"" + n1(at.x(cycle)) + "\" y=\"" + n1(bottom + 18) +
+           "\" text-anchor=\"middle\">" + std::to_string(cycle) + "</text>\n";
   }
-  for (int cycle = tick; cycle <= cycles; cycle += tick) {
-    out << "<line x1=\"" << x(cycle) << "\" y1=\"" << top + height << "\" x2=\"" << x(cycle)
-        << "\" y2=\"" << top + height + 5 << "\" stroke=\"#333333\"/>\n"
-        << "<text x=\"" << x(cycle) << "\" y=\"" << top + height + 18
-        << "\" text-anchor=\"middle\">" << cycle << "</text>\n";
+  out += "<text x=\"" + n1(at.left + at.width / 2) + "\" y=\"" + n1(bottom + 36) +
+         "\" text-anchor=\"middle\">cycle</text>\n";
+  out += "<text x=\"18\" y=\"" + n1(at.top + at.height() / 2) +
+         "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " + n1(at.top + at.height() / 2) +
+         ")\">floor</text>\n";
+  out += "<text x=\"" + n1(at.left) + "\" y=\"24\" font-size=\"14\">" + title + "</text>\n";
+}
+
+// The requests of each kind as bars from the press to the clearing, merged where they
+// share a column; those still pending at the end run on past the last cycle.
+std::array<std::array<bool, 2>, 3> draw_requests(std::string& out, const run& r, const layout& at) {
+  std::array<std::array<bool, 2>, 3> drawn{};  // [kind][pending]
+  if (at.count == 0) return drawn;
+  const std::int64_t last = at.from + at.count - 1;
+  const double gap = at.per_column == 1 && at.cycle_width() >= narrowest_detail ? 1.0 : 0.0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (const bool pending : {false, true}) {
+      std::string path;
+      for (int f = first_floor[k]; f <= last_floor[k]; ++f) {
+        std::int64_t open_from = -1;
+        std::int64_t open_to = -1;
+        const auto flush = [&] {
+          if (open_from < 0) return;
+          const double x1 = at.column_left(open_from) + gap;
+          double x2 = at.column_left(open_to + 1) - gap;
+          if (pending) x2 += 10;  // the open end
+          append(path, {"M", n1(x1), " ", n1(at.y(f) + request_offsets[k]), "H", n1(x2)});
+          open_from = -1;
+        };
+        for (const request& q : r.drawing.requests) {
+          if (static_cast<std::size_t>(q.button) != k || q.floor != f) continue;
+          if ((q.cleared_in < 0) != pending) continue;
+          if (q.pressed_in > last || (q.cleared_in >= 0 && q.cleared_in < at.from)) continue;
+          const std::int64_t begin = at.column_of(std::max(q.pressed_in, at.from));
+          const std::int64_t end = at.column_of(q.cleared_in < 0 ? last : q.cleared_in);
+          if (open_from >= 0 && begin <= open_to && gap == 0.0) {
+            open_to = std::max(open_to, end);
+            continue;
+          }
+          flush();
+          open_from = begin;
+          open_to = end;
+        }
+        flush();
+      }
+      if (path.empty()) continue;
+      drawn[k][pending ? 1 : 0] = true;
+      out += "<path class=\"request " + std::string(kind_names[k]) +
+             (pending ? " pending" : " served") + "\" d=\"" + path + "\" stroke=\"" +
+             request_colours[k] + "\" stroke-width=\"4\" stroke-opacity=\"0.7\" fill=\"none\"" +
+             (pending ? " stroke-dasharray=\"6 3\"" : "") + "/>\n";
+    }
   }
-  out << "<text x=\"" << left + width / 2 << "\" y=\"" << top + height + 36
-      << "\" text-anchor=\"middle\">cycle</text>\n"
-      << "<text x=\"18\" y=\"" << top + height / 2
-      << "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " << top + height / 2
-      << ")\">floor</text>\n"
-      << "<text x=\"" << left << "\" y=\"24\" font-size=\"14\">Elevator run: " << cycles
-      << " cycles</text>\n";
-  // Requests, from the cycle of the press to the one that cleared them.
-  const std::array<const char*, 3> colours = {"#457b9d", "#e76f51", "#7b2cbf"};
-  const std::array<double, 3> offsets = {0, -7, 7};
-  for (const request& q : r.requests) {
-    const auto k = static_cast<std::size_t>(q.button);
-    const int end = q.cleared_in >= 0 ? q.cleared_in : cycles;
-    out << "<line class=\"request " << kind_names[k] << "\" x1=\"" << x(q.pressed_in) - step / 2
-        << "\" y1=\"" << y(q.floor) + offsets[k] << "\" x2=\"" << x(end) + step / 2 << "\" y2=\""
-        << y(q.floor) + offsets[k] << "\" stroke=\"" << colours[k]
-        << "\" stroke-width=\"4\" stroke-opacity=\"0.6\"/>\n";
+  return drawn;
+}
+
+// One cycle a point: the cabin's path, and its door at each point.
+std::array<bool, 3> draw_path(std::string& out, const run& r, const layout& at) {
+  std::array<bool, 3> doors{};
+  out +=
+      "<polyline class=\"path\" fill=\"none\" stroke=\"#222222\" stroke-width=\"1.5\" "
+      "points=\"";
+  for (std::int64_t i = 0; i < at.count; ++i) {
+    const cycle_end& c = r.drawing.cycles[static_cast<std::size_t>(i)];
+    out += (i > 0 ? " " : "") + n1(at.x(at.from + i)) + "," + n1(at.y(c.floor));
   }
-  // The cabin's path, one point per cycle, and the door at each point.
-  out << "<polyline class=\"path\" fill=\"none\" stroke=\"#222222\" stroke-width=\"1.5\" points=\"";
-  for (int cycle = 1; cycle <= cycles; ++cycle) {
-    out << (cycle > 1 ? " " : "") << x(cycle) << ","
-        << y(r.after[static_cast<std::size_t>(cycle - 1)].floor);
+  out += "\"/>\n";
+  const double radius = std::clamp(at.cycle_width() * 0.3, 2.0, 5.0);
+  for (std::int64_t i = 0; i < at.count; ++i) {
+    const cycle_end& c = r.drawing.cycles[static_cast<std::size_t>(i)];
+    const auto d = static_cast<std::size_t>(c.door);
+    doors[d] = true;
+    out += "<circle class=\"door " + std::string(door_classes[d]) + "\" cx=\"" +
+           n1(at.x(at.from + i)) + "\" cy=\"" + n1(at.y(c.floor)) + "\" r=\"" + n1(radius) +
+           "\" fill=\"" + door_colours[d] + "\"/>\n";
   }
-  out << "\"/>\n";
-  const double radius = std::clamp(step * 0.3, 0.8, 5.0);
-  const auto door_colour = [](const std::string& door) {
-    return door == "OPEN" ? "#2a9d8f" : door == "HALF" ? "#e9c46a" : "#264653";
-  };
-  for (int cycle = 1; cycle <= cycles; ++cycle) {
-    const status& s = r.after[static_cast<std::size_t>(cycle - 1)];
-    out << "<circle class=\"door " << s.door << "\" cx=\"" << x(cycle) << "\" cy=\"" << y(s.floor)
-        << "\" r=\"" << radius << "\" fill=\"" << door_colour(s.door) << "\"/>\n";
+  return doors;
+}
+
+// A column a band: the floors the cabin covered in its cycles, coloured by the most
+// open the door stood at the end of one of them.
+std::array<bool, 3> draw_bands(std::string& out, const run& r, const layout& at) {
+  std::array<std::string, 3> paths;
+  int previous = r.drawing.floor_before;
+  for (std::int64_t column = 0; column < at.columns; ++column) {
+    int low = previous;
+    int high = previous;
+    auto door = door::closed;
+    const std::int64_t end = std::min(at.count, (column + 1) * at.per_column);
+    for (std::int64_t i = column * at.per_column; i < end; ++i) {
+      const cycle_end& c = r.drawing.cycles[static_cast<std::size_t>(i)];
+      low = std::min<int>(low, c.floor);
+      high = std::max<int>(high, c.floor);
+      door = std::min(door, c.door);
+      previous = c.floor;
+    }
+    append(paths[static_cast<std::size_t>(door)],
+           {"M", n1(at.column_left(column)), " ", n1(at.y(high) - 3), "h", n1(at.column_width()),
+            "V", n1(at.y(low) + 3), "h", n1(-at.column_width()), "z"});
   }
-  // Legend.
-  double at = left;
+  std::array<bool, 3> doors{};
+  for (std::size_t d = 0; d < 3; ++d) {
+    if (paths[d].empty()) continue;
+    doors[d] = true;
+    out += "<path class=\"band " + std::string(door_classes[d]) + "\" d=\"" + paths[d] +
+           "\" fill=\"" + door_colours[d] + "\"/>\n";
+  }
+  return doors;
+}
+
+}  // namespace
+
+std::string svg(const run& r) {
+  layout at;
+  at.from = r.drawing.from;
+  at.count = static_cast<std::int64_t>(r.drawing.cycles.size());
+  at.per_column = std::max<std::int64_t>(1, (at.count + most_columns - 1) / most_columns);
+  at.columns = (at.count + at.per_column - 1) / at.per_column;
+  at.width = std::clamp(static_cast<double>(at.count) * 24.0, 720.0, 1800.0);
+  const bool detailed = at.cycle_width() >= narrowest_detail;
+
+  std::string title = "Elevator run: " + std::to_string(r.cycles) + " cycles";
+  if (at.from > 1 || at.from + at.count - 1 < r.cycles) {
+    title += at.count == 0 ? ", none of them drawn"
+                           : ", cycles " + std::to_string(at.from) + " to " +
+                                 std::to_string(at.from + at.count - 1) + " drawn";
+  }
+  if (at.per_column > 1) title += ", " + std::to_string(at.per_column) + " cycles a column";
+  const double legend_top = at.top + at.height() + 56;  // rows: the cabin, served, pending
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n1(at.left + at.width + 24) +
+         "\" height=\"" + n1(legend_top + 62) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  out += "<title>" + title + "</title>\n";
+  out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  draw_axes(out, at, title);
+  const auto requests = draw_requests(out, r, at);
+  const auto doors = detailed ? draw_path(out, r, at) : draw_bands(out, r, at);
+
+  // The legend: what is drawn, and nothing else.
+  double x = at.left;
   double row = legend_top;
   const auto entry = [&](const std::string& mark, const std::string& label) {
-    out << mark << "<text x=\"" << at + 18 << "\" y=\"" << row + 4 << "\">" << label << "</text>\n";
-    at += 18 + 7.0 * static_cast<double>(label.size()) + 20;
+    out += mark + "<text x=\"" + n1(x + 18) + "\" y=\"" + n1(row + 4) + "\">" + label + "</text>\n";
+    x += 18 + 7.0 * static_cast<double>(label.size()) + 20;
   };
-  const auto swatch = [&](const std::string& colour, double thickness, const char* opacity) {
-    return "<line x1=\"" + std::to_string(at) + "\" y1=\"" + std::to_string(row) + "\" x2=\"" +
-           std::to_string(at + 14) + "\" y2=\"" + std::to_string(row) + "\" stroke=\"" + colour +
-           "\" stroke-width=\"" + std::to_string(thickness) + "\" stroke-opacity=\"" + opacity +
-           "\"/>";
+  const auto swatch = [&](const char* colour, double thickness, bool dashed) {
+    return "<line x1=\"" + n1(x) + "\" y1=\"" + n1(row) + "\" x2=\"" + n1(x + 14) + "\" y2=\"" +
+           n1(row) + "\" stroke=\"" + colour + "\" stroke-width=\"" + n1(thickness) + "\"" +
+           (dashed ? " stroke-dasharray=\"4 2\"" : "") + "/>";
   };
-  entry(swatch("#222222", 1.5, "1"), "cabin");
-  for (const char* door : {"OPEN", "HALF", "CLOSED"}) {
-    std::string label = door;
-    std::transform(label.begin(), label.end(), label.begin(),
-                   [](char c) { return static_cast<char>(c - 'A' + 'a'); });
-    entry("<circle cx=\"" + std::to_string(at + 7) + "\" cy=\"" + std::to_string(row) +
-              "\" r=\"5\" fill=\"" + door_colour(door) + "\"/>",
-          "door " + label);
+  if (detailed && at.count > 0) entry(swatch("#222222", 1.5, false), "cabin");
+  for (std::size_t d = 0; d < 3; ++d) {
+    if (!doors[d]) continue;
+    if (detailed) {
+      entry("<circle cx=\"" + n1(x + 7) + "\" cy=\"" + n1(row) + "\" r=\"5\" fill=\"" +
+                door_colours[d] + "\"/>",
+            door_labels[d]);
+    } else {
+      entry("<rect x=\"" + n1(x) + "\" y=\"" + n1(row - 5) +
+                "\" width=\"14\" height=\"10\" fill=\"" + door_colours[d] + "\"/>",
+            std::string("floors covered, ") + door_labels[d]);
+    }
   }
-  at = left;
-  row += 22;
-  for (std::size_t k = 0; k < 3; ++k) {
-    entry(swatch(colours[k], 4, "0.6"), std::string(kind_names[k]) + " request, press to service");
+  for (const std::size_t pending : {0UL, 1UL}) {
+    x = at.left;
+    row += 22;
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (!requests[k][pending]) continue;
+      entry(swatch(request_colours[k], 4, pending == 1),
+            std::string(kind_names[k]) +
+                (pending == 1 ? " request, pending at the end" : " request, press to service"));
+    }
   }
-  out << "</svg>\n";
-  return out.str();
+  out += "</svg>\n";
+  return out;
 }
 
 }  // namespace trace

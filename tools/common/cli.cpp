@@ -1,0 +1,85 @@
+#include "cli.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace cli {
+
+namespace {
+
+const char* program_name = "";
+
+}  // namespace
+
+void start(const char* name) {
+  program_name = name;
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void fail(const std::string& message, int status) {
+  const std::string line = std::string(program_name) + ": " + message + "\n";
+  (void)write_all(2, line);
+  std::exit(status);
+}
+
+void usage_error(const std::string& message) {
+  const std::string lines = std::string(program_name) + ": " + message + "\nTry '" + program_name +
+                            " --help' for more information.\n";
+  (void)write_all(2, lines);
+  std::exit(2);
+}
+
+void bad_option(int result, char* const* argv) {
+  const std::string given = argv[optind - 1];
+  if (result == ':') usage_error("option '" + given + "' requires an argument");
+  if (!given.starts_with("--")) {
+    usage_error(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+  }
+  // A known long option sets optopt to its value; an unknown one leaves it 0.
+  if (optopt != 0) {
+    usage_error("option '" + given.substr(0, given.find('=')) + "' doesn't allow an argument");
+  }
+  usage_error("unrecognized option '" + given + "'");
+}
+
+std::string reason(int error_number) {
+#if defined(__GLIBC__)
+  const char* description = strerrordesc_np(error_number);
+#else
+  const char* description = std::strerror(error_number);
+#endif
+  return description != nullptr ? description : "errno " + std::to_string(error_number);
+}
+
+int write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+void write_output(std::string_view bytes) {
+  const int error_number = write_all(1, bytes);
+  if (error_number != 0) fail("cannot write standard output: " + reason(error_number));
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) fail("cannot write " + path + ": " + reason(errno));
+  int error_number = write_all(descriptor, bytes);
+  if (::close(descriptor) != 0 && error_number == 0) error_number = errno;
+  if (error_number != 0) fail("cannot write " + path + ": " + reason(error_number));
+}
+
+}  // namespace cli
