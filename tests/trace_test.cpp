@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,56 @@ TEST(TraceTest, DiagramHasOnePointAndOneDoorPerCycleAndIsWellFormed) {
   std::fputs(drawing.c_str(), file);
   std::fclose(file);
   EXPECT_EQ(std::system(("xmllint --noout " + path_name).c_str()), 0);
+}
+
+// A long run: every cycle presses a floor button, in turn.
+std::string long_run(int cycles) {
+  std::string session;
+  for (int cycle = 0; cycle < cycles; ++cycle)
+    session += "f\n" + std::to_string(cycle % 7) + "\ne\ny\n";
+  return process::run_elevator(session + "e\nn\n").output;
+}
+
+std::vector<double> tick_places(const std::string& drawing) {
+  std::vector<double> places;
+  const std::string tick = "class=\"tick\" x1=\"";
+  for (std::size_t at = drawing.find(tick); at != std::string::npos;
+       at = drawing.find(tick, at + 1))
+    places.push_back(std::stod(drawing.substr(at + tick.size(), 12)));
+  return places;
+}
+
+TEST(TraceTest, DrawingsOfLongRunsAreBoundedAndWindowsAreDrawnInFull) {
+  const std::string text = long_run(20000);
+  const trace::run whole = trace::read_run(text, {.keep_drawing = true});
+  ASSERT_EQ(whole.cycles, 20001);
+  const std::string drawing = trace::svg(whole);
+  EXPECT_LT(drawing.size(), 2U << 20U);
+  EXPECT_NE(drawing.find("12 cycles a column"), std::string::npos);
+  // One band of covered floors per column. (std::regex would recurse once per character
+  // of so long an attribute.)
+  const std::string cover_start = "class=\"cover\" d=\"";
+  const std::size_t cover_at = drawing.find(cover_start);
+  ASSERT_NE(cover_at, std::string::npos);
+  const std::size_t cover_from = cover_at + cover_start.size();
+  const std::string cover = drawing.substr(cover_from, drawing.find('"', cover_from) - cover_from);
+  EXPECT_EQ(std::count(cover.begin(), cover.end(), 'M'), 1667);
+  // Tick labels of up to five digits, 7 pixels each, never touch.
+  const std::vector<double> ticks = tick_places(drawing);
+  ASSERT_GE(ticks.size(), 5U);
+  for (std::size_t i = 1; i < ticks.size(); ++i)
+    EXPECT_GE(ticks[i] - ticks[i - 1], 5 * 7.0 + 8) << i;
+  // Requests pending at the end are drawn apart, and only then does the legend name them.
+  ASSERT_FALSE(whole.pending.empty());
+  EXPECT_NE(drawing.find("class=\"request floor pending\""), std::string::npos);
+  EXPECT_NE(drawing.find("floor request, pending at the end"), std::string::npos);
+  EXPECT_EQ(drawing.find("up request"), std::string::npos);
+
+  const trace::run window = trace::read_run(text, {.keep_drawing = true, .from = 1000, .to = 1040});
+  EXPECT_EQ(trace::summary(window), trace::summary(whole));
+  const std::string detail = trace::svg(window);
+  EXPECT_NE(detail.find("cycles 1000 to 1040 drawn"), std::string::npos);
+  EXPECT_EQ(count_of(detail, std::regex("class=\"door (OPEN|HALF|CLOSED)\"")), 41U);
 }
 
 TEST(TraceTest, RejectsWhatIsNotARunNamingTheLine) {

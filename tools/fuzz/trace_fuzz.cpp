@@ -3,17 +3,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "trace.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string text(data, data + size);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);  // NOLINT
   std::size_t lines = 1;
   for (const char c : text)
     lines += c == '\n' ? 1 : 0;
   try {
-    const trace::run r = trace::read_run(std::move(text));
+    const trace::run r = trace::read_run(text, {.keep_drawing = true});
     if (trace::summary(r).empty() || trace::svg(r).empty()) __builtin_trap();
   } catch (const trace::rejection& reason) {
     if (reason.line < 1 || reason.line > lines || reason.what.empty()) __builtin_trap();

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace trace {
@@ -610,6 +612,147 @@ std::array<bool, 3> draw_bands(std::string& out, const run& r, const layout& at)
   return doors;
 }
 
+// Shares of a column's cycles are drawn in four steps of opacity; any share shows.
+constexpr int share_levels = 4;
+int share_level(std::int64_t part, std::int64_t whole) {
+  return static_cast<int>((part * share_levels + whole - 1) / whole);
+}
+std::string opacity(int level) {
+  return n1(static_cast<double>(level) / share_levels);
+}
+
+// Cells of a row, joined where neighbours are drawn alike: a path per look.
+struct cell_rows {
+  std::map<std::pair<std::size_t, int>, std::string> paths;  // (look, level): path
+  void add(std::size_t look, int level, double x1, double x2, double y1, double y2) {
+    append(paths[{look, level}],
+           {"M", n1(x1), " ", n1(y1), "H", n1(x2), "V", n1(y2), "H", n1(x1), "z"});
+  }
+};
+
+// A column a cycle range of several cycles: at each floor, how long the cabin stood
+// there (the opacity) and whether the door opened there (the colour).
+std::array<bool, 3> draw_heat(std::string& out, const run& r, const layout& at) {
+  constexpr std::size_t visited = 2;  // the door stayed shut there: the closed colour
+  constexpr std::size_t opened = 0;
+  // Behind the cells, faintly, the floors the cabin covered in each column.
+  std::string cover;
+  int previous = r.drawing.floor_before;
+  for (std::int64_t column = 0; column < at.columns; ++column) {
+    int low = previous;
+    int high = previous;
+    const std::int64_t end = std::min(at.count, (column + 1) * at.per_column);
+    for (std::int64_t i = column * at.per_column; i < end; ++i) {
+      previous = r.drawing.cycles[static_cast<std::size_t>(i)].floor;
+      low = std::min(low, previous);
+      high = std::max(high, previous);
+    }
+    append(cover, {"M", n1(at.column_left(column)), " ", n1(at.y(high)), "H",
+                   n1(at.column_left(column + 1)), "V", n1(at.y(low)), "H",
+                   n1(at.column_left(column)), "z"});
+  }
+  if (!cover.empty()) {
+    out += "<path class=\"cover\" d=\"" + cover + "\" fill=\"#8d99ae\" fill-opacity=\"0.3\"/>\n";
+  }
+  cell_rows cells;
+  for (int f = 0; f < floors; ++f) {
+    std::size_t run_look = 0;
+    int run_level = 0;
+    std::int64_t run_from = 0;
+    const auto flush = [&](std::int64_t column) {
+      if (run_level > 0) {
+        cells.add(run_look, run_level, at.column_left(run_from), at.column_left(column),
+                  at.y(f) - 5, at.y(f) + 5);
+      }
+    };
+    for (std::int64_t column = 0; column < at.columns; ++column) {
+      std::int64_t here = 0;
+      bool door_opened = false;
+      const std::int64_t begin = column * at.per_column;
+      const std::int64_t end = std::min(at.count, begin + at.per_column);
+      for (std::int64_t i = begin; i < end; ++i) {
+        const cycle_end& c = r.drawing.cycles[static_cast<std::size_t>(i)];
+        if (c.floor != f) continue;
+        ++here;
+        door_opened = door_opened || c.door == door::open;
+      }
+      const int level = here == 0 ? 0 : share_level(here, end - begin);
+      const std::size_t look = door_opened ? opened : visited;
+      if (column == 0 || level != run_level || (level > 0 && look != run_look)) {
+        if (column > 0) flush(column);
+        run_look = look;
+        run_level = level;
+        run_from = column;
+      }
+    }
+    flush(at.columns);
+  }
+  std::array<bool, 3> doors{};
+  for (const auto& [look_level, path] : cells.paths) {
+    doors[look_level.first] = true;
+    out += "<path class=\"stay " + std::string(door_classes[look_level.first]) + "\" d=\"" + path +
+           "\" fill=\"" + door_colours[look_level.first] + "\" fill-opacity=\"" +
+           opacity(look_level.second) + "\"/>\n";
+  }
+  return doors;
+}
+
+// A request bar per button whose opacity is the share of the column's cycles during which
+// the button was pressed; those still pending at the end dashed.
+std::array<std::array<bool, 2>, 3> draw_heat_requests(std::string& out, const run& r,
+                                                      const layout& at) {
+  std::array<std::array<bool, 2>, 3> drawn{};
+  const std::int64_t last = at.from + at.count - 1;
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (const bool pending : {false, true}) {
+      std::map<int, std::string> paths;  // level: path
+      for (int f = first_floor[k]; f <= last_floor[k]; ++f) {
+        std::vector<std::int64_t> pressed(static_cast<std::size_t>(at.columns), 0);
+        for (const request& q : r.drawing.requests) {
+          if (static_cast<std::size_t>(q.button) != k || q.floor != f) continue;
+          if ((q.cleared_in < 0) != pending) continue;
+          const std::int64_t begin = std::max(q.pressed_in, at.from);
+          const std::int64_t end = q.cleared_in < 0 ? last : std::min(q.cleared_in, last);
+          for (std::int64_t cycle = begin; cycle <= end;) {
+            const std::int64_t column = at.column_of(cycle);
+            const std::int64_t column_end =
+                std::min(end, at.from + (column + 1) * at.per_column - 1);
+            pressed[static_cast<std::size_t>(column)] += column_end - cycle + 1;
+            cycle = column_end + 1;
+          }
+        }
+        int run_level = 0;
+        std::int64_t run_from = 0;
+        const double y = at.y(f) + request_offsets[k];
+        for (std::int64_t column = 0; column <= at.columns; ++column) {
+          const std::int64_t cycles_in_column =
+              std::min(at.count, (column + 1) * at.per_column) - column * at.per_column;
+          const int level =
+              column == at.columns || pressed[static_cast<std::size_t>(column)] == 0
+                  ? 0
+                  : share_level(pressed[static_cast<std::size_t>(column)], cycles_in_column);
+          if (column < at.columns && level == run_level) continue;
+          if (run_level > 0) {
+            double x2 = at.column_left(column);
+            if (pending && column == at.columns) x2 += 10;  // the open end
+            append(paths[run_level], {"M", n1(at.column_left(run_from)), " ", n1(y), "H", n1(x2)});
+          }
+          run_level = level;
+          run_from = column;
+        }
+      }
+      for (const auto& [level, path] : paths) {
+        drawn[k][pending ? 1 : 0] = true;
+        out += "<path class=\"request " + std::string(kind_names[k]) +
+               (pending ? " pending" : " served") + "\" d=\"" + path + "\" stroke=\"" +
+               request_colours[k] + "\" stroke-width=\"4\" stroke-opacity=\"" + opacity(level) +
+               "\" fill=\"none\"" + (pending ? " stroke-dasharray=\"6 3\"" : "") + "/>\n";
+      }
+    }
+  }
+  return drawn;
+}
+
 }  // namespace
 
 std::string svg(const run& r) {
@@ -620,6 +763,7 @@ std::string svg(const run& r) {
   at.columns = (at.count + at.per_column - 1) / at.per_column;
   at.width = std::clamp(static_cast<double>(at.count) * 24.0, 720.0, 1800.0);
   const bool detailed = at.cycle_width() >= narrowest_detail;
+  const bool aggregated = at.per_column > 1;
 
   std::string title = "Elevator run: " + std::to_string(r.cycles) + " cycles";
   if (at.from > 1 || at.from + at.count - 1 < r.cycles) {
@@ -631,12 +775,14 @@ std::string svg(const run& r) {
   const double legend_top = at.top + at.height() + 56;  // rows: the cabin, served, pending
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n1(at.left + at.width + 24) +
-         "\" height=\"" + n1(legend_top + 62) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+         "\" height=\"" + n1(legend_top + 84) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   out += "<title>" + title + "</title>\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   draw_axes(out, at, title);
-  const auto requests = draw_requests(out, r, at);
-  const auto doors = detailed ? draw_path(out, r, at) : draw_bands(out, r, at);
+  const auto doors = detailed     ? draw_path(out, r, at)
+                     : aggregated ? draw_heat(out, r, at)
+                                  : draw_bands(out, r, at);
+  const auto requests = aggregated ? draw_heat_requests(out, r, at) : draw_requests(out, r, at);
 
   // The legend: what is drawn, and nothing else.
   double x = at.left;
@@ -651,6 +797,11 @@ std::string svg(const run& r) {
            (dashed ? " stroke-dasharray=\"4 2\"" : "") + "/>";
   };
   if (detailed && at.count > 0) entry(swatch("#222222", 1.5, false), "cabin");
+  if (aggregated) {
+    entry("<rect x=\"" + n1(x) + "\" y=\"" + n1(row - 5) +
+              "\" width=\"14\" height=\"10\" fill=\"#8d99ae\" fill-opacity=\"0.3\"/>",
+          "floors covered");
+  }
   for (std::size_t d = 0; d < 3; ++d) {
     if (!doors[d]) continue;
     if (detailed) {
@@ -660,7 +811,9 @@ std::string svg(const run& r) {
     } else {
       entry("<rect x=\"" + n1(x) + "\" y=\"" + n1(row - 5) +
                 "\" width=\"14\" height=\"10\" fill=\"" + door_colours[d] + "\"/>",
-            std::string("floors covered, ") + door_labels[d]);
+            aggregated ? (d == 0 ? "time at a floor where the door opened"
+                                 : "time at a floor, the door shut there")
+                       : std::string("floors covered, ") + door_labels[d]);
     }
   }
   for (const std::size_t pending : {0UL, 1UL}) {
@@ -672,6 +825,11 @@ std::string svg(const run& r) {
             std::string(kind_names[k]) +
                 (pending == 1 ? " request, pending at the end" : " request, press to service"));
     }
+  }
+  if (aggregated) {
+    x = at.left;
+    row += 22;
+    entry("", "The darker a mark, the larger the share of the column's cycles it stands for.");
   }
   out += "</svg>\n";
   return out;
