@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
@@ -19,6 +20,19 @@ namespace {
 
 using door_package::door_type;
 using motor_package::motor_type;
+
+// The sanitizers reserve more address space than a memory limit leaves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool running_under_a_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool running_under_a_sanitizer = true;
+#else
+constexpr bool running_under_a_sanitizer = false;
+#endif
+#else
+constexpr bool running_under_a_sanitizer = false;
+#endif
 
 // Starts winding while the door closes and is still half open.
 void starts_with_the_door_half_open() {
@@ -110,6 +124,42 @@ TEST(ExplorerTest, StatesAreNumberedDenselyAndBack) {
   const verify::state back = verify::state_of(verify::number_of(initial));
   EXPECT_EQ(verify::describe(back), verify::describe(initial));
   EXPECT_EQ(verify::describe(back), "floor 0, UP, STOPPED, OPEN, not closing, pressed: none");
+}
+
+
+// The tool through its real binary, where it ends before or without exploring.
+TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
+  const std::string try_help = "Try 'elevator-verify --help' for more information.\n";
+  struct tool_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    process::run_options options;
+    std::string output;  // what standard output must begin with
+    std::string errors;  // what standard error must begin with
+    int status;
+  };
+  const tool_case cases[] = {
+      {"--help", {"--help"}, {}, "Usage: elevator-verify [OPTION]...\n", "", 0},
+      {"--version", {"--version"}, {}, "elevator-verify (elevator) ", "", 0},
+      {"an unknown option", {"--bogus"}, {}, "",
+       "elevator-verify: unrecognized option '--bogus'\n" + try_help, 2},
+      {"an operand", {"states"}, {}, "", "elevator-verify: extra operand 'states'\n" + try_help,
+       2},
+      {"--help to a full device", {"--help"}, {.output = process::output_kind::dev_full}, "",
+       "elevator-verify: cannot write standard output: No space left on device\n", 2},
+      {"too little memory", {"--quiet"}, {.memory_limit = std::size_t{200} << 20U}, "",
+       "elevator-verify: out of memory (it needs about ", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.options.memory_limit > 0 && running_under_a_sanitizer) continue;
+    const process::run_result result =
+        process::run_program(VERIFY_BINARY, c.arguments, "", c.options);
+    EXPECT_EQ(result.signal_number, 0);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(result.errors.starts_with(c.errors)) << result.errors;
+    EXPECT_TRUE(result.output.starts_with(c.output)) << result.output;
+  }
 }
 
 }  // namespace

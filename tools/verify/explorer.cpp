@@ -349,6 +349,7 @@ report explore(controller_step step, const options& how) {
 
   // Breadth first; a press keeps the cycle, so its state joins the same queue.
   for (std::size_t next = 0; next < queue.size(); ++next) {
+    if (how.progress != nullptr && next % (1U << 20U) == 0) how.progress("reaching", next);
     const std::uint32_t current = queue[next];
     const state s = state_of(current);
     for (int bit = 0; bit < button_count; ++bit) {
@@ -385,7 +386,9 @@ report explore(controller_step step, const options& how) {
   std::vector<std::uint8_t> distance(state_numbers, 0);
   constexpr std::size_t longest_chain = 250;
   std::vector<std::uint32_t> chain;
+  std::uint64_t rested = 0;
   for (const std::uint32_t start : queue) {
+    if (how.progress != nullptr && rested++ % (1U << 20U) == 0) how.progress("resting", rested);
     chain.clear();
     std::uint32_t current = start;
     int known = -1;
@@ -415,8 +418,14 @@ report explore(controller_step step, const options& how) {
     }
   }
   distance = {};
+  if (how.progress != nullptr) how.progress("waiting", 0);
   if (how.compute_wait && result.violations.empty()) find_worst_wait(visited, successor, result);
   return result;
+}
+
+std::uint64_t memory_needed() {
+  // The parent and successor arrays, the queue, the distances and the visited set.
+  return std::uint64_t{state_numbers} * (4 + 4 + 1) + (std::uint64_t{170} << 20U);
 }
 
 std::string session_to(std::uint32_t target) {

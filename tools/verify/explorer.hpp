@@ -60,10 +60,17 @@ struct report {
   std::vector<std::string> notes;  // what a reader should know beyond the figures
 };
 
+// Told now and then how far the exploration has come: its phase and the states done.
+using progress_note = void (*)(const char* phase, std::uint64_t states_done);
+
 struct options {
   bool compute_wait = true;
   bool stop_at_first_violation = false;  // for tests of the explorer itself
+  progress_note progress = nullptr;
 };
+
+// About how many bytes an exploration needs at its peak.
+std::uint64_t memory_needed();
 
 report explore(controller_step step, const options& how = {});
 
