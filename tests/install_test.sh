@@ -6,7 +6,9 @@ build=$1 sessions=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for file in bin/elevator bin/elevator-trace share/man/man1/elevator.1 share/man/man1/elevator-trace.1; do
+for file in bin/elevator bin/elevator-trace bin/elevator-verify share/man/man1/elevator.1.gz \
+            share/man/man1/elevator-trace.1.gz share/man/man1/elevator-verify.1.gz \
+            share/doc/elevator/copyright share/doc/elevator/changelog.gz; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 "$prefix/bin/elevator" < "$sessions/down_button_3_from_floor_0.in" > "$prefix/out.txt"
