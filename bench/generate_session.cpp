@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+
+#include "cli.hpp"
 
 namespace {
 
@@ -69,16 +72,21 @@ void press(std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: elevator-session CYCLES [SEED]\n");
-    return 2;
+  cli::start("elevator-session");
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    cli::write_output(
+        "Usage: elevator-session CYCLES [SEED]\n"
+        "Write a session of CYCLES cycles for the elevator program to standard output,\n"
+        "the same for the same arguments (SEED defaults to 1).\n"
+        "Exit status: 0, or 2 when the arguments are wrong or the output cannot be written.\n");
+    return 0;
   }
-  const long cycles = std::strtol(argv[1], nullptr, 10);
-  state = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1;
-  if (cycles < 1) {
-    std::fprintf(stderr, "elevator-session: CYCLES must be 1 or more\n");
-    return 2;
-  }
+  if (argc < 2 || argc > 3) cli::usage_error("expected CYCLES [SEED]");
+  char* end = nullptr;
+  const long cycles = std::strtol(argv[1], &end, 10);
+  if (*end != '\0' || cycles < 1) cli::usage_error("CYCLES must be a number, 1 or more");
+  state = argc == 3 ? std::strtoull(argv[2], &end, 10) : 1;
+  if (argc == 3 && *end != '\0') cli::usage_error("SEED must be a number");
   std::string out;
   for (long cycle = 1; cycle <= cycles; ++cycle) {
     const int roll = below(100);
@@ -87,10 +95,10 @@ int main(int argc, char** argv) {
       press(out);
     out += cycle < cycles ? "e\ny\n" : "e\nn\n";
     if (out.size() > (1U << 20)) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
+      cli::write_output(out);
       out.clear();
     }
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  cli::write_output(out);
   return 0;
 }

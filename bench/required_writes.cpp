@@ -4,6 +4,10 @@
 // the program writes and how many writes that piece takes.
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli.hpp"
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -50,7 +54,17 @@ constexpr piece pieces[] = {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  cli::start("elevator-required-writes");
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    cli::write_output(
+        "Usage: elevator-required-writes < RUN\n"
+        "Print how many console writes the elevator program must make for the run it\n"
+        "wrote, read from standard input.\n"
+        "Exit status: 0, or 2 when the input is not a run or the output cannot be written.\n");
+    return 0;
+  }
+  if (argc > 1) cli::usage_error("unrecognized argument '" + std::string(argv[1]) + "'");
   const std::string output{std::istreambuf_iterator<char>(std::cin),
                            std::istreambuf_iterator<char>()};
   const std::string_view buttons_label = "Enabled ";
@@ -77,10 +91,9 @@ int main() {
       break;
     }
     if (!matched) {
-      std::fprintf(stderr, "elevator-required-writes: unknown output at byte %zu\n", at);
-      return 1;
+      cli::fail("unknown output at byte " + std::to_string(at));
     }
   }
-  std::printf("%ld\n", writes);
+  cli::write_output(std::to_string(writes) + "\n");
   return 0;
 }
