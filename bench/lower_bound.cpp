@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "--from-strace") == 0) return convert(argv[2], argv[3]);
   if (argc == 2 && argv[1][0] != '-') return replay(argv[1]);
-  cli::usage_error(argc > 1 && argv[1][0] == '-' ? "unrecognized option '" + std::string(argv[1]) + "'"
-                                                 : "expected --from-strace STRACE LOG, or LOG");
+  cli::usage_error(argc > 1 && argv[1][0] == '-'
+                       ? "unrecognized option '" + std::string(argv[1]) + "'"
+                       : "expected --from-strace STRACE LOG, or LOG");
 }

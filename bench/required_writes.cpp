@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "cli.hpp"
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include "cli.hpp"
 
 namespace {
 

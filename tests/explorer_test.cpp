@@ -126,7 +126,6 @@ TEST(ExplorerTest, StatesAreNumberedDenselyAndBack) {
   EXPECT_EQ(verify::describe(back), "floor 0, UP, STOPPED, OPEN, not closing, pressed: none");
 }
 
-
 // The tool through its real binary, where it ends before or without exploring.
 TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
   const std::string try_help = "Try 'elevator-verify --help' for more information.\n";
@@ -141,14 +140,25 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
   const tool_case cases[] = {
       {"--help", {"--help"}, {}, "Usage: elevator-verify [OPTION]...\n", "", 0},
       {"--version", {"--version"}, {}, "elevator-verify (elevator) ", "", 0},
-      {"an unknown option", {"--bogus"}, {}, "",
-       "elevator-verify: unrecognized option '--bogus'\n" + try_help, 2},
-      {"an operand", {"states"}, {}, "", "elevator-verify: extra operand 'states'\n" + try_help,
+      {"an unknown option",
+       {"--bogus"},
+       {},
+       "",
+       "elevator-verify: unrecognized option '--bogus'\n" + try_help,
        2},
-      {"--help to a full device", {"--help"}, {.output = process::output_kind::dev_full}, "",
-       "elevator-verify: cannot write standard output: No space left on device\n", 2},
-      {"too little memory", {"--quiet"}, {.memory_limit = std::size_t{200} << 20U}, "",
-       "elevator-verify: out of memory (it needs about ", 2},
+      {"an operand", {"states"}, {}, "", "elevator-verify: extra operand 'states'\n" + try_help, 2},
+      {"--help to a full device",
+       {"--help"},
+       {.output = process::output_kind::dev_full},
+       "",
+       "elevator-verify: cannot write standard output: No space left on device\n",
+       2},
+      {"too little memory",
+       {"--quiet"},
+       {.memory_limit = std::size_t{200} << 20U},
+       "",
+       "elevator-verify: out of memory (it needs about ",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
