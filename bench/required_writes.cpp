@@ -4,13 +4,11 @@
 // the program writes and how many writes that piece takes.
 
 #include <cstdio>
-#include <string>
-#include <string_view>
-
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <string_view>
+
 #include "cli.hpp"
 
 namespace {

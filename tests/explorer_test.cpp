@@ -94,7 +94,7 @@ TEST(ExplorerTest, FindsAMotorStartedWithTheDoorHalfOpenAndShowsTheWayThere) {
 
   // The counter-example drives the real program into the state; there its own controller
   // closes the door instead.
-  const std::string session = verify::session_to(found.state);
+  const std::string& session = found.session;
   const std::string output = run_program(session);
   EXPECT_EQ(last_status_line(output),
             "Floor ->  " + std::to_string(where.floor) + ", Motor -> STOPPED, Direction -> " +

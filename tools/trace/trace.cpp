@@ -234,7 +234,7 @@ class bookkeeper {
         r_.drawing.requests.push_back(q);
     }
     if (what_.keep_drawing && cycle >= what_.from && cycle <= what_.to) {
-      r_.drawing.cycles.push_back({static_cast<std::int8_t>(after.floor), after.door});
+      r_.drawing.cycles.push_back({static_cast<std::uint8_t>(after.floor), after.door});
     }
   }
 
@@ -259,14 +259,16 @@ class bookkeeper {
 
  private:
   static std::size_t button_index(kind button, int floor) {
-    return static_cast<std::size_t>(button) * floors + static_cast<std::size_t>(floor);
+    return static_cast<std::size_t>(button) * static_cast<std::size_t>(floors) +
+           static_cast<std::size_t>(floor);
   }
 
   run& r_;
   const reading& what_;
-  std::array<request, 3 * floors> current_{};
-  std::array<bool, 3 * floors> pending_{};
-  std::array<std::int64_t, 3 * floors> sequence_{};
+  static constexpr std::size_t buttons = 3 * static_cast<std::size_t>(floors);
+  std::array<request, buttons> current_{};
+  std::array<bool, buttons> pending_{};
+  std::array<std::int64_t, buttons> sequence_{};
   std::int64_t next_sequence_ = 0;
 };
 

@@ -73,7 +73,7 @@ struct waits {
 
 // Where the cabin stood at the end of a cycle, and its door.
 struct cycle_end {
-  std::int8_t floor;
+  std::uint8_t floor;
   trace::door door;
 };
 

@@ -2,11 +2,16 @@
 // code and checks its safety and service properties.
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,33 +26,48 @@ constexpr std::string_view help =
     "Explore every state the elevator can reach, running the program's own elevator,\n"
     "controller and cabin code, and check on each of them the invariants, the run-time\n"
     "checks, one event per step, the way to rest, and that every request is served.\n"
-    "Prints the worst cases, each violation with a session that drives the program into\n"
-    "it (also written to violation-N.session in the current folder), and a summary line.\n"
+    "Prints the worst case to rest, each violation with a session that drives the\n"
+    "program into it (also written to violation-N.session in the current folder), the\n"
+    "summary line, and a table of the service of each button: the longest it stays\n"
+    "pressed when nothing more is pressed, and its worst wait whatever is pressed\n"
+    "meanwhile, but a button of the floor where the stopped cabin stands. A wait is\n"
+    "counted from the cycle of the press to the cycle that cleared it, both counted.\n"
     "\n"
-    "      --quiet     print the summary line and violations only, and no progress\n"
-    "      --help      display this help and exit\n"
-    "      --version   output version information and exit\n"
+    "      --json              print one JSON object instead of the text\n"
+    "      --witness-dir=DIR   write a session per button that shows its worst wait\n"
+    "                          (DIR/floor-0.session ... DIR/down-6.session) and one\n"
+    "                          that shows the worst case to rest (DIR/rest.session)\n"
+    "      --jobs=N            explore with N worker processes (default: the cores\n"
+    "                          available); the results are the same for every N\n"
+    "      --quiet             print the violations and the summary line only, and no\n"
+    "                          progress\n"
+    "      --help              display this help and exit\n"
+    "      --version           output version information and exit\n"
     "\n"
     "While it runs, progress is shown on standard error when that is a terminal.\n"
     "\n"
     "Examples:\n"
     "  elevator-verify\n"
     "  elevator-verify --quiet && echo proven\n"
+    "  elevator-verify --json --jobs=2\n"
+    "  elevator-verify --witness-dir=witnesses && elevator < witnesses/up-0.session\n"
     "\n"
     "Exit status: 0 when all checks hold, 1 when a violation was found, 2 when the\n"
     "options are wrong, memory runs out or the results cannot be written.\n";
 
-std::string button_name(int bit) {
-  if (bit <= 6) return "floor button " + std::to_string(bit);
-  if (bit <= 12) return "up button " + std::to_string(bit - 7);
-  return "down button " + std::to_string(bit - 13 + 1);
-}
-
-// A session as one line, its line feeds shown as blanks.
-std::string on_one_line(std::string session) {
-  for (char& c : session)
-    c = c == '\n' ? ' ' : c;
-  return session;
+// A session as a command line that replays it.
+std::string replay_line(const std::string& session) {
+  std::string escaped;
+  for (const char c : session) {
+    if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\\' || c == '%' || c == '\'') {
+      escaped += c == '%' ? "%%" : c == '\\' ? "\\\\" : "'\\''";
+    } else {
+      escaped += c;
+    }
+  }
+  return "printf '" + escaped + "' | elevator";
 }
 
 // Progress on a terminal: the phase, the states so far and the rate, on one line that
@@ -56,11 +76,24 @@ auto started = std::chrono::steady_clock::now();
 void show_progress(const char* phase, std::uint64_t states_done) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  char line[160];
-  std::snprintf(line, sizeof line, "\r%s: %llu states, %.1f s, %.1f million states a second\033[K",
-                phase, static_cast<unsigned long long>(states_done), seconds,
-                seconds > 0 ? static_cast<double>(states_done) / seconds / 1e6 : 0.0);
-  (void)cli::write_all(2, line);
+  std::array<char, 160> line{};
+  std::snprintf(line.data(), line.size(), "\r%s: %llu states, %.1f s\033[K", phase,
+                static_cast<unsigned long long>(states_done), seconds);
+  (void)cli::write_all(2, line.data());
+}
+
+int cores_available() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return std::max(1, CPU_COUNT(&cores));
+}
+
+std::string file_name_of(int bit) {
+  std::string name = verify::button_name(bit);
+  for (char& c : name)
+    c = c == ' ' ? '-' : c;
+  return name + ".session";
 }
 
 }  // namespace
@@ -68,8 +101,22 @@ void show_progress(const char* phase, std::uint64_t states_done) {
 int main(int argc, char** argv) {
   cli::start("elevator-verify");
   bool quiet = false;
-  enum : int { quiet_option = 1, help_option, version_option };
+  bool as_json = false;
+  std::optional<std::string> witness_dir;
+  verify::options how;
+  how.jobs = cores_available();
+  enum : int {
+    quiet_option = 1,
+    json_option,
+    witness_option,
+    jobs_option,
+    help_option,
+    version_option
+  };
   const option options[] = {{"quiet", no_argument, nullptr, quiet_option},
+                            {"json", no_argument, nullptr, json_option},
+                            {"witness-dir", required_argument, nullptr, witness_option},
+                            {"jobs", required_argument, nullptr, jobs_option},
                             {"help", no_argument, nullptr, help_option},
                             {"version", no_argument, nullptr, version_option},
                             {nullptr, 0, nullptr, 0}};
@@ -77,6 +124,18 @@ int main(int argc, char** argv) {
   for (int result = 0; (result = getopt_long(argc, argv, ":", options, nullptr)) != -1;) {
     switch (result) {
       case quiet_option: quiet = true; break;
+      case json_option: as_json = true; break;
+      case witness_option: witness_dir = optarg; break;
+      case jobs_option: {
+        const std::string_view text = optarg;
+        int jobs = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+        if (error != std::errc{} || end != text.data() + text.size() || jobs < 1 || jobs > 256) {
+          cli::usage_error("invalid number of jobs '" + std::string(text) + "': expected 1 to 256");
+        }
+        how.jobs = jobs;
+        break;
+      }
       case help_option: cli::write_output(help); return 0;
       case version_option:
         cli::write_output("elevator-verify (elevator) " ELEVATOR_VERSION "\n");
@@ -85,10 +144,11 @@ int main(int argc, char** argv) {
     }
   }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
+  if (witness_dir && ::mkdir(witness_dir->c_str(), 0777) != 0 && errno != EEXIST) {
+    cli::fail("cannot make " + *witness_dir + ": " + cli::reason(errno));
+  }
 
-  verify::options how;
-  const bool on_terminal = ::isatty(2) == 1;
-  if (!quiet && on_terminal) how.progress = show_progress;
+  if (!quiet && !as_json && ::isatty(2) == 1) how.progress = show_progress;
   // The controller and the cabin announce what they do; the exploration does not look.
   const int terminal = ::dup(1);
   const int sink = ::open("/dev/null", O_WRONLY);
@@ -102,47 +162,63 @@ int main(int argc, char** argv) {
     ::dup2(terminal, 1);
     cli::fail("out of memory (it needs about " + std::to_string(verify::memory_needed() >> 20U) +
               " MiB)");
+  } catch (...) {
+    ::dup2(terminal, 1);
+    cli::fail("a worker process failed");
   }
   ::dup2(terminal, 1);
   if (how.progress != nullptr) (void)cli::write_all(2, "\r\033[K");
 
-  std::string out;
-  if (!quiet) {
-    out +=
-        "worst case to rest from: " + verify::describe(verify::state_of(result.worst_rest_state)) +
-        "\n  reached by the session: " + on_one_line(verify::session_to(result.worst_rest_state)) +
-        "\n";
-    if (result.worst_wait > 0) {
-      out += "worst wait: " + button_name(result.worst_wait_button) +
-             " from: " + verify::describe(verify::state_of(result.worst_wait_state)) +
-             "\n  reached by the session: " +
-             on_one_line(verify::session_to(result.worst_wait_state)) + "\n";
+  if (witness_dir && result.wait_computed) {
+    for (int bit = 0; bit < verify::button_count; ++bit) {
+      cli::write_file(*witness_dir + "/" + file_name_of(bit), verify::witness_session(result, bit));
     }
+    cli::write_file(*witness_dir + "/rest.session", verify::rest_session(result));
   }
   // Each of the first violations with the input that drives the program into it, also
   // written to a file of its own for replaying.
+  std::string violations;
   std::size_t shown = 0;
   for (const auto& v : result.violations) {
     if (++shown > 5) break;
-    const std::string session = verify::session_to(v.state) + "e\nn\n";
+    const std::string session = v.session + "e\nn\n";
     const std::string file_name = "violation-" + std::to_string(shown) + ".session";
     cli::write_file(file_name, session);
-    out += "violation: " + v.what +
-           "\n  in the cycle from: " + verify::describe(verify::state_of(v.state)) +
-           "\n  session: " + on_one_line(session) + "\n  replay: elevator < " + file_name + "\n";
+    violations += "violation: " + v.what +
+                  "\n  in the cycle from: " + verify::describe(verify::state_of(v.state)) +
+                  "\n  replay: elevator < " + file_name + "\n";
   }
+  if (as_json) {
+    cli::write_output(verify::json(result));
+    return result.violation_count == 0 ? 0 : 1;
+  }
+
+  std::string out;
+  if (!quiet && result.violation_count == 0) {
+    out += "worst case to rest: " + std::to_string(result.worst_rest) +
+           " cycles, from: " + verify::describe(verify::state_of(result.worst_rest_state)) +
+           "\n  replay: " +
+           (witness_dir ? "elevator < " + *witness_dir + "/rest.session"
+                        : replay_line(verify::rest_session(result))) +
+           "\n";
+  }
+  out += violations;
   if (!quiet && !endless.empty()) {
     out +=
         "without the restriction on presses at the floor where the stopped cabin stands,"
         " floor button 3 waits for ever on the session (the part in parentheses "
         "repeating): " +
-        on_one_line(endless) + "\n";
-  }
-  if (!quiet) {
-    for (const auto& note : result.notes)
-      out += "note: " + note + "\n";
+        endless + "\n";
   }
   out += verify::summary(result) + "\n";
+  if (!quiet && result.wait_computed) {
+    out += "\n" + verify::service_table(result);
+    if (witness_dir) {
+      out += "the worst waits replay with: elevator < " + *witness_dir + "/BUTTON.session\n";
+    } else {
+      out += "the sessions of the worst waits: elevator-verify --witness-dir=DIR\n";
+    }
+  }
   cli::write_output(out);
-  return result.violations.empty() ? 0 : 1;
+  return result.violation_count == 0 ? 0 : 1;
 }
