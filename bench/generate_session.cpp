@@ -4,13 +4,19 @@
 // numbers in based or exponent form), then end the panel with e and answer y; the last
 // cycle answers n.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "actors/elevator_package.hpp"
 #include "cli.hpp"
+#include "control/controller_package.hpp"
+#include "model/elevator.hpp"
 
 namespace {
 
@@ -54,6 +60,32 @@ void append_press(std::string& out, char kind, const std::string& number) {
   out += '\n';
 }
 
+// With --keep-to-restriction the elevator runs as the program runs it, so that nobody
+// presses a button of the floor where the stopped cabin stands.
+bool keep_to_restriction = false;
+
+bool is_forbidden(int number) {
+  return keep_to_restriction && elevator::motor == motor_package::motor_type::STOPPED &&
+         number == elevator::floor;
+}
+
+// The press as the panel takes it: a button in range that is not pressed yet.
+void take_press(char kind, int number) {
+  if (!keep_to_restriction) return;
+  using button_package::down_buttons_array_type;
+  using button_package::floor_buttons_array_type;
+  using button_package::up_buttons_array_type;
+  if (kind == 'f' && number >= floor_buttons_array_type::first &&
+      number <= floor_buttons_array_type::last && !elevator::floor_buttons_array.at(number))
+    elevator::floorbuttonpresses(number);
+  if (kind == 'u' && number >= up_buttons_array_type::first &&
+      number <= up_buttons_array_type::last && !elevator::up_buttons_array.at(number))
+    elevator::upbuttonpresses(number);
+  if (kind == 'd' && number >= down_buttons_array_type::first &&
+      number <= down_buttons_array_type::last && !elevator::down_buttons_array.at(number))
+    elevator::downbuttonpresses(number);
+}
+
 void press(std::string& out) {
   const char kinds[] = {'f', 'u', 'd'};
   const char kind = kinds[below(3)];
@@ -66,7 +98,10 @@ void press(std::string& out) {
     return;
   }
   number = kind == 'f' ? below(7) : kind == 'u' ? below(6) : 1 + below(6);
-  append_press(out, kind, literal(number));
+  const std::string text = literal(number);
+  if (is_forbidden(number)) return;
+  append_press(out, kind, text);
+  take_press(kind, number);
 }
 
 }  // namespace
@@ -75,18 +110,39 @@ int main(int argc, char** argv) {
   cli::start("elevator-session");
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     cli::write_output(
-        "Usage: elevator-session CYCLES [SEED]\n"
+        "Usage: elevator-session [--keep-to-restriction] CYCLES [SEED]\n"
         "Write a session of CYCLES cycles for the elevator program to standard output,\n"
-        "the same for the same arguments (SEED defaults to 1).\n"
+        "the same for the same arguments (SEED defaults to 1). With\n"
+        "--keep-to-restriction nobody presses a button of the floor where the stopped\n"
+        "cabin stands.\n"
         "Exit status: 0, or 2 when the arguments are wrong or the output cannot be written.\n");
     return 0;
   }
-  if (argc < 2 || argc > 3) cli::usage_error("expected CYCLES [SEED]");
+  if (argc > 1 && std::string_view(argv[1]) == "--keep-to-restriction") {
+    keep_to_restriction = true;
+    --argc;
+    ++argv;
+  }
+  if (argc < 2 || argc > 3) cli::usage_error("expected [--keep-to-restriction] CYCLES [SEED]");
   char* end = nullptr;
   const long cycles = std::strtol(argv[1], &end, 10);
   if (*end != '\0' || cycles < 1) cli::usage_error("CYCLES must be a number, 1 or more");
   state = argc == 3 ? std::strtoull(argv[2], &end, 10) : 1;
   if (argc == 3 && *end != '\0') cli::usage_error("SEED must be a number");
+  // The controller and the cabin announce what they do on standard output; the session
+  // goes to where standard output was.
+  int session_output = 1;
+  if (keep_to_restriction) {
+    session_output = ::dup(1);
+    const int sink = ::open("/dev/null", O_WRONLY);
+    if (session_output < 0 || sink < 0 || ::dup2(sink, 1) < 0) cli::fail("cannot set up the output");
+    elevator::initialisation();
+    controller_package::door_closing = false;
+  }
+  const auto write_session = [&](const std::string& text) {
+    const int error_number = cli::write_all(session_output, text);
+    if (error_number != 0) cli::fail("cannot write standard output: " + cli::reason(error_number));
+  };
   std::string out;
   for (long cycle = 1; cycle <= cycles; ++cycle) {
     const int roll = below(100);
@@ -94,11 +150,15 @@ int main(int argc, char** argv) {
     for (int count = 0; count < presses; ++count)
       press(out);
     out += cycle < cycles ? "e\ny\n" : "e\nn\n";
+    if (keep_to_restriction) {
+      controller_package::controller();
+      elevator_package::cabin();
+    }
     if (out.size() > (1U << 20)) {
-      cli::write_output(out);
+      write_session(out);
       out.clear();
     }
   }
-  cli::write_output(out);
+  write_session(out);
   return 0;
 }

@@ -31,6 +31,8 @@ constexpr std::string_view help =
     "\n"
     "      --svg=FILE         also draw the run as a space-time diagram in FILE\n"
     "      --cycles=FROM:TO   draw only cycles FROM to TO (either may be left out)\n"
+    "      --requests         also list every served request with its wait, and the\n"
+    "                         cycle from which the elevator rests\n"
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
     "\n"
@@ -38,6 +40,7 @@ constexpr std::string_view help =
     "  elevator < session.txt | elevator-trace\n"
     "  elevator-trace --svg=run.svg run.txt\n"
     "  elevator-trace --svg run.svg --cycles 1000:1200 run.txt\n"
+    "  elevator < witnesses/up-0.session | elevator-trace --requests\n"
     "\n"
     "Exit status: 0 when the run was read, 2 when it is not the output of a run, it\n"
     "cannot be read, a file cannot be written, or the options are wrong.\n";
@@ -62,8 +65,9 @@ int main(int argc, char** argv) {
   std::optional<std::string> svg_path;
   std::optional<std::string> window;
   trace::reading what;
-  enum : int { svg_option = 1, cycles_option, help_option, version_option };
+  enum : int { svg_option = 1, cycles_option, requests_option, help_option, version_option };
   const option options[] = {{"svg", required_argument, nullptr, svg_option},
+                            {"requests", no_argument, nullptr, requests_option},
                             {"cycles", required_argument, nullptr, cycles_option},
                             {"help", no_argument, nullptr, help_option},
                             {"version", no_argument, nullptr, version_option},
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
   for (int result = 0; (result = getopt_long(argc, argv, ":", options, nullptr)) != -1;) {
     switch (result) {
       case svg_option: svg_path = optarg; break;
+      case requests_option: what.keep_requests = true; break;
       case cycles_option:
         window = optarg;
         if (!parse_window(optarg, what)) {
@@ -100,7 +105,7 @@ int main(int argc, char** argv) {
   try {
     const trace::run r = trace::read_run(descriptor, what);
     if (svg_path) cli::write_file(*svg_path, trace::svg(r));
-    cli::write_output(trace::summary(r));
+    cli::write_output(trace::summary(r) + (what.keep_requests ? trace::requests(r) : ""));
   } catch (const trace::rejection& reason) {
     cli::fail("line " + std::to_string(reason.line) +
               ": not the output of an elevator run: " + reason.what);

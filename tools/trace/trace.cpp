@@ -232,6 +232,14 @@ class bookkeeper {
       w.total += wait;
       if (what_.keep_drawing && q.cleared_in >= what_.from && q.pressed_in <= what_.to)
         r_.drawing.requests.push_back(q);
+      if (what_.keep_requests) r_.cleared.push_back(q);
+    }
+    const bool resting = after.motor == "STOPPED" && after.door == door::closed &&
+                         after.pressed == decltype(after.pressed){};
+    if (!resting) {
+      r_.at_rest_from = -1;
+    } else if (r_.at_rest_from < 0) {
+      r_.at_rest_from = cycle;
     }
     if (what_.keep_drawing && cycle >= what_.from && cycle <= what_.to) {
       r_.drawing.cycles.push_back({static_cast<std::uint8_t>(after.floor), after.door});
@@ -418,6 +426,21 @@ std::string summary(const run& r) {
            std::to_string(q.floor) + ", pressed in cycle " + std::to_string(q.pressed_in);
   }
   out += r.pending.empty() ? " none\n" : "\n";
+  return out;
+}
+
+std::string requests(const run& r) {
+  std::string out = "requests served, in the order they were cleared:";
+  for (const request& q : r.cleared) {
+    out += "\n  " + std::string(kind_names[static_cast<std::size_t>(q.button)]) + " " +
+           std::to_string(q.floor) + ": pressed in cycle " + std::to_string(q.pressed_in) +
+           ", cleared in cycle " + std::to_string(q.cleared_in) + ", waited " +
+           std::to_string(q.cleared_in - q.pressed_in + 1) + " cycles";
+  }
+  out += r.cleared.empty() ? " none\n" : "\n";
+  out += r.at_rest_from < 0
+             ? "not at rest at the end\n"
+             : "at rest from the end of cycle " + std::to_string(r.at_rest_from) + "\n";
   return out;
 }
 

@@ -96,11 +96,16 @@ struct run {
   std::vector<request> pending;  // still pending at the end, in the order of their presses
   bool drawn = false;
   drawing_data drawing;
+  std::vector<request> cleared;  // kept only when asked for, in the order of clearing
+  // The cycle at whose end the elevator came to rest (motor stopped, door closed,
+  // nothing pressed) and stayed so to the end of the run, or -1.
+  std::int64_t at_rest_from = -1;
 };
 
 // What to keep while reading: nothing but the summary, or also a window of cycles to draw.
 struct reading {
   bool keep_drawing = false;
+  bool keep_requests = false;
   std::int64_t from = 1;
   std::int64_t to = std::numeric_limits<std::int64_t>::max();
 };
@@ -115,6 +120,10 @@ run read_run(int descriptor, const reading& what = {});
 // Cycles, floors travelled, stops, door openings, the waits of served requests by kind,
 // and the requests still pending.
 std::string summary(const run& r);
+
+// Every request, served in the order of clearing with its wait, and when the elevator
+// came to rest. The run must have been read with keep_requests.
+std::string requests(const run& r);
 
 // The run, or its window, as an SVG space-time diagram. The run must have been read
 // with keep_drawing.

@@ -55,8 +55,8 @@ constexpr std::string_view help =
     "Exit status: 0 when all checks hold, 1 when a violation was found, 2 when the\n"
     "options are wrong, memory runs out or the results cannot be written.\n";
 
-// A session as a command line that replays it.
-std::string replay_line(const std::string& session) {
+// A command that prints the bytes of a session.
+std::string printf_command(const std::string& session) {
   std::string escaped;
   for (const char c : session) {
     if (c == '\n') {
@@ -67,7 +67,12 @@ std::string replay_line(const std::string& session) {
       escaped += c;
     }
   }
-  return "printf '" + escaped + "' | elevator";
+  return "printf '" + escaped + "'";
+}
+
+// A session as a command line that replays it.
+std::string replay_line(const std::string& session) {
+  return printf_command(session) + " | elevator";
 }
 
 // Progress on a terminal: the phase, the states so far and the rate, on one line that
@@ -204,11 +209,15 @@ int main(int argc, char** argv) {
   }
   out += violations;
   if (!quiet && !endless.empty()) {
-    out +=
-        "without the restriction on presses at the floor where the stopped cabin stands,"
-        " floor button 3 waits for ever on the session (the part in parentheses "
-        "repeating): " +
-        endless + "\n";
+    // The session is its start and, in parentheses, the loop that repeats without end.
+    const std::size_t loop = endless.find('(');
+    const std::string start = printf_command(endless.substr(0, loop));
+    const std::string repeated =
+        printf_command(endless.substr(loop + 1, endless.size() - loop - 2));
+    out += "without the restriction on presses at the floor where the stopped cabin stands,\n"
+           "floor button 3 waits for ever: after " + start + "\nthe loop " + repeated +
+           " repeats without end; 100 times:\n  { " + start + "; for i in $(seq 100); do " +
+           repeated + "; done; printf 'e\\nn\\n'; } | elevator\n";
   }
   out += verify::summary(result) + "\n";
   if (!quiet && result.wait_computed) {
