@@ -284,8 +284,18 @@ struct exploration {
   exploration(controller_step s, const options& h)
       : step(s), how(h), results(static_cast<std::size_t>(std::max(h.jobs, 1))) {}
 
+  // Sets each worker's figure to zero for the next pass; the failures stay.
   void clear_results() {
-    std::memset(static_cast<void*>(results.data), 0, results.count * sizeof(worker_result));
+    for (std::size_t w = 0; w < results.count; ++w) {
+      results[w].count = 0;
+      results[w].value = 0;
+      results[w].best = 0;
+    }
+  }
+  // Forgets the failures found, for a phase of its own.
+  void clear_failures() {
+    for (std::size_t w = 0; w < results.count; ++w)
+      results[w].failures = 0;
   }
   void note_failure(int worker, std::uint32_t t) {
     worker_result& mine = results[static_cast<std::size_t>(worker)];
@@ -489,6 +499,7 @@ std::uint64_t reach(exploration& x) {
         pieces.push_back(part * pieces_per_part + piece);
     }
     workers.run(pieces, static_cast<std::uint8_t>(round));
+    failures = 0;
     for (std::size_t w = 0; w < x.results.count; ++w)
       failures += x.results[w].failures;
     if (failures > 0 && x.how.stop_at_first_violation) break;
@@ -581,6 +592,7 @@ std::uint64_t merged_worst(const exploration& x) {
 
 void rest(exploration& x, report& result) {
   x.clear_results();
+  x.clear_failures();
   in_threads(x.how.jobs, [&](int worker) {
     auto& mine = x.results[static_cast<std::size_t>(worker)];
     x.share_out(x.parts, worker, [&](std::uint32_t part) {
