@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
   if (keep_to_restriction) {
     session_output = ::dup(1);
     const int sink = ::open("/dev/null", O_WRONLY);
-    if (session_output < 0 || sink < 0 || ::dup2(sink, 1) < 0) cli::fail("cannot set up the output");
+    if (session_output < 0 || sink < 0 || ::dup2(sink, 1) < 0)
+      cli::fail("cannot set up the output");
     elevator::initialisation();
     controller_package::door_closing = false;
   }

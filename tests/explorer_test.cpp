@@ -63,7 +63,7 @@ verify::report explore_quietly(verify::controller_step step) {
   ::dup2(sink, 1);
   ::close(sink);
   verify::report result =
-      verify::explore(step, {.compute_wait = false, .stop_at_first_violation = true});
+      verify::explore(step, {.compute_wait = false, .stop_at_first_violation = true, .jobs = 8});
   ::dup2(saved, 1);
   ::close(saved);
   return result;
@@ -170,6 +170,69 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
     EXPECT_TRUE(result.errors.starts_with(c.errors)) << result.errors;
     EXPECT_TRUE(result.output.starts_with(c.output)) << result.output;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The report as text, as a table and as JSON, from figures set by hand.
+TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
+  verify::report r;
+  r.states = 12;
+  r.transitions = 34;
+  r.worst_rest = 5;
+  r.worst_wait = 9;
+  r.wait_computed = true;
+  for (int bit = 0; bit < verify::button_count; ++bit) {
+    r.buttons[static_cast<std::size_t>(bit)].without_presses = bit;
+    r.buttons[static_cast<std::size_t>(bit)].worst_wait = bit + 1;
+  }
+  EXPECT_EQ(verify::summary(r),
+            "reachable states: 12, transitions: 34, worst case to rest: 5 cycles, worst wait for "
+            "a request: 9 cycles, all checks hold");
+  const std::string table = verify::service_table(r);
+  EXPECT_TRUE(
+      table.starts_with("button   without presses   worst wait\n"
+                        "floor 0                0            1\n"))
+      << table;
+  EXPECT_TRUE(
+      table.ends_with("up 5                  12           13\n"
+                      "down 1                13           14\n"
+                      "down 2                14           15\n"
+                      "down 3                15           16\n"
+                      "down 4                16           17\n"
+                      "down 5                17           18\n"
+                      "down 6                18           19\n"))
+      << table;
+  const std::string json = verify::json(r);
+  EXPECT_TRUE(
+      json.starts_with("{\"reachable_states\": 12, \"transitions\": 34, "
+                       "\"worst_case_to_rest\": 5, \"worst_wait\": 9, "
+                       "\"all_checks_hold\": true, \"buttons\": [{\"button\": \"floor "
+                       "0\", \"without_presses\": 0, \"worst_wait\": 1}, "))
+      << json;
+  EXPECT_TRUE(
+      json.ends_with("{\"button\": \"down 6\", \"without_presses\": 18, \"worst_wait\": "
+                     "19}]}\n"))
+      << json;
+  r.violation_count = 2;
+  EXPECT_TRUE(verify::summary(r).ends_with(", 2 violations"));
+  EXPECT_NE(verify::json(r).find("\"all_checks_hold\": false"), std::string::npos);
+}
+
+// The button layout comes from the button types: 7 floor, 6 up and 6 down buttons.
+TEST(ExplorerTest, ButtonsAreNamedAndPlacedAfterTheirTypes) {
+  EXPECT_EQ(verify::button_count, 19);
+  EXPECT_EQ(verify::button_name(0), "floor 0");
+  EXPECT_EQ(verify::button_name(6), "floor 6");
+  EXPECT_EQ(verify::button_name(7), "up 0");
+  EXPECT_EQ(verify::button_name(12), "up 5");
+  EXPECT_EQ(verify::button_name(13), "down 1");
+  EXPECT_EQ(verify::button_name(18), "down 6");
+  EXPECT_EQ(verify::button_bit(verify::button_kind::down, 1), 1U << 13U);
+  EXPECT_EQ(verify::button_bit(verify::button_kind::down, 0), 0U);
+  EXPECT_EQ(verify::button_bit(verify::button_kind::up, 6), 0U);
 }
 
 }  // namespace

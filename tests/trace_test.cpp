@@ -56,6 +56,14 @@ TEST(TraceTest, DiagramHasOnePointAndOneDoorPerCycleAndIsWellFormed) {
   // One bar per request, all five served.
   EXPECT_EQ(count_of(drawing, std::regex("M[0-9.]+ [0-9.]+H[0-9.]+")), 5U);
   EXPECT_EQ(drawing.find("pending"), std::string::npos);
+
+  // The requests one by one, and the rest.
+  const trace::run listed = trace::read_run(
+      process::read_file(SESSIONS_DIR "/down_button_3_from_floor_0.out"), {.keep_requests = true});
+  EXPECT_EQ(trace::requests(listed),
+            "requests served, in the order they were cleared:\n"
+            "  down 3: pressed in cycle 1, cleared in cycle 8, waited 8 cycles\n"
+            "at rest from the end of cycle 11\n");
   EXPECT_NE(drawing.find(">cycle</text>"), std::string::npos);
   EXPECT_NE(drawing.find(">floor</text>"), std::string::npos);
 

@@ -906,7 +906,8 @@ std::vector<std::uint8_t> part_links(exploration& x) {
   in_threads(x.how.jobs, [&](int worker) {
     x.share_out(x.parts, worker, [&](std::uint32_t part) {
       for_each_in_part(x.visited, part, [&](std::uint32_t t) {
-        std::atomic_ref<std::uint8_t>(links[part * control_parts + (static_cast<std::uint32_t>(x.successor[t]) >> 3U)])
+        std::atomic_ref<std::uint8_t>(
+            links[part * control_parts + (static_cast<std::uint32_t>(x.successor[t]) >> 3U)])
             .store(1, std::memory_order_relaxed);
       });
     });

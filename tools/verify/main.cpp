@@ -214,10 +214,11 @@ int main(int argc, char** argv) {
     const std::string start = printf_command(endless.substr(0, loop));
     const std::string repeated =
         printf_command(endless.substr(loop + 1, endless.size() - loop - 2));
-    out += "without the restriction on presses at the floor where the stopped cabin stands,\n"
-           "floor button 3 waits for ever: after " + start + "\nthe loop " + repeated +
-           " repeats without end; 100 times:\n  { " + start + "; for i in $(seq 100); do " +
-           repeated + "; done; printf 'e\\nn\\n'; } | elevator\n";
+    out +=
+        "without the restriction on presses at the floor where the stopped cabin stands,\n"
+        "floor button 3 waits for ever: after " +
+        start + "\nthe loop " + repeated + " repeats without end; 100 times:\n  { " + start +
+        "; for i in $(seq 100); do " + repeated + "; done; printf 'e\\nn\\n'; } | elevator\n";
   }
   out += verify::summary(result) + "\n";
   if (!quiet && result.wait_computed) {
