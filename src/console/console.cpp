@@ -1,11 +1,7 @@
 #include "console/console.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,14 +9,15 @@
 
 #include "console/check.hpp"
 #include "console/input.hpp"
+#include "console/platform.hpp"
 
 namespace console {
 
 namespace {
 
-constexpr int standard_input = 0;
-constexpr int standard_output = 1;
-constexpr int standard_error = 2;
+using platform::standard_error;
+using platform::standard_input;
+using platform::standard_output;
 
 // True when standard input is a regular file; it only changes how a form feed is read.
 bool input_is_regular_file = false;
@@ -59,7 +56,7 @@ std::array<char, line_limit + 1> line_buffer;
 // Writes all the bytes, resuming after a partial write; the errno of a failed write, or 0.
 int write_all(int descriptor, const char* bytes, std::size_t count) {
   while (count > 0) {
-    const ssize_t written = ::write(descriptor, bytes, count);
+    const ssize_t written = platform::write_bytes(descriptor, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -88,8 +85,7 @@ void report(std::string_view text) {
 // program used. Pipes and terminals cannot take bytes back.
 void give_back_unread_input() {
   if (!input_is_regular_file || input_next == input_end) return;
-  const auto unread = static_cast<off_t>(input_end - input_next);
-  if (::lseek(standard_input, -unread, SEEK_CUR) >= 0) input_next = input_end;
+  if (platform::give_back_input(input_end - input_next)) input_next = input_end;
 }
 
 // Ends an unfinished output line. During a fatal end a failure of that line feed is
@@ -113,7 +109,7 @@ int read_byte() {
     if (input_has_ended) return end_of_input;
     ssize_t got = 0;
     do {
-      got = ::read(standard_input, input_buffer.data(), input_buffer.size());
+      got = platform::read_input(input_buffer.data(), input_buffer.size());
     } while (got < 0 && errno == EINTR);
     if (got < 0) raise_device_error(errno);
     if (got == 0) {
@@ -161,12 +157,8 @@ void raise_at(error_kind kind, const char* phrase, const char* file, int line) {
 }
 
 void open() {
-  // A reader that has gone away, or a file that reached its size limit, must be a failed
-  // write, not a death by signal.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct stat status {};
-  input_is_regular_file = ::fstat(standard_input, &status) == 0 && S_ISREG(status.st_mode);
+  platform::prepare();
+  input_is_regular_file = platform::input_is_regular_file();
   output_column = 1;
   is_closed = false;
   input_next = 0;

@@ -1,0 +1,40 @@
+// The console in the browser: the page is a pipe. Reading a byte awaits the page's next
+// byte; a write goes to the page whole, one call per console write.
+
+#include <emscripten.h>
+
+#include "console/platform.hpp"
+
+// The page's next byte, or -1 once the page has ended the input.
+EM_ASYNC_JS(int, page_read_byte, (), { return await Module.readByte(); });
+
+// Hands the bytes to the page for standard output (1) or standard error (2).
+EM_JS(void, page_write, (int descriptor, const char* bytes, int count),
+      { Module.write(descriptor, HEAPU8.slice(bytes, bytes + count)); });
+
+namespace console::platform {
+
+void prepare() {}
+
+bool input_is_regular_file() {
+  return false;
+}
+
+ssize_t read_input(char* buffer, std::size_t size) {
+  if (size == 0) return 0;
+  const int byte = page_read_byte();
+  if (byte < 0) return 0;
+  buffer[0] = static_cast<char>(byte);
+  return 1;
+}
+
+ssize_t write_bytes(int descriptor, const char* bytes, std::size_t count) {
+  page_write(descriptor, bytes, static_cast<int>(count));
+  return static_cast<ssize_t>(count);
+}
+
+bool give_back_input(std::size_t /*count*/) {
+  return false;
+}
+
+}  // namespace console::platform
