@@ -1,0 +1,159 @@
+// The playground in a real browser: Debian's chromium driven by playwright-core. The page
+// runs the program itself, so what it shows must be, byte for byte, what the native
+// program writes on the same keys.
+//   ELEVATOR=build/release/elevator SESSION=build/release/bench/elevator-session \
+//   SITE=build/web node --test web/tests/
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync, execFileSync } from "node:child_process";
+import { createServer } from "node:http";
+import { readFile, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const root = path.resolve(process.env.SOURCE_DIR ?? ".");
+const site = path.resolve(process.env.SITE ?? "build/web");
+const elevator = path.resolve(process.env.ELEVATOR ?? "build/release/elevator");
+const generator = path.resolve(process.env.SESSION ?? "build/release/bench/elevator-session");
+const screenshots = process.env.SCREENSHOTS ? path.resolve(process.env.SCREENSHOTS) : null;
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
+let server;
+let base;
+let browser;
+
+before(async () => {
+  server = createServer(async (request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    const file = path.join(site, name === "/" ? "index.html" : name);
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, { "content-type": types[path.extname(file)] ?? "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  base = `http://127.0.0.1:${server.address().port}/`;
+  const executablePath = process.env.CHROMIUM ?? execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
+  browser = await chromium.launch({
+    executablePath,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// The native program on the bytes through a pipe, as the page is one.
+function native(bytes) {
+  const result = spawnSync(elevator, [], { input: Buffer.from(bytes) });
+  return { output: result.stdout.toString("latin1"), report: result.stderr.toString("latin1"), status: result.status };
+}
+
+const base64url = (bytes) => Buffer.from(bytes).toString("base64url");
+
+async function pageState(page) {
+  return page.evaluate(() => ({
+    transcript: document.getElementById("transcript").textContent,
+    report: document.getElementById("report").textContent,
+    state: document.body.dataset.state,
+  }));
+}
+
+async function sessionOf(page) {
+  return page.evaluate(() => atob(location.hash.slice(3).replace(/-/g, "+").replace(/_/g, "/")));
+}
+
+test("clicking through a session shows what the native program writes on the same keys", async () => {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  const clicks = ["#floor-3", "#down-5", "#up-0", "#next", "#floor-3", "#next", "#next", "#up-2", "#next", "#next"];
+  for (const selector of clicks) {
+    await page.click(selector);
+    await page.waitForSelector("body[data-state=waiting]");
+  }
+  await page.focus("#transcript");
+  await page.keyboard.type("f");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("6");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.click("#next");
+  await page.waitForSelector("body[data-state=waiting]");
+  const session = await sessionOf(page);
+  assert.match(session, /^f\n3\nd\n5\nu\n0\ne\ny\nf\n3\ne\ny\n/);
+  const shown = await pageState(page);
+  assert.equal(shown.transcript, native(Buffer.from(session, "latin1")).output);
+  assert.equal(shown.report, "");
+  // The building shows the last status report: the lit buttons and the cabin's floor.
+  const last = shown.transcript.slice(shown.transcript.lastIndexOf("** System status **"));
+  const floor = Number(/Floor -> +(\d)/.exec(last)[1]);
+  assert.equal(await page.isVisible(`#cabin-${floor}`), true);
+  assert.equal(await page.getAttribute("#floor-6", "class"), /Enabled floor buttons ->.*6,/.test(last) ? "lit" : "");
+  // The diagram is the trace tool's drawing of the run so far.
+  assert.match(await page.innerHTML("#diagram"), /<svg[^>]*>.*Elevator run: \d+ cycles/s);
+  if (screenshots) await page.screenshot({ path: path.join(screenshots, "playground-1280x800.png"), fullPage: false });
+  // Ending the input is the end of input, as on a pipe.
+  await page.click("#end-input");
+  await page.waitForSelector("body[data-state=ended]");
+  const ended = await pageState(page);
+  const expected = native(Buffer.from(session, "latin1"));
+  assert.equal(ended.transcript, expected.output);
+  assert.equal(ended.report, expected.report);
+  assert.match(await page.textContent("#ended"), /END_OF_INPUT_ERROR/);
+  await page.close();
+});
+
+test("the page is laid out for a phone", async () => {
+  const page = await browser.newPage({ viewport: { width: 375, height: 667 } });
+  await page.goto(`${base}#s=${base64url(Buffer.from("d\n3\ne\ny\nf\n5\ne\ny\ne\ny\n"))}`);
+  await page.waitForSelector("body[data-state=ended]");
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+  assert.ok(overflow <= 0, `the page is ${overflow} pixels wider than the screen`);
+  if (screenshots) await page.screenshot({ path: path.join(screenshots, "playground-375x667.png"), fullPage: false });
+  await page.close();
+});
+
+// 200 generated sessions, some cut short and some with a malformed number, replayed
+// through the address: the page's transcript and report are the native program's.
+test("sessions opened through the address replay byte for byte", async () => {
+  const page = await browser.newPage();
+  let failures = 0;
+  for (let seed = 1; seed <= 200; ++seed) {
+    let bytes = execFileSync(generator, [String(1 + (seed % 40)), String(seed)]);
+    if (seed % 5 === 0) bytes = bytes.subarray(0, Math.floor(bytes.length * 0.7));
+    if (seed % 7 === 0) bytes = Buffer.concat([Buffer.from("u\n16#F:\n"), bytes]);
+    if (seed % 11 === 0) bytes = Buffer.concat([Buffer.from("\f\n"), bytes]);
+    const expected = native(bytes);
+    await page.goto(`${base}?seed=${seed}#s=${base64url(bytes)}`);
+    await page.waitForSelector("body[data-state=ended]");
+    const shown = await pageState(page);
+    assert.equal(shown.transcript, expected.output, `seed ${seed}`);
+    assert.equal(shown.report, expected.report, `seed ${seed}`);
+    if (expected.status !== 0) ++failures;
+  }
+  assert.ok(failures >= 40, `only ${failures} sessions ended in an error`);
+  await page.close();
+});
+
+test("a session of 1000 cycles through the address, against the native program", async () => {
+  const bytes = execFileSync(generator, ["1000", "7"]);
+  const page = await browser.newPage();
+  const started = Date.now();
+  await page.goto(`${base}#s=${base64url(bytes)}`);
+  await page.waitForSelector("body[data-state=ended]", { timeout: 120000 });
+  const inPage = Date.now() - started;
+  const nativeStart = process.hrtime.bigint();
+  const expected = native(bytes);
+  const nativeMs = Number(process.hrtime.bigint() - nativeStart) / 1e6;
+  assert.equal((await pageState(page)).transcript, expected.output);
+  console.log(`1000 cycles: ${inPage} ms in the page, ${nativeMs.toFixed(1)} ms natively`);
+  await page.close();
+});
