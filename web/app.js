@@ -9,7 +9,7 @@
   const floors = [0, 1, 2, 3, 4, 5, 6];
   const hasUp = (floor) => floor < 6;
   const hasDown = (floor) => floor > 0;
-  const announcement = /^(?:.*? )?=(?:Controller|Elevator|User)= /;
+  const announcement = /=(?:Controller|Elevator|User)= /;
 
   // --- Bytes and text: the program reads and writes bytes; text here is one char a byte.
   const bytesOf = (text) => Array.from(text, (c) => c.charCodeAt(0) & 0xff);
@@ -56,13 +56,22 @@
     run = mine;
     setState("running");
     render(true);
+    // The program's own main, run so that its end is seen whether main returns or the
+    // fatal end calls exit.
     createElevator({
+      takeByte: () => takeByte(mine),
       readByte: () => readByte(mine),
       write: (descriptor, bytes) => write(mine, descriptor, bytes),
-      onExit: (status) => finish(mine, status),
       print: () => {},
       printErr: () => {},
-    });
+    })
+      .then((program) => program.ccall("main", "number", [], [], { async: true }))
+      .then(
+        (status) => finish(mine, status),
+        (failure) => {
+          if (failure && failure.name === "ExitStatus") finish(mine, failure.status);
+          else throw failure;
+        });
     return mine;
   }
 
@@ -71,42 +80,42 @@
     return n >= 11 && textOf(r.output.slice(n - 11)) === " Continue? ";
   }
 
-  // The program's read of one byte: from what was typed, from the session being stepped
-  // through, or, when there is none, once the page types something.
-  function readByte(r) {
-    if (r !== run) return new Promise(() => {});  // a run left behind never goes on
-    if (r.next < r.queue.length) return Promise.resolve(r.queue[r.next++]);
+  // The byte the program reads next, at once: from what was typed, or from the session
+  // being stepped through (up to the next " Continue? " unless released); -1 at the end
+  // of the input, -2 when the page has nothing for it yet.
+  function takeByte(r) {
+    if (r !== run) return -2;
+    if (r.next < r.queue.length) return r.queue[r.next++];
     if (r.pendingAt < r.pending.length && (!atQuestion(r) || r.release)) {
       r.release = false;
       const byte = r.pending[r.pendingAt++];
       r.session.push(byte);
-      return Promise.resolve(byte);
+      return byte;
     }
-    if (r.inputEnded) return Promise.resolve(-1);
+    return r.inputEnded ? -1 : -2;
+  }
+
+  // The program's read when the page has nothing for it: waits until the page types.
+  function readByte(r) {
+    if (r !== run) return new Promise(() => {});  // a run left behind never goes on
+    const byte = takeByte(r);
+    if (byte !== -2) return Promise.resolve(byte);
     return new Promise((resolve) => {
       r.waiting = resolve;
       setState("waiting");
+      keepSessionInAddress();
       render(true);
     });
   }
 
   function wake(r) {
     if (!r.waiting) return;
+    const byte = takeByte(r);
+    if (byte === -2) return;
     const resolve = r.waiting;
     r.waiting = null;
     setState("running");
-    resolve(readByteNow(r));
-  }
-
-  function readByteNow(r) {
-    if (r.next < r.queue.length) return r.queue[r.next++];
-    if (r.pendingAt < r.pending.length) {
-      r.release = false;
-      const byte = r.pending[r.pendingAt++];
-      r.session.push(byte);
-      return byte;
-    }
-    return -1;
+    resolve(byte);
   }
 
   function type(text) {
@@ -135,7 +144,7 @@
   }
 
   function finish(r, status) {
-    if (r !== run) return;
+    if (r !== run || r.ended) return;
     r.ended = true;
     r.status = status;
     setState("ended");
@@ -166,13 +175,17 @@
     const transcript = $("transcript");
     const pieces = document.createDocumentFragment();
     let plain = "";
+    // An announcement is highlighted from its "=Controller=", "=Elevator=" or "=User="
+    // on: it may follow a prompt on the same line.
     for (const line of text.split(/(?<=\n)/)) {
-      if (announcement.test(line)) {
+      const found = announcement.exec(line);
+      if (found) {
+        plain += line.slice(0, found.index);
         if (plain) pieces.append(plain);
         plain = "";
         const span = document.createElement("span");
         span.className = "announce";
-        span.textContent = line;
+        span.textContent = line.slice(found.index);
         pieces.append(span);
       } else {
         plain += line;

@@ -5,7 +5,11 @@
 
 #include "console/platform.hpp"
 
-// The page's next byte, or -1 once the page has ended the input.
+// The page's next byte at once: -1 once the page has ended the input, -2 when the page
+// has typed nothing yet.
+EM_JS(int, page_take_byte, (), { return Module.takeByte(); });
+
+// The page's next byte, or -1 once the page has ended the input; waits for the page.
 EM_ASYNC_JS(int, page_read_byte, (), { return await Module.readByte(); });
 
 // Hands the bytes to the page for standard output (1) or standard error (2).
@@ -22,7 +26,10 @@ bool input_is_regular_file() {
 
 ssize_t read_input(char* buffer, std::size_t size) {
   if (size == 0) return 0;
-  const int byte = page_read_byte();
+  // Only a read that must wait gives control back to the page: a replayed session runs
+  // through without a pause per byte.
+  int byte = page_take_byte();
+  if (byte == -2) byte = page_read_byte();
   if (byte < 0) return 0;
   buffer[0] = static_cast<char>(byte);
   return 1;

@@ -89,8 +89,10 @@ test("clicking through a session shows what the native program writes on the sam
   await page.waitForSelector("body[data-state=waiting]");
   const session = await sessionOf(page);
   assert.match(session, /^f\n3\nd\n5\nu\n0\ne\ny\nf\n3\ne\ny\n/);
+  // The page waits at the prompt; the native program, at the end of its input there,
+  // ends the prompt's line before it reports.
   const shown = await pageState(page);
-  assert.equal(shown.transcript, native(Buffer.from(session, "latin1")).output);
+  assert.equal(shown.transcript + "\n", native(Buffer.from(session, "latin1")).output);
   assert.equal(shown.report, "");
   // The building shows the last status report: the lit buttons and the cabin's floor.
   const last = shown.transcript.slice(shown.transcript.lastIndexOf("** System status **"));
