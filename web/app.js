@@ -36,7 +36,7 @@
       next: 0,         // the next byte of the queue to read
       pending: [],     // a session file being stepped through, not typed yet
       pendingAt: 0,
-      release: false,  // stepping: the next answer to " Continue? " may go in
+      releasedAt: -1,  // stepping: the length of output at the question let through
       output: [],      // standard output
       errors: [],      // standard error: the fatal report
       inputEnded: false,
@@ -86,8 +86,8 @@
   function takeByte(r) {
     if (r !== run) return -2;
     if (r.next < r.queue.length) return r.queue[r.next++];
-    if (r.pendingAt < r.pending.length && (!atQuestion(r) || r.release)) {
-      r.release = false;
+    const held = atQuestion(r) && r.releasedAt !== r.output.length;
+    if (r.pendingAt < r.pending.length && !held) {
       const byte = r.pending[r.pendingAt++];
       r.session.push(byte);
       return byte;
@@ -316,7 +316,7 @@
   function nextCycle() {
     if (!run || run.ended) return;
     if (run.pendingAt < run.pending.length) {
-      run.release = true;
+      run.releasedAt = run.output.length;
       wake(run);
     } else {
       type("e\ny\n");
@@ -380,8 +380,10 @@
       event.target.value = "";
     });
     $("transcript").addEventListener("keydown", (event) => {
-      if (event.ctrlKey || event.metaKey || event.altKey) return;
-      if (event.key === "Enter") type("\n");
+      // Ctrl-D ends the input, as at a terminal.
+      if (event.ctrlKey && event.key === "d") endInput();
+      else if (event.ctrlKey || event.metaKey || event.altKey) return;
+      else if (event.key === "Enter") type("\n");
       else if (event.key.length === 1) type(event.key);
       else return;
       event.preventDefault();

@@ -82,11 +82,11 @@ state stored() {
           controller_package::door_closing,
           0};
   for (std::int32_t f = 0; f <= top_floor; ++f) {
-    if (f >= elevator::floor_buttons_array.first && elevator::floor_buttons_array.at(f))
+    if (f >= button_package::floor_buttons_array_type::first && elevator::floor_buttons_array.at(f))
       s.buttons |= button_bit(button_kind::floor, f);
-    if (f <= elevator::up_buttons_array.last && elevator::up_buttons_array.at(f))
+    if (f <= button_package::up_buttons_array_type::last && elevator::up_buttons_array.at(f))
       s.buttons |= button_bit(button_kind::up, f);
-    if (f >= elevator::down_buttons_array.first && elevator::down_buttons_array.at(f))
+    if (f >= button_package::down_buttons_array_type::first && elevator::down_buttons_array.at(f))
       s.buttons |= button_bit(button_kind::down, f);
   }
   return s;
@@ -319,7 +319,7 @@ struct exploration {
 // Adds every state that holds more buttons than one in the set; the new ones were
 // reached in the round.
 void close_under_presses(exploration& x, std::uint32_t part, std::uint8_t round) {
-  std::uint64_t* words = &x.visited.words[part * words_per_part];
+  std::uint64_t* words = &x.visited.words[std::size_t{part} * words_per_part];
   std::array<std::uint64_t, words_per_part> before{};
   std::copy(words, words + words_per_part, before.begin());
   // Presses of the buttons within a word, then of those across words.
@@ -664,14 +664,14 @@ std::uint8_t load(const shared_array<std::uint8_t>& values, std::uint32_t t) {
 struct full_pressing {
   const exploration& x;
   std::uint32_t b;
-  std::vector<std::uint8_t> known = std::vector<std::uint8_t>(control_parts * 8U, 0);
+  std::vector<std::uint8_t> known = std::vector<std::uint8_t>(std::size_t{control_parts} * 8U, 0);
   static std::size_t slot(std::uint32_t full) {
     const std::int32_t f = floor_of(full);
     const std::uint32_t buttons = full % part_size;
     const std::size_t own = ((buttons & button_bit(button_kind::floor, f)) != 0 ? 1U : 0U) |
                             ((buttons & button_bit(button_kind::up, f)) != 0 ? 2U : 0U) |
                             ((buttons & button_bit(button_kind::down, f)) != 0 ? 4U : 0U);
-    return full / part_size * 8U + own;
+    return std::size_t{full / part_size} * 8U + own;
   }
   std::uint8_t wait_from(std::uint32_t full) {
     std::uint8_t& memo = known[slot(full)];
@@ -958,11 +958,11 @@ void load(const state& s) {
   elevator::door = s.door;
   controller_package::door_closing = s.door_closing;
   for (std::int32_t f = 0; f <= top_floor; ++f) {
-    if (f >= elevator::floor_buttons_array.first)
+    if (f >= button_package::floor_buttons_array_type::first)
       elevator::floor_buttons_array.at(f) = (s.buttons & button_bit(button_kind::floor, f)) != 0;
-    if (f <= elevator::up_buttons_array.last)
+    if (f <= button_package::up_buttons_array_type::last)
       elevator::up_buttons_array.at(f) = (s.buttons & button_bit(button_kind::up, f)) != 0;
-    if (f >= elevator::down_buttons_array.first)
+    if (f >= button_package::down_buttons_array_type::first)
       elevator::down_buttons_array.at(f) = (s.buttons & button_bit(button_kind::down, f)) != 0;
   }
 }

@@ -90,8 +90,8 @@ using controller_step = void (*)();
 // What one exploration found.
 struct violation {
   std::string what;
-  std::uint32_t state;  // the state at the start of the cycle in which it happened
-  std::string session;  // the input that drives the program there, its panel waiting
+  std::uint32_t state = 0;  // the state at the start of the cycle in which it happened
+  std::string session;      // the input that drives the program there, its panel waiting
 };
 
 // The service of one button: the longest it stays pressed when nothing more is pressed,

@@ -101,15 +101,49 @@ test("clicking through a session shows what the native program writes on the sam
   assert.equal(await page.getAttribute("#floor-6", "class"), /Enabled floor buttons ->.*6,/.test(last) ? "lit" : "");
   // The diagram is the trace tool's drawing of the run so far.
   assert.match(await page.innerHTML("#diagram"), /<svg[^>]*>.*Elevator run: \d+ cycles/s);
-  if (screenshots) await page.screenshot({ path: path.join(screenshots, "playground-1280x800.png"), fullPage: false });
-  // Ending the input is the end of input, as on a pipe.
-  await page.click("#end-input");
+  if (screenshots) await page.screenshot({ path: path.join(screenshots, "playground-1280x800.png"), fullPage: true });
+  // The downloads are the bytes typed and the bytes written.
+  const downloaded = async (selector) => {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click(selector)]);
+    return (await readFile(await download.path())).toString("latin1");
+  };
+  assert.equal(await downloaded("#download-session"), session);
+  assert.equal(await downloaded("#download-run"), shown.transcript);
+  // Ctrl-D in the transcript ends the input, as at a terminal; the program's end of input.
+  await page.focus("#transcript");
+  await page.keyboard.press("Control+d");
   await page.waitForSelector("body[data-state=ended]");
   const ended = await pageState(page);
   const expected = native(Buffer.from(session, "latin1"));
   assert.equal(ended.transcript, expected.output);
   assert.equal(ended.report, expected.report);
   assert.match(await page.textContent("#ended"), /END_OF_INPUT_ERROR/);
+  await page.close();
+});
+
+// A session file opened in the page runs up to each " Continue? " and waits there for
+// "next cycle", so that it can be followed cycle by cycle.
+test("a session file opened in the page is stepped through cycle by cycle", async () => {
+  const bytes = execFileSync(generator, ["12", "3"]);
+  const expected = native(bytes).output;
+  const upToQuestion = (count) => {
+    let at = 0;
+    for (let seen = 0; seen < count; ++seen) at = expected.indexOf(" Continue? ", at) + " Continue? ".length;
+    return expected.slice(0, at);
+  };
+  const page = await browser.newPage();
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.setInputFiles("#open-session", { name: "run.session", mimeType: "text/plain", buffer: bytes });
+  for (let cycle = 1; cycle <= 4; ++cycle) {
+    await page.waitForFunction((text) => document.getElementById("transcript").textContent === text,
+                               upToQuestion(cycle));
+    assert.equal((await pageState(page)).state, "waiting");
+    await page.click("#next");
+  }
+  await page.click("#run");
+  await page.waitForSelector("body[data-state=ended]", { timeout: 60000 });
+  assert.equal((await pageState(page)).transcript, expected);
   await page.close();
 });
 
