@@ -858,41 +858,37 @@ std::string worst_wait_input(const exploration& x, std::uint32_t t, std::uint32_
   }
 }
 
+// The largest of worst(t) over the reached states in which b has just been pressed, the
+// states shared out over the workers.
+template <typename worst_of>
+std::uint64_t worst_over_presses(exploration& x, std::uint32_t b, worst_of worst) {
+  x.clear_results();
+  in_threads(x.how.jobs, [&](int worker) {
+    auto& mine = x.results[static_cast<std::size_t>(worker)];
+    x.share_out(x.parts, worker, [&](std::uint32_t part) {
+      for_each_set_with(b, [&](std::uint32_t buttons) {
+        const std::uint32_t t = part * part_size + buttons;
+        if (x.visited.test(t) && just_pressed(x, t, b)) mine.value = std::max(mine.value, worst(t));
+      });
+    });
+  });
+  return merged_worst(x);
+}
+
 void serve(exploration& x, int bit, report& result, const std::vector<std::uint8_t>& links) {
   const std::uint32_t b = 1U << static_cast<unsigned>(bit);
   button_service& service = result.buttons[static_cast<std::size_t>(bit)];
 
   // Without presses.
   clear_parts(x, x.figure);
-  x.clear_results();
-  in_threads(x.how.jobs, [&](int worker) {
-    auto& mine = x.results[static_cast<std::size_t>(worker)];
-    x.share_out(x.parts, worker, [&](std::uint32_t part) {
-      for_each_set_with(b, [&](std::uint32_t buttons) {
-        const std::uint32_t t = part * part_size + buttons;
-        if (!x.visited.test(t)) return;
-        const int cycles = wait_without_presses(x, t, b);
-        if (just_pressed(x, t, b))
-          mine.value = std::max<std::uint64_t>(mine.value, static_cast<std::uint64_t>(cycles));
-      });
-    });
-  });
-  service.without_presses = static_cast<int>(merged_worst(x));
+  service.without_presses = static_cast<int>(worst_over_presses(x, b, [&](std::uint32_t t) {
+    return static_cast<std::uint64_t>(wait_without_presses(x, t, b));
+  }));
 
   // Whatever is pressed meanwhile.
   settle_waits(x, b, links);
-  x.clear_results();
-  in_threads(x.how.jobs, [&](int worker) {
-    auto& mine = x.results[static_cast<std::size_t>(worker)];
-    x.share_out(x.parts, worker, [&](std::uint32_t part) {
-      for_each_set_with(b, [&](std::uint32_t buttons) {
-        const std::uint32_t t = part * part_size + buttons;
-        if (!x.visited.test(t) || !just_pressed(x, t, b)) return;
-        mine.value = std::max(mine.value, worst_key(wait_from(x, t, b), x.level[t], t));
-      });
-    });
-  });
-  const std::uint64_t worst = merged_worst(x);
+  const std::uint64_t worst = worst_over_presses(
+      x, b, [&](std::uint32_t t) { return worst_key(wait_from(x, t, b), x.level[t], t); });
   service.worst_wait = key_value(worst);
   service.worst_state = key_state(worst);
   if (service.worst_wait >= endless) return;
