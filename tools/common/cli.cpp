@@ -35,7 +35,18 @@ void usage_error(const std::string& message) {
   std::exit(2);
 }
 
-void bad_option(int result, char* const* argv) {
+int next_option(int argc, char** argv, const option* options, std::string_view help) {
+  opterr = 0;
+  const int result = getopt_long(argc, argv, ":", options, nullptr);
+  if (result == help_option) {
+    write_output(help);
+    std::exit(0);
+  }
+  if (result == version_option) {
+    write_output(std::string(program_name) + " (elevator) " ELEVATOR_VERSION "\n");
+    std::exit(0);
+  }
+  if (result != '?' && result != ':') return result;
   const std::string given = argv[optind - 1];
   if (result == ':') usage_error("option '" + given + "' requires an argument");
   if (!given.starts_with("--")) {

@@ -20,9 +20,18 @@ void start(const char* name);
 // The usage error: the message, the pointer to --help, status 2.
 [[noreturn]] void usage_error(const std::string& message);
 
-// For a getopt_long result of '?' or ':': names the option that is unknown, lacks its
-// value or takes none, as a usage error. The option string must begin with ':'.
-[[noreturn]] void bad_option(int result, char* const* argv);
+// The options every tool takes; a tool's table of long options ends with these three.
+constexpr int help_option = 1000;
+constexpr int version_option = 1001;
+constexpr option help_entry{"help", no_argument, nullptr, help_option};
+constexpr option version_entry{"version", no_argument, nullptr, version_option};
+constexpr option end_entry{nullptr, 0, nullptr, 0};
+
+// The next option of the command line, its value in optarg, or -1 after the last; optind
+// is then the first operand. --help writes the help and --version the version, and end
+// the tool with status 0; an option that is unknown, lacks its value or takes none is a
+// usage error.
+int next_option(int argc, char** argv, const option* options, std::string_view help);
 
 // The system's description of an error number.
 std::string reason(int error_number);

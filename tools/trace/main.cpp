@@ -65,15 +65,14 @@ int main(int argc, char** argv) {
   std::optional<std::string> svg_path;
   std::optional<std::string> window;
   trace::reading what;
-  enum : int { svg_option = 1, cycles_option, requests_option, help_option, version_option };
+  enum : int { svg_option = 1, cycles_option, requests_option };
   const option options[] = {{"svg", required_argument, nullptr, svg_option},
                             {"requests", no_argument, nullptr, requests_option},
                             {"cycles", required_argument, nullptr, cycles_option},
-                            {"help", no_argument, nullptr, help_option},
-                            {"version", no_argument, nullptr, version_option},
-                            {nullptr, 0, nullptr, 0}};
-  opterr = 0;
-  for (int result = 0; (result = getopt_long(argc, argv, ":", options, nullptr)) != -1;) {
+                            cli::help_entry,
+                            cli::version_entry,
+                            cli::end_entry};
+  for (int result = 0; (result = cli::next_option(argc, argv, options, help)) != -1;) {
     switch (result) {
       case svg_option: svg_path = optarg; break;
       case requests_option: what.keep_requests = true; break;
@@ -84,11 +83,7 @@ int main(int argc, char** argv) {
                            "' for --cycles: expected FROM:TO, cycles from 1, FROM not after TO");
         }
         break;
-      case help_option: cli::write_output(help); return 0;
-      case version_option:
-        cli::write_output("elevator-trace (elevator) " ELEVATOR_VERSION "\n");
-        return 0;
-      default: cli::bad_option(result, argv);
+      default: break;
     }
   }
   if (argc - optind > 1) cli::usage_error("extra operand '" + std::string(argv[optind + 1]) + "'");

@@ -115,18 +115,15 @@ int main(int argc, char** argv) {
     json_option,
     witness_option,
     jobs_option,
-    help_option,
-    version_option
   };
   const option options[] = {{"quiet", no_argument, nullptr, quiet_option},
                             {"json", no_argument, nullptr, json_option},
                             {"witness-dir", required_argument, nullptr, witness_option},
                             {"jobs", required_argument, nullptr, jobs_option},
-                            {"help", no_argument, nullptr, help_option},
-                            {"version", no_argument, nullptr, version_option},
-                            {nullptr, 0, nullptr, 0}};
-  opterr = 0;
-  for (int result = 0; (result = getopt_long(argc, argv, ":", options, nullptr)) != -1;) {
+                            cli::help_entry,
+                            cli::version_entry,
+                            cli::end_entry};
+  for (int result = 0; (result = cli::next_option(argc, argv, options, help)) != -1;) {
     switch (result) {
       case quiet_option: quiet = true; break;
       case json_option: as_json = true; break;
@@ -141,11 +138,7 @@ int main(int argc, char** argv) {
         how.jobs = jobs;
         break;
       }
-      case help_option: cli::write_output(help); return 0;
-      case version_option:
-        cli::write_output("elevator-verify (elevator) " ELEVATOR_VERSION "\n");
-        return 0;
-      default: cli::bad_option(result, argv);
+      default: break;
     }
   }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
