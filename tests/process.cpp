@@ -27,6 +27,24 @@ std::string read_file(const std::string& path) {
 
 namespace {
 
+// A program built for coverage writes its counts as it exits; under a file size limit
+// those writes fail as well, and the instrument says so on standard error. Those lines
+// are the instrument's, not the program's.
+std::string without_instrument_lines(const std::string& errors) {
+#ifdef ELEVATOR_COVERAGE
+  std::string kept;
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("libgcov profiling error:")) continue;
+    kept += line;
+    if (!lines.eof()) kept += '\n';
+  }
+  return kept;
+#else
+  return errors;
+#endif
+}
+
 // Writes the bytes to the pipe; false once the program has stopped reading.
 bool send(int pipe_end, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -141,7 +159,7 @@ run_result run_program(const std::string& program, const std::vector<std::string
       result.rest_of_input.append(buffer, static_cast<std::size_t>(n));
     ::close(input_file);
   }
-  result.errors = read_file(err_path);
+  result.errors = without_instrument_lines(read_file(err_path));
   fs::remove(in_path);
   fs::remove(out_path);
   fs::remove(err_path);
