@@ -2,7 +2,7 @@
 // runs the program itself, so what it shows must be, byte for byte, what the native
 // program writes on the same keys.
 //   ELEVATOR=build/release/elevator SESSION=build/release/bench/elevator-session \
-//   SITE=build/web node --test web/tests/
+//   TRACE=build/release/elevator-trace SITE=build/web node --test web/tests/
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync, execFileSync } from "node:child_process";
@@ -15,6 +15,7 @@ const root = path.resolve(process.env.SOURCE_DIR ?? ".");
 const site = path.resolve(process.env.SITE ?? "build/web");
 const elevator = path.resolve(process.env.ELEVATOR ?? "build/release/elevator");
 const generator = path.resolve(process.env.SESSION ?? "build/release/bench/elevator-session");
+const traceTool = path.resolve(process.env.TRACE ?? "build/release/elevator-trace");
 const screenshots = process.env.SCREENSHOTS ? path.resolve(process.env.SCREENSHOTS) : null;
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
@@ -118,6 +119,9 @@ test("clicking through a session shows what the native program writes on the sam
   assert.equal(ended.transcript, expected.output);
   assert.equal(ended.report, expected.report);
   assert.match(await page.textContent("#ended"), /END_OF_INPUT_ERROR/);
+  // The summary under the diagram is the trace tool's, on the same run.
+  const traced = execFileSync(traceTool, ["--requests"], { input: Buffer.from(expected.output, "latin1") });
+  assert.equal(await page.textContent("#summary"), traced.toString("latin1"));
   await page.close();
 });
 
