@@ -43,7 +43,6 @@
       waiting: null,   // the read that waits for the page
       ended: false,
       status: null,
-      replaying: false,
     };
   }
 
@@ -346,9 +345,9 @@
     history.replaceState(null, "", `#s=${toBase64url(run.session)}`);
   }
 
+  // The whole session at once, then the end of the input, as a pipe gives it.
   function replay(bytes) {
-    const r = start();
-    r.replaying = true;
+    start();
     type(bytes);
     endInput();
   }

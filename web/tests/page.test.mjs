@@ -190,10 +190,16 @@ test("a session of 1000 cycles through the address, against the native program",
   await page.goto(`${base}#s=${base64url(bytes)}`);
   await page.waitForSelector("body[data-state=ended]", { timeout: 120000 });
   const inPage = Date.now() - started;
-  const nativeStart = process.hrtime.bigint();
-  const expected = native(bytes);
-  const nativeMs = Number(process.hrtime.bigint() - nativeStart) / 1e6;
+  // The native program's best of five, through a pipe as the page is one; Node's spawn
+  // is in it.
+  let nativeMs = Infinity;
+  let expected;
+  for (let run = 0; run < 5; ++run) {
+    const nativeStart = process.hrtime.bigint();
+    expected = native(bytes);
+    nativeMs = Math.min(nativeMs, Number(process.hrtime.bigint() - nativeStart) / 1e6);
+  }
   assert.equal((await pageState(page)).transcript, expected.output);
-  console.log(`1000 cycles: ${inPage} ms in the page, ${nativeMs.toFixed(1)} ms natively`);
+  console.log(`1000 cycles: ${inPage} ms in the page, its loading included; ${nativeMs.toFixed(1)} ms natively`);
   await page.close();
 });
