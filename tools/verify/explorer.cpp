@@ -1,6 +1,5 @@
 #include "explorer.hpp"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -440,10 +439,6 @@ struct cycle_workers {
   }
 
   [[noreturn]] void serve_rounds(int worker, int order, int report) {
-    // The program's announcements go to a file of this worker's own: writes to one open
-    // file shared by all the workers would wait for each other.
-    const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (sink >= 0) ::dup2(sink, 1);
     char byte = 0;
     int status = 0;
     try {

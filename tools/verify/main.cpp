@@ -1,7 +1,6 @@
 // elevator-verify: explores every reachable state of the elevator with the program's own
 // code and checks its safety and service properties.
 
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,24 +146,17 @@ int main(int argc, char** argv) {
   }
 
   if (!quiet && !as_json && ::isatty(2) == 1) how.progress = show_progress;
-  // The controller and the cabin announce what they do; the exploration does not look.
-  const int terminal = ::dup(1);
-  const int sink = ::open("/dev/null", O_WRONLY);
-  ::dup2(sink, 1);
   verify::report result;
   std::string endless;
   try {
     result = verify::explore(controller_package::controller, how);
     endless = verify::endless_wait_session(controller_package::controller);
   } catch (const std::bad_alloc&) {
-    ::dup2(terminal, 1);
     cli::fail("out of memory (it needs about " + std::to_string(verify::memory_needed() >> 20U) +
               " MiB)");
   } catch (...) {
-    ::dup2(terminal, 1);
     cli::fail("a worker process failed");
   }
-  ::dup2(terminal, 1);
   if (how.progress != nullptr) (void)cli::write_all(2, "\r\033[K");
 
   if (witness_dir && result.wait_computed) {
