@@ -170,7 +170,6 @@ char get_char() {
   for (;;) {
     const int byte = input::read_byte();
     if (byte == input::end_of_input) raise_at(error_kind::end_of_input);
-
     if (byte == '\n') continue;
     if (byte == '\f' && input_is_regular_file) continue;
     return static_cast<char>(byte);

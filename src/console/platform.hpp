@@ -2,7 +2,8 @@
 
 // What the console needs of the system, in one place: the standard streams as bytes.
 // Built natively these are the descriptors; built for the browser the page is a pipe:
-// reading a byte awaits the page's next byte, and writes go to the page.
+// reading a byte awaits the page's next byte, and writes go to the page. The explorer
+// of the reachable states brings its own, which writes standard output nowhere.
 
 #include <sys/types.h>
 
