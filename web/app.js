@@ -10,6 +10,7 @@
   const hasUp = (floor) => floor < 6;
   const hasDown = (floor) => floor > 0;
   const announcement = /=(?:Controller|Elevator|User)= /;
+  const question = " Continue? ";  // asked once a cycle
 
   // --- Bytes and text: the program reads and writes bytes; text here is one char a byte.
   const bytesOf = (text) => Array.from(text, (c) => c.charCodeAt(0) & 0xff);
@@ -76,7 +77,7 @@
 
   function atQuestion(r) {
     const n = r.output.length;
-    return n >= 11 && textOf(r.output.slice(n - 11)) === " Continue? ";
+    return n >= question.length && textOf(r.output.slice(n - question.length)) === question;
   }
 
   // The byte the program reads next, at once: from what was typed, or from the session
@@ -196,7 +197,7 @@
     $("report").textContent = textOf(r.errors);
     showEnd(r);
     showBuilding(text);
-    const cycles = text.split(" Continue? ").length - 1;
+    const cycles = text.split(question).length - 1;
     if (cycles !== drawnCycles || r.ended) {
       drawnCycles = cycles;
       showDiagram(r.output);
