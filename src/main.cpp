@@ -1,6 +1,6 @@
 // The process entry: opens the console, runs the simulation, and ends normally with
-// status 0 or through the fatal end with status 1. Errors travel as exceptions from
-// wherever they arise to here, and nothing on the way handles them.
+// status 0. Any error ends the program where it is raised, through the fatal end with
+// status 1: nothing on the way handles it, and no memory is needed to get there.
 
 #include "main.hpp"
 
@@ -8,11 +8,8 @@
 
 int main() {
   console::open();
-  try {
-    program::main();
-    console::close();
-  } catch (const console::error& failure) {
-    console::fatal_end(failure);
-  }
+  console::end_where_raised();
+  program::main();
+  console::close();
   return 0;
 }

@@ -21,19 +21,6 @@ namespace {
 using door_package::door_type;
 using motor_package::motor_type;
 
-// The sanitizers reserve more address space than a memory limit leaves.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool running_under_a_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool running_under_a_sanitizer = true;
-#else
-constexpr bool running_under_a_sanitizer = false;
-#endif
-#else
-constexpr bool running_under_a_sanitizer = false;
-#endif
-
 // Starts winding while the door closes and is still half open.
 void starts_with_the_door_half_open() {
   if (elevator::motor == motor_type::STOPPED && elevator::door == door_type::HALF &&
@@ -162,7 +149,7 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.options.memory_limit > 0 && running_under_a_sanitizer) continue;
+    if (c.options.memory_limit > 0 && process::running_under_a_sanitizer) continue;
     const process::run_result result =
         process::run_program(VERIFY_BINARY, c.arguments, "", c.options);
     EXPECT_EQ(result.signal_number, 0);

@@ -87,4 +87,34 @@ TEST(FaultTest, HugeInputsInConstantMemory) {
   }
 }
 
+// Under any memory limit at which the program starts and runs, every fatal end still
+// writes its report and ends with status 1: the way to the fatal end needs no memory.
+// The limits are tried from where nothing starts up to where everything does.
+TEST(FaultTest, FatalEndsUnderEveryMemoryLimit) {
+  if (process::running_under_a_sanitizer)
+    GTEST_SKIP() << "the sanitizers map more than any such limit";
+  struct fatal_case {
+    const char* input;
+    const char* report_start;
+  };
+  const fatal_case cases[] = {
+      {"", "\nraised END_OF_INPUT_ERROR : console.cpp:"},
+      {"f\n1__0\n", "\nraised MALFORMED_INPUT_ERROR : get_integer.cpp:"},
+  };
+  int limits_that_ran = 0;
+  for (std::size_t kib = 512; kib <= 16384; kib += 16) {
+    const process::run_options limited{.memory_limit = kib << 10U};
+    if (run_elevator("e\nn\n", limited).status != 0) continue;
+    ++limits_that_ran;
+    for (const fatal_case& c : cases) {
+      SCOPED_TRACE(testing::Message() << kib << " KiB, input \"" << c.input << "\"");
+      const run_result result = run_elevator(c.input, limited);
+      EXPECT_EQ(result.signal_number, 0);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(result.errors.starts_with(c.report_start)) << result.errors;
+    }
+  }
+  EXPECT_GT(limits_that_ran, 0);
+}
+
 }  // namespace

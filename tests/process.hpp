@@ -7,6 +7,19 @@
 
 namespace process {
 
+// The sanitizers reserve more address space than a memory limit leaves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool running_under_a_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool running_under_a_sanitizer = true;
+#else
+constexpr bool running_under_a_sanitizer = false;
+#endif
+#else
+constexpr bool running_under_a_sanitizer = false;
+#endif
+
 enum class input_kind { file, pipe, closed, directory };
 enum class output_kind { file, dev_full, closed, pipe_closed_after };
 

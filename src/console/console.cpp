@@ -25,6 +25,8 @@ bool input_is_regular_file = false;
 std::int64_t output_column = 1;
 // Set by the first close; later closes do nothing.
 bool is_closed = false;
+// Set by end_where_raised: a raised error goes to fatal_end instead of being thrown.
+bool errors_end_where_raised = false;
 
 // Standard input is read a buffer at a time. The byte last read is still in the buffer,
 // which gives the one byte of push-back.
@@ -139,7 +141,12 @@ std::string_view name(error_kind kind) {
 }
 
 void raise(const error& failure) {
+  if (errors_end_where_raised) fatal_end(failure);
   throw failure;
+}
+
+void end_where_raised() {
+  errors_end_where_raised = true;
 }
 
 void raise_at(error_kind kind, const char* phrase, const char* file, int line) {
@@ -164,6 +171,7 @@ void open() {
   input_next = 0;
   input_end = 0;
   input_has_ended = false;
+  errors_end_where_raised = false;
 }
 
 char get_char() {

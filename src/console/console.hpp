@@ -30,8 +30,13 @@ struct error {
   std::array<char, 201> message;
 };
 
-// Ends the current work with the error; the process entry hands it to fatal_end.
+// Ends the current work with the error: thrown to whoever runs the modules, or, once
+// end_where_raised has been called, handed to fatal_end on the spot.
 [[noreturn]] void raise(const error& failure);
+
+// From now on a raised error ends the program where it is raised. A throw takes memory,
+// which may be the very thing that ran out; the fatal end takes none.
+void end_where_raised();
 
 // Raises an error of the kind whose message is the place, "<file>:<line>" with the bare
 // file name, followed by a blank and the phrase when there is one. The default
