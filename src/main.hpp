@@ -9,21 +9,22 @@
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
 #include "model/elevator.hpp"
+#include "model/texts.hpp"
 
 namespace program {
 
 // Runs cycles while the answer is y: the panel, one controller step, one cabin step, the
 // report and the question. The first cycle runs without a question.
 inline void main() {
-  char answer = 'y';
+  char answer = texts::continue_answer;
   elevator::initialisation();
   elevator::put();
-  while (answer == 'y') {
+  while (answer == texts::continue_answer) {
     user_package::user();
     controller_package::controller();
     elevator_package::cabin();
     elevator::put();
-    console::put(" Continue? ");
+    console::put(texts::continue_prompt);
     answer = console::get_char();
   }
 }

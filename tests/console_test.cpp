@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "console/check.hpp"
+#include "check/check.hpp"
 #include "fixture.hpp"
 
 namespace {

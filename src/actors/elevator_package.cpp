@@ -3,6 +3,7 @@
 #include "console/console.hpp"
 #include "model/elevator.hpp"
 #include "model/floor_package.hpp"
+#include "model/texts.hpp"
 
 namespace elevator_package {
 
@@ -10,10 +11,10 @@ void cabin() {
   using motor_package::motor_type;
   if (elevator::floor != floor_package::top_floor && elevator::motor == motor_type::WINDING) {
     elevator::movesup();
-    console::put_line("=Elevator= Moves Up");
+    console::put_line(texts::moves_up);
   } else if (elevator::floor != 0 && elevator::motor == motor_type::UNWINDING) {
     elevator::movesdown();
-    console::put_line("=Elevator= Moves Down");
+    console::put_line(texts::moves_down);
   }
 }
 

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <limits>
 
-#include "console/check.hpp"
+#include "check/check.hpp"
 #include "console/input.hpp"
 #include "console/platform.hpp"
+#include "model/texts.hpp"
 
 namespace console {
 
@@ -248,29 +249,27 @@ integer_image image(std::int32_t value) {
   return result;
 }
 
+namespace {
+
+// The image of an enumeration's value; none for a value outside its type.
+template <std::size_t N, typename Enum>
+std::string_view image_of(const std::array<std::string_view, N>& images, Enum value) {
+  const auto index = static_cast<std::size_t>(value);
+  return index < N ? images[index] : std::string_view{};
+}
+
+}  // namespace
+
 std::string_view image(direction_package::direction_type value) {
-  using enum direction_package::direction_type;
-  return value == UP ? "UP" : "DOWN";
+  return image_of(texts::direction_images, value);
 }
 
 std::string_view image(motor_package::motor_type value) {
-  using enum motor_package::motor_type;
-  switch (value) {
-    case WINDING: return "WINDING";
-    case UNWINDING: return "UNWINDING";
-    case STOPPED: return "STOPPED";
-  }
-  return "";
+  return image_of(texts::motor_images, value);
 }
 
 std::string_view image(door_package::door_type value) {
-  using enum door_package::door_type;
-  switch (value) {
-    case OPEN: return "OPEN";
-    case HALF: return "HALF";
-    case CLOSED: return "CLOSED";
-  }
-  return "";
+  return image_of(texts::door_images, value);
 }
 
 void close() {

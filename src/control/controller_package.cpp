@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/check.hpp"
+#include "check/check.hpp"
 #include "console/console.hpp"
 #include "model/elevator.hpp"
 #include "model/floor_package.hpp"
+#include "model/texts.hpp"
 
 namespace controller_package {
 
@@ -49,30 +50,30 @@ struct rule_row {
   flag door_closing;
 };
 
-constexpr std::string_view opens_half_going_up =
-    "=Controller= Door opens from Closed to Half (while going up)";
-constexpr std::string_view opens_half_going_down =
-    "=Controller= Door opens from Closed to Half (while going down)";
-constexpr std::string_view opens_fully_going_up =
-    "=Controller= Door opens from Half to Open (while going up)";
-constexpr std::string_view opens_fully_going_down =
-    "=Controller= Door opens from Half to Open (while going down)";
-constexpr std::string_view closes_fully = "=Controller= Door closes from Half to Closed";
-constexpr std::string_view turns_down = "=Controller= Changes direction to DOWN";
-constexpr std::string_view turns_up = "=Controller= Changes direction to UP";
-constexpr std::string_view stops_to_serve = "=Controller= Motor stops to serve requests";
-constexpr std::string_view stops_at_end = "=Controller= Motor stops (no more requests)";
+// The announcements.
+using texts::closes_fully;
+using texts::closes_half;
+using texts::opens_fully_going_down;
+using texts::opens_fully_going_up;
+using texts::opens_half_going_down;
+using texts::opens_half_going_up;
+using texts::starts_unwinding;
+using texts::starts_winding;
+using texts::stops_at_end;
+using texts::stops_to_serve;
+using texts::turns_down;
+using texts::turns_up;
 
 // clang-format off
 constexpr std::array<rule_row, rule_count> rule_rows = {{
   // rule                            event                                     message                                   door_closing
   {rule::open_going_up,              event::doorclosed2half_up,                opens_half_going_up,                      flag::set_opening},
-  {rule::start_winding,              event::motorwinds,                        "=Controller= Motor starts winding",      flag::unchanged},
+  {rule::start_winding,              event::motorwinds,                        starts_winding,                           flag::unchanged},
   {rule::turn_down_for_here,         event::changesdirectiondown_currentfloor, turns_down,                               flag::unchanged},
   {rule::turn_down_for_below,        event::changesdirectiondown_downfloor,    turns_down,                               flag::unchanged},
   {rule::idle_going_up,              event::none,                              "",                                       flag::unchanged},
   {rule::open_going_down,            event::doorclosed2half_down,              opens_half_going_down,                    flag::set_opening},
-  {rule::start_unwinding,            event::motorunwinds,                      "=Controller= Motor starts unwinding",    flag::unchanged},
+  {rule::start_unwinding,            event::motorunwinds,                      starts_unwinding,                         flag::unchanged},
   {rule::turn_up_for_here,           event::changesdirectionup_currentfloor,   turns_up,                                 flag::unchanged},
   {rule::turn_up_for_above,          event::changesdirectionup_upfloor,        turns_up,                                 flag::unchanged},
   {rule::idle_going_down,            event::none,                              "",                                       flag::unchanged},
@@ -82,7 +83,7 @@ constexpr std::array<rule_row, rule_count> rule_rows = {{
   {rule::finish_closing_going_down,  event::doorhalf2closed,                   closes_fully,                             flag::unchanged},
   {rule::finish_opening_going_up,    event::doorhalf2open_up,                  opens_fully_going_up,                     flag::unchanged},
   {rule::finish_opening_going_down,  event::doorhalf2open_down,                opens_fully_going_down,                   flag::unchanged},
-  {rule::start_closing,              event::dooropen2half,                     "=Controller= Door closes from Open to Half", flag::set_closing},
+  {rule::start_closing,              event::dooropen2half,                     closes_half,                              flag::set_closing},
   {rule::stop_to_serve_going_up,     event::motorstopsserverequest,            stops_to_serve,                           flag::unchanged},
   {rule::stop_at_end_going_up,       event::motorstopsnorequest,               stops_at_end,                             flag::unchanged},
   {rule::keep_winding,               event::none,                              "",                                       flag::unchanged},
@@ -228,7 +229,7 @@ void fire(event chosen) {
 rule choose() {
   const terms t = evaluate_terms();
   if (elevator::motor == motor_type::STOPPED) {
-    switch (check::valid(elevator::door)) {
+    switch (check::valid(elevator::door, door_package::first_door, door_package::last_door)) {
       case door_type::CLOSED: return closed_door_rule(t);
       case door_type::HALF: return door_closing ? closing_door_rule(t) : opening_door_rule();
       case door_type::OPEN: return rule::start_closing;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/check.hpp"
+#include "check/check.hpp"
 #include "model/floor_package.hpp"
 
 namespace button_package {

@@ -2,9 +2,10 @@
 
 #include <string_view>
 
-#include "console/check.hpp"
+#include "check/check.hpp"
 #include "console/console.hpp"
 #include "model/floor_package.hpp"
+#include "model/texts.hpp"
 
 namespace elevator {
 
@@ -41,7 +42,7 @@ void put_buttons(std::string_view label, const Buttons& buttons) {
   for (std::int32_t button = Buttons::first; button <= Buttons::last; ++button) {
     if (buttons.at(button)) {
       console::put_integer(button, console::default_width, console::default_base);
-      console::put(",");
+      console::put(texts::field_end);
     }
   }
   console::put_line();
@@ -141,23 +142,27 @@ void downbuttonpresses(std::int32_t button) {
 }
 
 void put() {
-  console::put_line("** System status **");
-  console::put("Floor -> ");
+  using texts::button_kind;
+  console::put_line(texts::report_title);
+  console::put(texts::floor_label);
   console::put(console::image(floor));
-  console::put(", ");
-  console::put("Motor -> ");
-  console::put(console::image(check::valid(motor)));
-  console::put(", ");
-  console::put("Direction -> ");
-  console::put(console::image(check::valid(direction)));
-  console::put(", ");
-  console::put("Door -> ");
-  console::put(console::image(check::valid(door)));
+  console::put(texts::separator);
+  console::put(texts::motor_label);
+  console::put(
+      console::image(check::valid(motor, motor_package::first_motor, motor_package::last_motor)));
+  console::put(texts::separator);
+  console::put(texts::direction_label);
+  console::put(console::image(check::valid(direction, direction_package::first_direction,
+                                           direction_package::last_direction)));
+  console::put(texts::separator);
+  console::put(texts::door_label);
+  console::put(
+      console::image(check::valid(door, door_package::first_door, door_package::last_door)));
   console::put_line();
-  put_buttons("Enabled floor buttons -> ", floor_buttons_array);
-  put_buttons("Enabled up buttons -> ", up_buttons_array);
-  put_buttons("Enabled down buttons -> ", down_buttons_array);
-  console::put_line("*******************");
+  put_buttons(texts::of(button_kind::floor).report_label, floor_buttons_array);
+  put_buttons(texts::of(button_kind::up).report_label, up_buttons_array);
+  put_buttons(texts::of(button_kind::down).report_label, down_buttons_array);
+  console::put_line(texts::report_end);
 }
 
 }  // namespace elevator

@@ -1,17 +1,13 @@
 #pragma once
 
-// Run-time checks shared by every module. A failed check ends the program with the
-// failed-check error, whose message names the file and line of the call that failed:
-// the default arguments carry the caller's place.
+// Run-time checks shared by every module, the console's among them. A failed check ends the program
+// with the failed-check error, whose message names the file and line of the call that failed: the
+// default arguments carry the caller's place.
 
 #include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-
-#include "model/direction_package.hpp"
-#include "model/door_package.hpp"
-#include "model/motor_package.hpp"
 
 namespace check {
 
@@ -54,14 +50,13 @@ struct bool_array {
   }
 };
 
-// The value itself, or the failed-check error "invalid data" when it is none of its
-// type's values (only a corrupted store can make it so).
-direction_package::direction_type valid(direction_package::direction_type value,
-                                        const char* file = __builtin_FILE(),
-                                        int line = __builtin_LINE());
-motor_package::motor_type valid(motor_package::motor_type value,
-                                const char* file = __builtin_FILE(), int line = __builtin_LINE());
-door_package::door_type valid(door_package::door_type value, const char* file = __builtin_FILE(),
-                              int line = __builtin_LINE());
+// The value itself, or the failed-check error "invalid data" when it lies outside its
+// type's values, first to last (only a corrupted store can put it there).
+template <typename Enum>
+Enum valid(Enum value, Enum first, Enum last, const char* file = __builtin_FILE(),
+           int line = __builtin_LINE()) {
+  if (value < first || value > last) fail("invalid data", file, line);
+  return value;
+}
 
 }  // namespace check
