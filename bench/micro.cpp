@@ -97,7 +97,7 @@ void choose_rule(benchmark::State& state) {
   const std::vector<verify::state> states = spread();
   std::size_t next = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
-    verify::load(states[next]);
+    verify::put_into_program(states[next]);
     next = (next + 1) % states.size();
     benchmark::DoNotOptimize(controller_package::choose());
   }
@@ -105,21 +105,15 @@ void choose_rule(benchmark::State& state) {
 }
 BENCHMARK(choose_rule);
 
-// The whole step, its announcement written to /dev/null.
+// The whole step; the explorer's console writes its announcement nowhere.
 void controller_step(benchmark::State& state) {
   const std::vector<verify::state> states = spread();
-  const int saved = ::dup(1);
-  const int sink = ::open("/dev/null", O_WRONLY);
-  ::dup2(sink, 1);
   std::size_t next = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
-    verify::load(states[next]);
+    verify::put_into_program(states[next]);
     next = (next + 1) % states.size();
     controller_package::controller();
   }
-  ::dup2(saved, 1);
-  ::close(sink);
-  ::close(saved);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(controller_step);

@@ -1,6 +1,7 @@
 // The explorer must find what is wrong: it runs here on controllers broken on purpose.
 
 #include "explorer.hpp"
+#include "report.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,18 +43,9 @@ void opens_above_the_top() {
   controller_package::controller();
 }
 
-// The explorer's cycles announce what they do; the tests do not look.
-verify::report explore_quietly(verify::controller_step step) {
-  std::fflush(stdout);
-  const int saved = ::dup(1);
-  const int sink = ::open("/dev/null", O_WRONLY);
-  ::dup2(sink, 1);
-  ::close(sink);
-  verify::report result =
-      verify::explore(step, {.compute_wait = false, .stop_at_first_violation = true, .jobs = 8});
-  ::dup2(saved, 1);
-  ::close(saved);
-  return result;
+// Explores to the first violation; the explorer's console writes the announcements nowhere.
+verify::report explore_to_first_violation(verify::controller_step step) {
+  return verify::explore(step, {.compute_wait = false, .stop_at_first_violation = true, .jobs = 8});
 }
 
 // Standard output of the real program on the input.
@@ -70,7 +62,7 @@ std::string last_status_line(const std::string& output) {
 }
 
 TEST(ExplorerTest, FindsAMotorStartedWithTheDoorHalfOpenAndShowsTheWayThere) {
-  const verify::report result = explore_quietly(starts_with_the_door_half_open);
+  const verify::report result = explore_to_first_violation(starts_with_the_door_half_open);
   ASSERT_EQ(result.violations.size(), 1U);
   const verify::violation& found = result.violations.front();
   EXPECT_EQ(found.what.rfind("the invariants do not hold after the controller step", 0), 0U)
@@ -93,7 +85,7 @@ TEST(ExplorerTest, FindsAMotorStartedWithTheDoorHalfOpenAndShowsTheWayThere) {
 }
 
 TEST(ExplorerTest, ReportsAFailedCheckAsAFinding) {
-  const verify::report result = explore_quietly(opens_above_the_top);
+  const verify::report result = explore_to_first_violation(opens_above_the_top);
   ASSERT_EQ(result.violations.size(), 1U);
   EXPECT_EQ(result.violations.front().what.rfind(
                 "a run-time check failed: FAILED_CHECK_ERROR : elevator.cpp:", 0),
@@ -105,7 +97,7 @@ TEST(ExplorerTest, ReportsAFailedCheckAsAFinding) {
 
 TEST(ExplorerTest, StatesAreNumberedDenselyAndBack) {
   for (const std::uint32_t number : {0U, 1U, 12345U, verify::state_numbers - 1}) {
-    EXPECT_EQ(verify::number_of(verify::state_of(number)), number);
+    EXPECT_EQ(verify::number_of(verify::state_of({number})).value, number);
   }
   const verify::state initial;
   const verify::state back = verify::state_of(verify::number_of(initial));
@@ -141,10 +133,10 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
        "elevator-verify: cannot write standard output: No space left on device\n",
        2},
       {"too little memory",
-       {"--quiet"},
+       {"--quiet", "--jobs=2"},
        {.memory_limit = std::size_t{200} << 20U},
        "",
-       "elevator-verify: out of memory (it needs about ",
+       "elevator-verify: out of memory (with --jobs=2 it needs about 195 MiB of memory and ",
        2},
   };
   for (const auto& c : cases) {
@@ -168,6 +160,7 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
   verify::report r;
   r.states = 12;
   r.transitions = 34;
+  r.rest_computed = true;
   r.worst_rest = 5;
   r.worst_wait = 9;
   r.wait_computed = true;
@@ -206,6 +199,21 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
   r.violation_count = 2;
   EXPECT_TRUE(verify::summary(r).ends_with(", 2 violations"));
   EXPECT_NE(verify::json(r).find("\"all_checks_hold\": false"), std::string::npos);
+
+  // After a violation the figures that were not worked out are not shown as figures.
+  r.violation_count = 1;
+  r.rest_computed = false;
+  r.wait_computed = false;
+  EXPECT_EQ(verify::summary(r),
+            "reachable states: 12, transitions: 34, worst case to rest: not computed, worst wait "
+            "for a request: not computed, 1 violation");
+  const std::string partial = verify::json(r);
+  EXPECT_NE(partial.find("\"worst_case_to_rest\": null, \"worst_wait\": null"), std::string::npos)
+      << partial;
+  EXPECT_NE(
+      partial.find("{\"button\": \"down 6\", \"without_presses\": null, \"worst_wait\": null}"),
+      std::string::npos)
+      << partial;
 }
 
 // The button layout comes from the button types: 7 floor, 6 up and 6 down buttons.

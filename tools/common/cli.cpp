@@ -22,9 +22,12 @@ void start(const char* name) {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void complain(const std::string& message) {
+  (void)write_all(2, std::string(program_name) + ": " + message + "\n");
+}
+
 void fail(const std::string& message, int status) {
-  const std::string line = std::string(program_name) + ": " + message + "\n";
-  (void)write_all(2, line);
+  complain(message);
   std::exit(status);
 }
 
@@ -85,11 +88,16 @@ void write_output(std::string_view bytes) {
   if (error_number != 0) fail("cannot write standard output: " + reason(error_number));
 }
 
-void write_file(const std::string& path, std::string_view bytes) {
+int write_file_or_error(const std::string& path, std::string_view bytes) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) fail("cannot write " + path + ": " + reason(errno));
+  if (descriptor < 0) return errno;
   int error_number = write_all(descriptor, bytes);
   if (::close(descriptor) != 0 && error_number == 0) error_number = errno;
+  return error_number;
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  const int error_number = write_file_or_error(path, bytes);
   if (error_number != 0) fail("cannot write " + path + ": " + reason(error_number));
 }
 

@@ -17,6 +17,9 @@ void start(const char* name);
 // "NAME: MESSAGE" on standard error and the given status.
 [[noreturn]] void fail(const std::string& message, int status = 2);
 
+// "NAME: MESSAGE" on standard error, and the tool goes on.
+void complain(const std::string& message);
+
 // The usage error: the message, the pointer to --help, status 2.
 [[noreturn]] void usage_error(const std::string& message);
 
@@ -42,7 +45,10 @@ int write_all(int descriptor, std::string_view bytes);
 // Writes the bytes to standard output, or fails naming it and the reason.
 void write_output(std::string_view bytes);
 
-// Writes the bytes to a new file at the path, or fails naming it and the reason.
+// Writes the bytes to a file at the path, made anew; the errno of what failed, or 0.
+int write_file_or_error(const std::string& path, std::string_view bytes);
+
+// Writes the bytes to a file at the path, made anew, or fails naming it and the reason.
 void write_file(const std::string& path, std::string_view bytes);
 
 }  // namespace cli

@@ -1,6 +1,8 @@
 // elevator-verify: explores every reachable state of the elevator with the program's own
 // code and checks its safety and service properties.
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +15,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli.hpp"
 #include "control/controller_package.hpp"
 #include "explorer.hpp"
+#include "report.hpp"
+#include "sessions.hpp"
+#include "workers.hpp"
 
 namespace {
 
@@ -93,6 +100,41 @@ int cores_available() {
   return std::max(1, CPU_COUNT(&cores));
 }
 
+// Makes the folder if need be, and makes sure a file can be written in it, before the
+// exploration rather than after it.
+void prepare_witness_dir(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    cli::fail("cannot make " + dir + ": " + cli::reason(errno));
+  }
+  const std::string probe = dir + "/.elevator-verify-probe";
+  const int descriptor = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (descriptor < 0 && errno != EEXIST) {
+    cli::fail("cannot write in " + dir + ": " + cli::reason(errno));
+  }
+  if (descriptor >= 0) {
+    ::close(descriptor);
+    ::unlink(probe.c_str());
+  }
+}
+
+// The files written after the report: a file that cannot be written gets a line of its
+// own, and the others are still written.
+struct file_writes {
+  bool all_written = true;
+  void write(const std::string& path, const std::string& bytes) {
+    const int error_number = cli::write_file_or_error(path, bytes);
+    if (error_number == 0) return;
+    cli::complain("cannot write " + path + ": " + cli::reason(error_number));
+    all_written = false;
+  }
+};
+
+// "floor button 3", as the loop that waits for ever names it.
+std::string waiting_button(int bit) {
+  const verify::button b = verify::button_of(bit);
+  return std::string(texts::of(b.kind).name) + " button " + std::to_string(b.floor);
+}
+
 std::string file_name_of(int bit) {
   std::string name = verify::button_name(bit);
   for (char& c : name)
@@ -104,6 +146,9 @@ std::string file_name_of(int bit) {
 
 int main(int argc, char** argv) {
   cli::start("elevator-verify");
+  // The threads allocate little; one arena keeps the address space each of them maps to
+  // its stack, so that a limit on it is met as the figure below says.
+  (void)::mallopt(M_ARENA_MAX, 1);
   bool quiet = false;
   bool as_json = false;
   std::optional<std::string> witness_dir;
@@ -141,79 +186,81 @@ int main(int argc, char** argv) {
     }
   }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
-  if (witness_dir && ::mkdir(witness_dir->c_str(), 0777) != 0 && errno != EEXIST) {
-    cli::fail("cannot make " + *witness_dir + ": " + cli::reason(errno));
-  }
+  if (witness_dir) prepare_witness_dir(*witness_dir);
 
   if (!quiet && !as_json && ::isatty(2) == 1) how.progress = show_progress;
   verify::report result;
-  std::string endless;
+  verify::endless_wait endless;
   try {
     result = verify::explore(controller_package::controller, how);
     endless = verify::endless_wait_session(controller_package::controller);
   } catch (const std::bad_alloc&) {
-    cli::fail("out of memory (it needs about " + std::to_string(verify::memory_needed() >> 20U) +
-              " MiB)");
-  } catch (...) {
+    const verify::memory_figures needed = verify::memory_needed(how.jobs);
+    cli::fail("out of memory (with --jobs=" + std::to_string(how.jobs) + " it needs about " +
+              std::to_string(needed.touched >> 20U) + " MiB of memory and " +
+              std::to_string(needed.mapped >> 20U) + " MiB of address space)");
+  } catch (const verify::worker_failure&) {
     cli::fail("a worker process failed");
+  } catch (const verify::exploration_failure& failure) {
+    cli::fail("the exploration cannot go on: " + failure.what);
   }
   if (how.progress != nullptr) (void)cli::write_all(2, "\r\033[K");
 
-  if (witness_dir && result.wait_computed) {
-    for (int bit = 0; bit < verify::button_count; ++bit) {
-      cli::write_file(*witness_dir + "/" + file_name_of(bit), verify::witness_session(result, bit));
-    }
-    cli::write_file(*witness_dir + "/rest.session", verify::rest_session(result));
-  }
   // Each of the first violations with the input that drives the program into it, also
-  // written to a file of its own for replaying.
+  // written to a file of its own for replaying, once the report is out.
+  std::vector<std::pair<std::string, std::string>> files;
   std::string violations;
-  std::size_t shown = 0;
   for (const auto& v : result.violations) {
-    if (++shown > 5) break;
-    const std::string session = v.session + "e\nn\n";
-    const std::string file_name = "violation-" + std::to_string(shown) + ".session";
-    cli::write_file(file_name, session);
+    if (files.size() == 5) break;
+    const std::string file_name = "violation-" + std::to_string(files.size() + 1) + ".session";
+    files.emplace_back(file_name, v.session + "e\nn\n");
     violations += "violation: " + v.what +
                   "\n  in the cycle from: " + verify::describe(verify::state_of(v.state)) +
                   "\n  replay: elevator < " + file_name + "\n";
   }
-  if (as_json) {
-    cli::write_output(verify::json(result));
-    return result.violation_count == 0 ? 0 : 1;
+  if (witness_dir && result.wait_computed) {
+    for (int bit = 0; bit < verify::button_count; ++bit) {
+      files.emplace_back(*witness_dir + "/" + file_name_of(bit),
+                         result.buttons[static_cast<std::size_t>(bit)].witness);
+    }
+    files.emplace_back(*witness_dir + "/rest.session", result.rest_witness);
   }
 
   std::string out;
-  if (!quiet && result.violation_count == 0) {
-    out += "worst case to rest: " + std::to_string(result.worst_rest) +
-           " cycles, from: " + verify::describe(verify::state_of(result.worst_rest_state)) +
-           "\n  replay: " +
-           (witness_dir ? "elevator < " + *witness_dir + "/rest.session"
-                        : replay_line(verify::rest_session(result))) +
-           "\n";
-  }
-  out += violations;
-  if (!quiet && !endless.empty()) {
-    // The session is its start and, in parentheses, the loop that repeats without end.
-    const std::size_t loop = endless.find('(');
-    const std::string start = printf_command(endless.substr(0, loop));
-    const std::string repeated =
-        printf_command(endless.substr(loop + 1, endless.size() - loop - 2));
-    out +=
-        "without the restriction on presses at the floor where the stopped cabin stands,\n"
-        "floor button 3 waits for ever: after " +
-        start + "\nthe loop " + repeated + " repeats without end; 100 times:\n  { " + start +
-        "; for i in $(seq 100); do " + repeated + "; done; printf 'e\\nn\\n'; } | elevator\n";
-  }
-  out += verify::summary(result) + "\n";
-  if (!quiet && result.wait_computed) {
-    out += "\n" + verify::service_table(result);
-    if (witness_dir) {
-      out += "the worst waits replay with: elevator < " + *witness_dir + "/BUTTON.session\n";
-    } else {
-      out += "the sessions of the worst waits: elevator-verify --witness-dir=DIR\n";
+  if (as_json) {
+    out = verify::json(result);
+  } else {
+    if (!quiet && result.rest_computed) {
+      out += "worst case to rest: " + std::to_string(result.worst_rest) +
+             " cycles, from: " + verify::describe(verify::state_of(result.worst_rest_state)) +
+             "\n  replay: " +
+             (witness_dir ? "elevator < " + *witness_dir + "/rest.session"
+                          : replay_line(result.rest_witness)) +
+             "\n";
+    }
+    out += violations;
+    if (!quiet && !endless.loop.empty()) {
+      const std::string start = printf_command(endless.start);
+      const std::string repeated = printf_command(endless.loop);
+      out += "without the restriction on presses at the floor where the stopped cabin stands,\n" +
+             waiting_button(endless.bit) + " waits for ever: after " + start + "\nthe loop " +
+             repeated + " repeats without end; 100 times:\n  { " + start +
+             "; for i in $(seq 100); do " + repeated + "; done; printf 'e\\nn\\n'; } | elevator\n";
+    }
+    out += verify::summary(result) + "\n";
+    if (!quiet && result.wait_computed) {
+      out += "\n" + verify::service_table(result);
+      if (witness_dir) {
+        out += "the worst waits replay with: elevator < " + *witness_dir + "/BUTTON.session\n";
+      } else {
+        out += "the sessions of the worst waits: elevator-verify --witness-dir=DIR\n";
+      }
     }
   }
   cli::write_output(out);
-  return result.violation_count == 0 ? 0 : 1;
+  file_writes writes;
+  for (const auto& [path, bytes] : files)
+    writes.write(path, bytes);
+  if (result.violation_count != 0) return 1;
+  return writes.all_written ? 0 : 2;
 }

@@ -1,0 +1,87 @@
+#include "cycle.hpp"
+
+#include "actors/elevator_package.hpp"
+#include "console/console.hpp"
+#include "model/elevator.hpp"
+
+namespace verify {
+
+namespace {
+
+using door_package::door_type;
+
+// The buttons an opening door clears at floor f going up, and going down.
+constexpr std::uint32_t served_going_up(std::int32_t f) {
+  return button_bit(button_kind::floor, f) | button_bit(button_kind::up, f);
+}
+constexpr std::uint32_t served_going_down(std::int32_t f) {
+  return button_bit(button_kind::floor, f) | button_bit(button_kind::down, f);
+}
+
+// The buttons take no part in the invariants.
+bool invariants_hold(const state& s) {
+  return elevator::invariants(s.floor, s.direction, s.motor, s.door, elevator::floor_buttons_array,
+                              elevator::up_buttons_array, elevator::down_buttons_array);
+}
+
+// True when the change from before to after is the effect of at most one direction,
+// motor or door event: one of the three changed, and only a door that opens cleared
+// buttons, those of its floor for one direction.
+bool is_at_most_one_event(const state& before, const state& after) {
+  const int changed = (before.direction != after.direction ? 1 : 0) +
+                      (before.motor != after.motor ? 1 : 0) + (before.door != after.door ? 1 : 0);
+  if (changed > 1 || before.floor != after.floor) return false;
+  if ((after.buttons & ~before.buttons) != 0) return false;  // nothing is pressed by a step
+  const std::uint32_t cleared = before.buttons & ~after.buttons;
+  if (cleared == 0) return true;
+  if (before.door == after.door || after.door == door_type::CLOSED) return false;
+  return (cleared & ~served_going_up(before.floor)) == 0 ||
+         (cleared & ~served_going_down(before.floor)) == 0;
+}
+
+}  // namespace
+
+bool run_cycle(controller_step step, const state& before, state& after, std::string& what) {
+  if (!invariants_hold(before)) {
+    what = "the invariants do not hold at the start of a cycle";
+    return false;
+  }
+  try {
+    put_into_program(before);
+    step();
+    const state controlled = taken_from_program();
+    if (!is_at_most_one_event(before, controlled)) {
+      what = "a controller step did more than one event: " + describe(controlled);
+      return false;
+    }
+    if (before.running() &&
+        (controlled.direction != before.direction || controlled.door != before.door)) {
+      what = "the direction or the door changed while the motor ran: " + describe(controlled);
+      return false;
+    }
+    if (!invariants_hold(controlled)) {
+      what = "the invariants do not hold after the controller step: " + describe(controlled);
+      return false;
+    }
+    elevator_package::cabin();  // the controlled state is still in the program
+    after = taken_from_program();
+    state unmoved = after;
+    unmoved.floor = controlled.floor;
+    const std::int32_t moved = after.floor - controlled.floor;
+    if (number_of(unmoved) != number_of(controlled) || moved < -1 || moved > 1) {
+      what = "a cabin step did more than one move: " + describe(after);
+      return false;
+    }
+    if (!invariants_hold(after)) {
+      what = "the invariants do not hold after the cabin step: " + describe(after);
+      return false;
+    }
+  } catch (const console::error& failure) {
+    what = std::string("a run-time check failed: ") + console::name(failure.kind).data() + " : " +
+           failure.message.data();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace verify

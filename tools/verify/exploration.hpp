@@ -1,0 +1,127 @@
+#pragma once
+
+// What the phases of an exploration share: the arrays over the states, in memory the
+// worker processes share, and the figures each worker hands back.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "explorer.hpp"
+#include "shared_memory.hpp"
+
+namespace verify {
+
+// The state after a cycle without presses, kept as the control part it reaches and the
+// buttons of its floor it cleared: successor[t] for every state t expanded.
+constexpr std::uint16_t failed_cycle = 0xFFFF;
+inline std::uint16_t successor_code(const state& before, state_number after) {
+  const std::uint32_t cleared = before.buttons & ~after.buttons();
+  std::uint16_t local = 0;
+  if ((cleared & button_bit(button_kind::floor, before.floor)) != 0) local |= 1U;
+  if ((cleared & button_bit(button_kind::up, before.floor)) != 0) local |= 2U;
+  if ((cleared & button_bit(button_kind::down, before.floor)) != 0) local |= 4U;
+  return static_cast<std::uint16_t>(after.part() << 3U | local);
+}
+
+inline state_number successor_of(state_number t, std::uint16_t code) {
+  const std::int32_t f = t.floor();
+  std::uint32_t cleared = 0;
+  if ((code & 1U) != 0) cleared |= button_bit(button_kind::floor, f);
+  if ((code & 2U) != 0) cleared |= button_bit(button_kind::up, f);
+  if ((code & 4U) != 0) cleared |= button_bit(button_kind::down, f);
+  return state_number::of(static_cast<std::uint32_t>(code) >> 3U, t.buttons() & ~cleared);
+}
+
+struct exploration {
+  controller_step step;
+  const options& how;
+  state_set visited;
+  state_set expanded;
+  state_set frontier;
+  shared_array<std::uint8_t> level{state_numbers};  // the round in which a state was reached
+  shared_array<std::uint16_t> successor{state_numbers};
+  // A figure per state, worked out one after the other: the distance to rest, then for
+  // each button its wait without presses, then the worst wait above the state.
+  shared_array<std::uint8_t> figure{state_numbers};
+  shared_array<std::uint8_t> part_reached{control_parts};
+  shared_array<std::uint8_t> part_dirty{control_parts};
+  shared_array<std::uint8_t> part_changed{control_parts};
+  // Per worker: a counter and the states where a check failed (the first few).
+  static constexpr std::size_t kept_failures = 64;
+  struct worker_result {
+    std::uint64_t count;
+    std::uint64_t value;
+    std::uint32_t best;
+    std::uint32_t failures;
+    std::array<state_number, kept_failures> failed;
+  };
+  shared_array<worker_result> results;
+  std::vector<std::uint32_t> parts;  // the control parts reached, once reaching is done
+
+  exploration(controller_step s, const options& h)
+      : step(s), how(h), results(static_cast<std::size_t>(std::max(h.jobs, 1))) {}
+
+  [[nodiscard]] int jobs() const { return std::max(how.jobs, 1); }
+  [[nodiscard]] state_number next(state_number t) const { return successor_of(t, successor[t]); }
+
+  // Sets each worker's figure to zero for the next pass; the failures stay.
+  void clear_results() {
+    for (std::size_t w = 0; w < results.count; ++w) {
+      results[w].count = 0;
+      results[w].value = 0;
+      results[w].best = 0;
+    }
+  }
+  // Forgets the failures found, for a phase of its own.
+  void clear_failures() {
+    for (std::size_t w = 0; w < results.count; ++w)
+      results[w].failures = 0;
+  }
+  void note_failure(int worker, state_number t) {
+    worker_result& mine = results[static_cast<std::size_t>(worker)];
+    if (mine.failures < kept_failures) mine.failed[mine.failures] = t;
+    ++mine.failures;
+  }
+  [[nodiscard]] std::uint64_t failure_count() const {
+    std::uint64_t failures = 0;
+    for (std::size_t w = 0; w < results.count; ++w)
+      failures += results[w].failures;
+    return failures;
+  }
+  // The largest value any worker handed back.
+  [[nodiscard]] std::uint64_t merged_worst() const {
+    std::uint64_t worst = 0;
+    for (std::size_t w = 0; w < results.count; ++w)
+      worst = std::max(worst, results[w].value);
+    return worst;
+  }
+  // The items of the list this worker takes.
+  template <typename Visit>
+  void share_out(const std::vector<std::uint32_t>& list, int worker, Visit visit) const {
+    const auto step_size = static_cast<std::size_t>(jobs());
+    for (auto index = static_cast<std::size_t>(worker); index < list.size(); index += step_size)
+      visit(list[index]);
+  }
+};
+
+// The worst case of a per-state figure: the largest, at the state nearest the start
+// (the lowest round, then the lowest number). Packed so that a plain maximum finds it.
+constexpr std::uint64_t worst_key(int value, std::uint8_t round, state_number t) {
+  return static_cast<std::uint64_t>(value) << 40U |
+         static_cast<std::uint64_t>(255U - round) << 32U | (0xFFFFFFFFULL - t.value);
+}
+constexpr int key_value(std::uint64_t key) {
+  return static_cast<int>(key >> 40U);
+}
+constexpr state_number key_state(std::uint64_t key) {
+  return {static_cast<std::uint32_t>(0xFFFFFFFFULL - (key & 0xFFFFFFFFULL))};
+}
+
+// Sets the array to zero over the parts reached, and nowhere else, so that the parts
+// the elevator never reaches stay untouched.
+void clear_parts(const exploration& x, shared_array<std::uint8_t>& values);
+
+}  // namespace verify

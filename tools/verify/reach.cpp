@@ -1,0 +1,181 @@
+#include "reach.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "cycle.hpp"
+#include "model/floor_package.hpp"
+#include "workers.hpp"
+
+namespace verify {
+
+namespace {
+
+constexpr std::int32_t top_floor = floor_package::top_floor;
+
+// A round runs the cycle of every state reached in the round before; then each part
+// that gained states is closed under presses, which keep the cycle and so the round.
+
+// Adds every state that holds more buttons than one in the set; the new ones were
+// reached in the round.
+void close_under_presses(exploration& x, std::uint32_t part, std::uint8_t round) {
+  std::uint64_t* words = &x.visited.words[std::size_t{part} * words_per_part];
+  std::array<std::uint64_t, words_per_part> before{};
+  std::copy(words, words + words_per_part, before.begin());
+  // Presses of the buttons within a word, then of those across words.
+  constexpr std::array<std::uint64_t, 6> without = {0x5555555555555555ULL, 0x3333333333333333ULL,
+                                                    0x0F0F0F0F0F0F0F0FULL, 0x00FF00FF00FF00FFULL,
+                                                    0x0000FFFF0000FFFFULL, 0x00000000FFFFFFFFULL};
+  for (std::uint32_t w = 0; w < words_per_part; ++w) {
+    for (unsigned bit = 0; bit < 6; ++bit)
+      words[w] |= (words[w] & without[bit]) << (1U << bit);
+  }
+  for (std::uint32_t step = 1; step < words_per_part; step *= 2) {
+    for (std::uint32_t w = 0; w < words_per_part; ++w) {
+      if ((w & step) == 0) words[w | step] |= words[w];
+    }
+  }
+  for (std::uint32_t w = 0; w < words_per_part; ++w) {
+    const std::uint32_t word = part * words_per_part + w;
+    const std::uint64_t added = words[w] & ~before[w];
+    for (std::uint64_t bits = added; bits != 0; bits &= bits - 1)
+      x.level[word * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))] = round;
+    // The states of this round are the next round's to run.
+    x.frontier.words[word] = words[w] & ~x.expanded.words[word];
+    x.expanded.words[word] |= words[w];
+  }
+}
+
+void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
+  const state s = state_of(t);
+  state after;
+  std::string what;
+  if (!run_cycle(x.step, s, after, what) || after.floor < 0 || after.floor > top_floor) {
+    x.successor[t] = failed_cycle;
+    x.note_failure(worker, t);
+    return;
+  }
+  const state_number reached = number_of(after);
+  if (s.at_rest() && reached != t) {
+    x.successor[t] = failed_cycle;
+    x.note_failure(worker, t);
+    return;
+  }
+  x.successor[t] = successor_code(s, reached);
+  if (x.visited.add(reached)) {
+    x.level[reached] = round;
+    x.part_dirty[reached.part()] = 1;
+    x.part_reached[reached.part()] = 1;
+  }
+}
+
+constexpr std::uint32_t pieces_per_part = 64;
+constexpr std::uint32_t words_per_piece = words_per_part / pieces_per_part;
+
+// Runs the cycles of a piece of a part's frontier.
+void run_piece(exploration& x, int worker, std::uint32_t piece, std::uint8_t round) {
+  const std::uint32_t first_word = piece * words_per_piece;
+  for (std::uint32_t w = first_word; w < first_word + words_per_piece; ++w) {
+    for (std::uint64_t bits = x.frontier.words[w]; bits != 0; bits &= bits - 1)
+      run_state(x, worker, {w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))}, round);
+  }
+}
+
+// The cycles of a round, run by worker processes that live through all the rounds, so
+// that each touches each shared page once in the whole exploration rather than once a
+// round. With one job they run here.
+struct round_runner {
+  exploration& x;
+  shared_array<std::uint32_t> pieces{static_cast<std::size_t>(control_parts) * pieces_per_part};
+  shared_array<std::uint32_t> round_and_count{2};  // the round, and the pieces in it
+  worker_processes workers;
+
+  explicit round_runner(exploration& e) : x(e) {
+    if (x.jobs() <= 1) return;
+    workers.start(x.jobs(), [this](int worker) {
+      const std::vector<std::uint32_t> all(pieces.data, pieces.data + round_and_count[1]);
+      x.share_out(all, worker, [&](std::uint32_t piece) {
+        run_piece(x, worker, piece, static_cast<std::uint8_t>(round_and_count[0]));
+      });
+    });
+  }
+
+  void run(const std::vector<std::uint32_t>& list, std::uint8_t round) {
+    if (!workers.started()) {
+      for (const std::uint32_t piece : list)
+        run_piece(x, 0, piece, round);
+      return;
+    }
+    std::copy(list.begin(), list.end(), pieces.data);
+    round_and_count[0] = round;
+    round_and_count[1] = static_cast<std::uint32_t>(list.size());
+    workers.run_round();
+  }
+};
+
+}  // namespace
+
+std::uint64_t count_states(const exploration& x) {
+  std::uint64_t states = 0;
+  for (std::uint32_t part = 0; part < control_parts; ++part) {
+    if (x.part_reached[part] == 0) continue;
+    for (std::uint32_t w = part * words_per_part; w < (part + 1) * words_per_part; ++w)
+      states += static_cast<std::uint64_t>(std::popcount(x.visited.words[w]));
+  }
+  return states;
+}
+
+std::uint64_t reach(exploration& x) {
+  round_runner runner(x);
+  const state_number initial = number_of(state{});
+  x.visited.add(initial);
+  x.part_reached[initial.part()] = 1;
+  close_under_presses(x, initial.part(), 0);
+  std::vector<std::uint32_t> ready = {initial.part()};  // parts with states to run
+  std::uint64_t failures = 0;
+  for (int round = 1; !ready.empty(); ++round) {
+    if (round > 255) throw exploration_failure{"more than 255 rounds of reaching"};
+    x.clear_results();
+    // The frontier is shared out in pieces of parts, since a round's new states may
+    // crowd into a few parts.
+    std::vector<std::uint32_t> pieces;
+    for (const std::uint32_t part : ready) {
+      for (std::uint32_t piece = 0; piece < pieces_per_part; ++piece)
+        pieces.push_back(part * pieces_per_part + piece);
+    }
+    runner.run(pieces, static_cast<std::uint8_t>(round));
+    failures = x.failure_count();
+    if (failures > 0 && x.how.stop_at_first_violation) break;
+    ready.clear();
+    for (std::uint32_t part = 0; part < control_parts; ++part) {
+      if (x.part_dirty[part] != 0) ready.push_back(part);
+      x.part_dirty[part] = 0;
+    }
+    in_threads(x.jobs(), [&](int worker) {
+      x.share_out(ready, worker, [&](std::uint32_t part) {
+        close_under_presses(x, part, static_cast<std::uint8_t>(round));
+      });
+    });
+    if (x.how.progress != nullptr) x.how.progress("reaching", count_states(x));
+  }
+  for (std::uint32_t part = 0; part < control_parts; ++part) {
+    if (x.part_reached[part] != 0) x.parts.push_back(part);
+  }
+  // What was run when is not needed any more.
+  x.expanded.words.release();
+  x.frontier.words.release();
+  return failures;
+}
+
+std::string failure_of(controller_step step, state_number t) {
+  const state s = state_of(t);
+  state after;
+  std::string what;
+  if (!run_cycle(step, s, after, what)) return what;
+  if (after.floor < 0 || after.floor > top_floor)
+    return "the floor left 0 to 6: " + describe(after);
+  return "a state at rest does not stay at rest";
+}
+
+}  // namespace verify

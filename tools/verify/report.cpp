@@ -1,0 +1,60 @@
+#include "report.hpp"
+
+#include <array>
+#include <cstdio>
+
+namespace verify {
+
+namespace {
+
+std::string cycles(int count) {
+  return std::to_string(count) + (count == 1 ? " cycle" : " cycles");
+}
+
+// A JSON number, or null when it was not computed.
+std::string number_or_null(bool computed, long long value) {
+  return computed ? std::to_string(value) : "null";
+}
+
+}  // namespace
+
+std::string summary(const report& r) {
+  std::string line =
+      "reachable states: " + std::to_string(r.states) +
+      ", transitions: " + std::to_string(r.transitions) +
+      ", worst case to rest: " + (r.rest_computed ? cycles(r.worst_rest) : "not computed") +
+      ", worst wait for a request: " + (r.wait_computed ? cycles(r.worst_wait) : "not computed");
+  if (r.violation_count == 0) return line + ", all checks hold";
+  return line + ", " + std::to_string(r.violation_count) +
+         (r.violation_count == 1 ? " violation" : " violations");
+}
+
+std::string service_table(const report& r) {
+  std::string table = "button   without presses   worst wait\n";
+  for (int bit = 0; bit < button_count; ++bit) {
+    const button_service& service = r.buttons[static_cast<std::size_t>(bit)];
+    std::array<char, 64> row{};
+    std::snprintf(row.data(), row.size(), "%-8s %15d %12d\n", button_name(bit).c_str(),
+                  service.without_presses, service.worst_wait);
+    table += row.data();
+  }
+  return table;
+}
+
+std::string json(const report& r) {
+  std::string text = "{\"reachable_states\": " + std::to_string(r.states) +
+                     ", \"transitions\": " + std::to_string(r.transitions) +
+                     ", \"worst_case_to_rest\": " + number_or_null(r.rest_computed, r.worst_rest) +
+                     ", \"worst_wait\": " + number_or_null(r.wait_computed, r.worst_wait) +
+                     ", \"all_checks_hold\": " + (r.violation_count == 0 ? "true" : "false") +
+                     ", \"buttons\": [";
+  for (int bit = 0; bit < button_count; ++bit) {
+    const button_service& service = r.buttons[static_cast<std::size_t>(bit)];
+    text += std::string(bit > 0 ? ", " : "") + "{\"button\": \"" + button_name(bit) +
+            "\", \"without_presses\": " + number_or_null(r.wait_computed, service.without_presses) +
+            ", \"worst_wait\": " + number_or_null(r.wait_computed, service.worst_wait) + "}";
+  }
+  return text + "]}\n";
+}
+
+}  // namespace verify

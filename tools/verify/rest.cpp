@@ -1,0 +1,63 @@
+#include "rest.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "workers.hpp"
+
+namespace verify {
+
+namespace {
+
+// Cycles to rest from t without presses, or -1 past the longest chain; the figures keep
+// each distance found, plus one, for the chains that pass through it.
+int rest_distance(exploration& x, state_number start) {
+  std::array<state_number, longest_chain> chain;  // NOLINT: filled as it is walked
+  std::size_t length = 0;
+  state_number at = start;
+  int known = -1;
+  while (length < chain.size()) {
+    if (at.at_rest()) {
+      known = 0;
+      break;
+    }
+    const std::uint8_t memo = read_shared(x.figure, at);
+    if (memo != 0) {
+      known = memo - 1;
+      break;
+    }
+    chain[length++] = at;
+    at = x.next(at);
+  }
+  if (known < 0) return -1;
+  while (length > 0) {
+    ++known;
+    write_shared(x.figure, chain[--length], static_cast<std::uint8_t>(known + 1));
+  }
+  return known;
+}
+
+}  // namespace
+
+void rest(exploration& x, report& result) {
+  x.clear_results();
+  x.clear_failures();
+  in_threads(x.jobs(), [&](int worker) {
+    auto& mine = x.results[static_cast<std::size_t>(worker)];
+    x.share_out(x.parts, worker, [&](std::uint32_t part) {
+      for_each_in_part(x.visited, part, [&](state_number t) {
+        const int distance = rest_distance(x, t);
+        if (distance < 0) {
+          x.note_failure(worker, t);
+          return;
+        }
+        mine.value = std::max(mine.value, worst_key(distance, x.level[t], t));
+      });
+    });
+  });
+  const std::uint64_t worst = x.merged_worst();
+  result.worst_rest = key_value(worst);
+  result.worst_rest_state = key_state(worst);
+}
+
+}  // namespace verify

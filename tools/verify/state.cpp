@@ -1,0 +1,116 @@
+#include "state.hpp"
+
+#include <string_view>
+
+#include "console/console.hpp"
+#include "control/controller_package.hpp"
+#include "model/elevator.hpp"
+#include "model/floor_package.hpp"
+
+namespace verify {
+
+namespace {
+
+using direction_package::direction_type;
+using door_package::door_type;
+using motor_package::motor_type;
+
+// True when the floor has a button of the kind; known when compiling, as the bounds are.
+constexpr bool has(button_kind kind, std::int32_t f) {
+  return f >= texts::of(kind).first && f <= texts::of(kind).last;
+}
+
+}  // namespace
+
+button button_of(int bit) {
+  for (const button_kind kind : texts::button_kinds) {
+    const int first = first_bit_of(kind);
+    if (bit >= first && bit < first + buttons_of(kind))
+      return {kind, texts::of(kind).first + bit - first};
+  }
+  return {button_kind::floor, -1};
+}
+
+std::string button_name(int bit) {
+  const button b = button_of(bit);
+  return std::string(texts::of(b.kind).name) + " " + std::to_string(b.floor);
+}
+
+state_number number_of(const state& s) {
+  auto control = static_cast<std::uint32_t>(s.floor);
+  control = control * 2 + static_cast<std::uint32_t>(s.direction);
+  control = control * 3 + static_cast<std::uint32_t>(s.motor);
+  control = control * 3 + static_cast<std::uint32_t>(s.door);
+  control = control * 2 + (s.door_closing ? 1U : 0U);
+  return state_number::of(control, s.buttons);
+}
+
+state state_of(state_number number) {
+  state s;
+  s.buttons = number.buttons();
+  std::uint32_t control = number.part();
+  s.door_closing = control % 2 == 1;
+  control /= 2;
+  s.door = static_cast<door_type>(control % 3);
+  control /= 3;
+  s.motor = static_cast<motor_type>(control % 3);
+  control /= 3;
+  s.direction = static_cast<direction_type>(control % 2);
+  s.floor = static_cast<std::int32_t>(control / 2);
+  return s;
+}
+
+std::string describe(const state& s) {
+  std::string text = "floor ";
+  text += std::to_string(s.floor);
+  for (const std::string_view part :
+       {console::image(s.direction), console::image(s.motor), console::image(s.door)}) {
+    text += ", ";
+    text += part;
+  }
+  text += s.door_closing ? ", closing" : ", not closing";
+  text += ", pressed:";
+  if (s.buttons == 0) return text + " none";
+  for (int bit = 0; bit < button_count; ++bit) {
+    if ((s.buttons & 1U << static_cast<unsigned>(bit)) == 0) continue;
+    text += ' ';
+    text += button_name(bit);
+  }
+  return text;
+}
+
+void put_into_program(const state& s) {
+  elevator::floor = s.floor;
+  elevator::direction = s.direction;
+  elevator::motor = s.motor;
+  elevator::door = s.door;
+  controller_package::door_closing = s.door_closing;
+  for (std::int32_t f = 0; f < floors; ++f) {
+    if (has(button_kind::floor, f))
+      elevator::floor_buttons_array.at(f) = (s.buttons & button_bit(button_kind::floor, f)) != 0;
+    if (has(button_kind::up, f))
+      elevator::up_buttons_array.at(f) = (s.buttons & button_bit(button_kind::up, f)) != 0;
+    if (has(button_kind::down, f))
+      elevator::down_buttons_array.at(f) = (s.buttons & button_bit(button_kind::down, f)) != 0;
+  }
+}
+
+state taken_from_program() {
+  state s{elevator::floor,
+          elevator::direction,
+          elevator::motor,
+          elevator::door,
+          controller_package::door_closing,
+          0};
+  for (std::int32_t f = 0; f < floors; ++f) {
+    if (has(button_kind::floor, f) && elevator::floor_buttons_array.at(f))
+      s.buttons |= button_bit(button_kind::floor, f);
+    if (has(button_kind::up, f) && elevator::up_buttons_array.at(f))
+      s.buttons |= button_bit(button_kind::up, f);
+    if (has(button_kind::down, f) && elevator::down_buttons_array.at(f))
+      s.buttons |= button_bit(button_kind::down, f);
+  }
+  return s;
+}
+
+}  // namespace verify

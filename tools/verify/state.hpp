@@ -1,0 +1,140 @@
+#pragma once
+
+// The explorer's view of the elevator: the buttons as bits, a state as what stands at
+// the start of a controller step, and the dense number by which every array of the
+// exploration is indexed.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "model/direction_package.hpp"
+#include "model/door_package.hpp"
+#include "model/motor_package.hpp"
+#include "model/texts.hpp"
+
+namespace verify {
+
+using texts::button_kind;
+
+// The buttons as bits: the floor buttons first, then the up buttons, then the down
+// buttons, each kind from its lowest floor.
+constexpr int buttons_of(button_kind kind) {
+  return texts::of(kind).last - texts::of(kind).first + 1;
+}
+constexpr int first_bit_of(button_kind kind) {
+  int bit = 0;
+  for (const button_kind earlier : texts::button_kinds) {
+    if (earlier == kind) break;
+    bit += buttons_of(earlier);
+  }
+  return bit;
+}
+constexpr int button_count =
+    buttons_of(button_kind::floor) + buttons_of(button_kind::up) + buttons_of(button_kind::down);
+
+// The bit of every kind's button at every floor; 0 where the floor has no such button.
+constexpr int floors = buttons_of(button_kind::floor);
+using button_bit_table = std::array<std::array<std::uint32_t, floors>, texts::button_kinds.size()>;
+constexpr button_bit_table make_button_bits() {
+  button_bit_table bits{};
+  for (const button_kind kind : texts::button_kinds) {
+    const texts::button_texts& range = texts::of(kind);
+    for (std::int32_t f = range.first; f <= range.last; ++f) {
+      bits[static_cast<std::size_t>(kind)][static_cast<std::size_t>(f)] =
+          1U << static_cast<unsigned>(first_bit_of(kind) + f - range.first);
+    }
+  }
+  return bits;
+}
+constexpr button_bit_table button_bits = make_button_bits();
+
+// The bit of a kind's button at a floor; 0 where the floor has no such button.
+constexpr std::uint32_t button_bit(button_kind kind, std::int32_t floor) {
+  if (floor < 0 || floor >= floors) return 0;
+  return button_bits[static_cast<std::size_t>(kind)][static_cast<std::size_t>(floor)];
+}
+
+// The buttons of a floor: its floor button and its landing buttons.
+constexpr std::uint32_t buttons_at(std::int32_t floor) {
+  return button_bit(button_kind::floor, floor) | button_bit(button_kind::up, floor) |
+         button_bit(button_kind::down, floor);
+}
+
+// The kind and floor of a bit, and its name: "floor 0", "up 3", "down 6".
+struct button {
+  button_kind kind;
+  std::int32_t floor;
+};
+button button_of(int bit);
+std::string button_name(int bit);
+
+struct state {
+  std::int32_t floor = 0;
+  direction_package::direction_type direction = direction_package::direction_type::UP;
+  motor_package::motor_type motor = motor_package::motor_type::STOPPED;
+  door_package::door_type door = door_package::door_type::OPEN;
+  bool door_closing = false;
+  std::uint32_t buttons = 0;
+
+  [[nodiscard]] bool running() const { return motor != motor_package::motor_type::STOPPED; }
+  // Motor stopped, door closed, nothing pressed.
+  [[nodiscard]] bool at_rest() const {
+    return !running() && door == door_package::door_type::CLOSED && buttons == 0;
+  }
+};
+
+// The states are numbered: the control part (floor, direction, motor, door, flag) times
+// the button sets, plus the buttons. A floor outside the building has no number.
+constexpr std::uint32_t parts_per_floor = 2U * 3U * 3U * 2U;
+constexpr std::uint32_t control_parts =
+    static_cast<std::uint32_t>(buttons_of(button_kind::floor)) * parts_per_floor;
+constexpr std::uint32_t part_size = 1U << static_cast<unsigned>(button_count);
+constexpr std::uint32_t all_buttons = part_size - 1;
+constexpr std::uint32_t state_numbers = control_parts * part_size;
+
+// A state's number, kept apart from the program's state and from plain integers. A
+// control part is numbered ((floor * 2 + direction) * 3 + motor) * 3 + door, times 2,
+// plus the flag; what the explorer asks of a state most is read straight from it.
+// Trivial to construct, so that the chains the explorer walks cost nothing to set up.
+struct state_number {
+  std::uint32_t value;
+
+  static constexpr state_number of(std::uint32_t part, std::uint32_t buttons) {
+    return {part * part_size + buttons};
+  }
+  [[nodiscard]] constexpr std::uint32_t part() const { return value / part_size; }
+  [[nodiscard]] constexpr std::uint32_t buttons() const { return value % part_size; }
+  [[nodiscard]] constexpr std::int32_t floor() const {
+    return static_cast<std::int32_t>(part() / parts_per_floor);
+  }
+  [[nodiscard]] constexpr bool stopped() const {
+    return static_cast<motor_package::motor_type>(part() / 6 % 3) ==
+           motor_package::motor_type::STOPPED;
+  }
+  [[nodiscard]] constexpr bool at_rest() const {
+    return buttons() == 0 && stopped() &&
+           static_cast<door_package::door_type>(part() / 2 % 3) == door_package::door_type::CLOSED;
+  }
+  [[nodiscard]] constexpr bool holds(std::uint32_t bits) const { return (value & bits) != 0; }
+  [[nodiscard]] constexpr state_number with(std::uint32_t bits) const { return {value | bits}; }
+  [[nodiscard]] constexpr state_number without(std::uint32_t bits) const { return {value & ~bits}; }
+  // The buttons the panel may press: all but those of the floor where the stopped cabin
+  // stands.
+  [[nodiscard]] constexpr std::uint32_t allowed_presses() const {
+    return stopped() ? all_buttons & ~buttons_at(floor()) : all_buttons;
+  }
+  friend constexpr auto operator<=>(state_number, state_number) = default;
+};
+
+state_number number_of(const state& s);
+state state_of(state_number number);
+std::string describe(const state& s);
+
+// Puts the state into the elevator's variables and the controller's flag.
+void put_into_program(const state& s);
+// The state that the elevator's variables and the controller's flag hold.
+state taken_from_program();
+
+}  // namespace verify
