@@ -22,3 +22,30 @@ grep -B1 -A1 'Motor starts winding' replay.txt | tail -3
 tail -8 replay.txt | grep -q 'Motor -> WINDING, Direction -> UP, Door -> HALF' ||
   { tail -20 replay.txt; echo "the replay does not end with the motor winding and the door half open"; exit 1; }
 echo "the changed rule is caught and its violation replays"
+
+# What the exploration did not work out after the violation is not shown as a figure.
+grep -q 'worst case to rest: not computed, worst wait for a request: not computed' verify.txt ||
+  { cat verify.txt; echo "figures not computed are shown as figures"; exit 1; }
+build/release/elevator-verify --json > verify.json || true
+grep -q '"worst_case_to_rest": null, "worst_wait": null' verify.json &&
+  grep -q '"without_presses": null' verify.json ||
+  { cat verify.json; echo "the JSON does not say null for what was not computed"; exit 1; }
+
+# In a folder where the session files cannot be written, the violations and the summary
+# are printed all the same, each file that failed gets a line, and the status stays 1.
+# As root, the folder's mode stops no one, so the tool runs as nobody there.
+chmod 755 "$copy" "$copy/elevator" "$copy/elevator/build" "$copy/elevator/build/release"
+mkdir locked
+chmod 555 locked
+as_user=()
+[ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+status=0
+(cd locked && "${as_user[@]}" ../build/release/elevator-verify > ../locked.out 2> ../locked.err) ||
+  status=$?
+[ "$status" = 1 ] || { cat locked.out locked.err; echo "status $status in a locked folder, not 1"; exit 1; }
+grep -q '^violation: the invariants do not hold' locked.out &&
+  grep -q '^reachable states: .*violations$' locked.out ||
+  { cat locked.out; echo "the violations or the summary are lost"; exit 1; }
+[ "$(grep -c '^elevator-verify: cannot write violation-[1-5].session: Permission denied$' locked.err)" = 5 ] ||
+  { cat locked.err; echo "a session file that failed has no line of its own"; exit 1; }
+echo "a locked folder loses no violation"

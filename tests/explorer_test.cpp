@@ -4,12 +4,18 @@
 #include "report.hpp"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.hpp"
@@ -108,6 +114,8 @@ TEST(ExplorerTest, StatesAreNumberedDenselyAndBack) {
 // The tool through its real binary, where it ends before or without exploring.
 TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
   const std::string try_help = "Try 'elevator-verify --help' for more information.\n";
+  const std::string a_file = testing::TempDir() + "verify_test_a_file";
+  process::write_file(a_file, "not a folder\n");
   struct tool_case {
     const char* name;
     std::vector<std::string> arguments;
@@ -132,6 +140,31 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
        "",
        "elevator-verify: cannot write standard output: No space left on device\n",
        2},
+      {"no jobs",
+       {"--jobs=0"},
+       {},
+       "",
+       "elevator-verify: invalid number of jobs '0': expected 1 to 256\n" + try_help,
+       2},
+      {"a file as the witnesses' folder",
+       {"--witness-dir", a_file},
+       {},
+       "",
+       "elevator-verify: cannot write in " + a_file + ": Not a directory\n",
+       2},
+      {"a folder that cannot be made",
+       {"--witness-dir=" + a_file + "/witnesses"},
+       {},
+       "",
+       "elevator-verify: cannot make " + a_file + "/witnesses: Not a directory\n",
+       2},
+      {"threads that cannot start",
+       {"--quiet", "--jobs=64"},
+       {.memory_limit = std::size_t{700} << 20U},
+       "",
+       "elevator-verify: out of memory (with --jobs=64 it needs about 195 MiB of memory and 1071 "
+       "MiB of address space)\n",
+       2},
       {"too little memory",
        {"--quiet", "--jobs=2"},
        {.memory_limit = std::size_t{200} << 20U},
@@ -149,6 +182,72 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
     EXPECT_TRUE(result.errors.starts_with(c.errors)) << result.errors;
     EXPECT_TRUE(result.output.starts_with(c.output)) << result.output;
   }
+}
+
+// The processes whose parent is the given one, and whether each still runs (a zombie has
+// ended; only its parent's end lets it be reaped).
+std::vector<pid_t> running_children_of(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = process::read_file(entry.path() / "stat");
+    // pid (comm) state ppid ...: the command may hold blanks, so read after its ')'.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+    if (ppid == parent && state != 'Z' && state != 'X') children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+// Killed, the tool takes its workers with it at once, not when they next look.
+TEST(ExplorerTest, WorkersEndWithTheirParent) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int sink = ::open("/dev/null", O_WRONLY);
+    ::dup2(sink, 1);
+    ::dup2(sink, 2);
+    ::execl(VERIFY_BINARY, VERIFY_BINARY, "--quiet", "--jobs=4", nullptr);
+    ::_exit(127);
+  }
+  // Wait for a round that keeps all four busy, well into the reaching.
+  std::vector<pid_t> workers;
+  const auto busy = [&] {
+    return std::all_of(workers.begin(), workers.end(), [](pid_t worker) {
+      const std::string stat = process::read_file("/proc/" + std::to_string(worker) + "/stat");
+      const std::size_t close = stat.rfind(')');
+      return close != std::string::npos && stat[close + 2] == 'R';
+    });
+  };
+  const auto start = std::chrono::steady_clock::now();
+  for (int tries = 0; tries < 3000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (workers.size() < 4) workers = running_children_of(pid);
+    if (workers.size() == 4 && std::chrono::steady_clock::now() - start > std::chrono::seconds(2) &&
+        busy())
+      break;
+  }
+  ASSERT_EQ(workers.size(), 4U);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  // Orphans are adopted by another process; look for the four by their numbers.
+  const auto still_running = [&] {
+    int running = 0;
+    for (const pid_t worker : workers) {
+      const std::string stat = process::read_file("/proc/" + std::to_string(worker) + "/stat");
+      const std::size_t close = stat.rfind(')');
+      if (close != std::string::npos && stat[close + 2] != 'Z' && stat[close + 2] != 'X') ++running;
+    }
+    return running;
+  };
+  for (int tries = 0; tries < 20 && still_running() > 0; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(still_running(), 0) << "workers still running 0.2 s after their parent died";
 }
 
 }  // namespace

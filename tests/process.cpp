@@ -25,6 +25,11 @@ std::string read_file(const std::string& path) {
   return content.str();
 }
 
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+  stream << bytes;
+}
+
 namespace {
 
 // A program built for coverage writes its counts as it exits; under a file size limit

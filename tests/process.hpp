@@ -58,5 +58,6 @@ run_result run_program(const std::string& program, const std::vector<std::string
 run_result run_elevator(const std::string& input, const run_options& options = {});
 
 std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
 
 }  // namespace process
