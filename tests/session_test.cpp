@@ -144,11 +144,16 @@ TEST(StreamTest, FailingStreamsAreDeviceErrors) {
 // ended a literal, are left for whatever reads the file next.
 TEST(StreamTest, TheRestOfAFileIsLeftForTheNextReader) {
   const std::string long_rest(100000, 'x');
+  // A run longer than what it leaves, with room for everything it writes but the close's
+  // line feed, which then fails.
+  const std::string three_cycles = "e\ny\ne\ny\ne\nn\nnext\n";
+  const std::size_t all_but_the_last_line_feed = run_elevator(three_cycles).output.size() - 1;
   struct rest_case {
     const char* name;
     std::string input;
     int status;
     std::string rest;
+    process::run_options options{};
   };
   const rest_case cases[] = {
       {"normal end", "e\nn\nnext program\n", 0, "\nnext program\n"},
@@ -157,10 +162,15 @@ TEST(StreamTest, TheRestOfAFileIsLeftForTheNextReader) {
       {"a malformed literal", "f\n--5\nmore", 1, "-5\nmore"},
       {"a literal ended by a letter", "u\n2x\ne\nn\n", 0, "\n"},
       {"end of input", "e\n\n", 1, ""},
+      {"the close's line feed fails, and the fatal end closes again",
+       three_cycles,
+       1,
+       "\nnext\n",
+       {.file_size_limit = all_but_the_last_line_feed}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const run_result result = run_elevator(c.input);
+    const run_result result = run_elevator(c.input, c.options);
     EXPECT_EQ(result.status, c.status) << result.errors;
     EXPECT_EQ(result.rest_of_input, c.rest);
   }

@@ -1,17 +1,24 @@
 // The trace tool: summaries of golden sessions, the diagram, and what it rejects.
 
-#include "trace.hpp"
+#include "drawing.hpp"
+#include "reader.hpp"
+#include "summary.hpp"
 
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process.hpp"
@@ -180,6 +187,7 @@ TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {
   const std::string head =
       reports::initial.substr(0, reports::initial.find("Enabled")) + "Enabled floor buttons -> ";
   const std::string x80 = std::string(80, 'x') + "...";
+  const std::string cycles_of_run = summary.substr(8, summary.find('\n') - 8);
   using process::input_kind;
   using process::output_kind;
   struct tool_case {
@@ -250,11 +258,50 @@ TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {
        "elevator-trace: --cycles chooses what --svg draws; give --svg too\n" + try_help,
        2},
       {"two runs",
-       {run_file, run_file},
+       {run_file, "second.txt"},
        "",
        {},
        "",
-       "elevator-trace: extra operand '" + run_file + "'\n" + try_help,
+       "elevator-trace: extra operand 'second.txt'\n" + try_help,
+       2},
+      {"a window from cycle 0",
+       {"--svg", svg_file, "--cycles", "0:5"},
+       "",
+       {},
+       "",
+       "elevator-trace: invalid window '0:5' for --cycles: expected FROM:TO, cycles from 1, FROM "
+       "not after TO\n" +
+           try_help,
+       2},
+      {"a window beyond the run",
+       {"--svg", svg_file, "--cycles", "500:600", run_file},
+       "",
+       {},
+       summary,
+       "elevator-trace: the run has " + cycles_of_run + " cycles: no cycle of 500:600 is in it\n",
+       0},
+      {"--svg - draws on standard output",
+       {"--svg", "-", run_file},
+       "",
+       {},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ",
+       "",
+       0},
+      {"--svg - with --requests",
+       {"--svg", "-", "--requests", run_file},
+       "",
+       {},
+       "",
+       "elevator-trace: --svg - draws on standard output, where --requests would go too\n" +
+           try_help,
+       2},
+      {"control bytes in a quoted line are shown escaped",
+       {},
+       head + "\x1b[2J\a" + std::string(1, '\0') + "\\\n",
+       {},
+       "",
+       "elevator-trace: line 3: not the output of an elevator run: a malformed button field in "
+       "\"\\x1B[2J\\x07\\x00\\x5C\"\n",
        2},
       {"not a run",
        {},
@@ -343,8 +390,98 @@ TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {
       EXPECT_EQ(result.output, "");
     }
   }
+
+  // A drawing written over a longer file leaves nothing of the old one behind; drawn on
+  // standard output, it is the same drawing.
+  { std::ofstream(svg_file, std::ios::binary) << std::string(1U << 20U, 'z'); }
+  const process::run_result drawn =
+      process::run_program(TRACE_BINARY, {"--svg", svg_file, run_file}, "");
+  EXPECT_EQ(drawn.status, 0);
+  const std::string drawing = process::read_file(svg_file);
+  EXPECT_TRUE(drawing.ends_with("</svg>\n")) << drawing.substr(drawing.size() - 100);
+  EXPECT_EQ(process::run_program(TRACE_BINARY, {"--svg", "-", run_file}, "").output, drawing);
   fs::remove(run_file);
   fs::remove(svg_file);
+}
+
+}  // namespace
+
+namespace {
+
+// A window keeps what overlaps it, up to its very edges: a request cleared in the
+// window's first cycle, and where the cabin stood just before the window.
+TEST(TraceTest, AWindowKeepsWhatTouchesItsEdges) {
+  // Down button 3 is pressed in cycle 1 and cleared in cycle 8.
+  const std::string text = process::read_file(SESSIONS_DIR "/down_button_3_from_floor_0.out");
+  EXPECT_EQ(trace::read_run(text, {.keep_drawing = true, .from = 8}).drawing.requests.size(), 1U);
+  EXPECT_EQ(trace::read_run(text, {.keep_drawing = true, .from = 9}).drawing.requests.size(), 0U);
+  EXPECT_EQ(trace::read_run(text, {.keep_drawing = true, .to = 1}).drawing.requests.size(), 1U);
+
+  const std::string long_text = long_run(1500);
+  const trace::run whole = trace::read_run(long_text, {.keep_drawing = true});
+  std::int64_t from = 1000;
+  while (whole.drawing.cycles[static_cast<std::size_t>(from - 2)].floor == 0)
+    ++from;
+  const trace::run window = trace::read_run(long_text, {.keep_drawing = true, .from = from});
+  EXPECT_EQ(window.drawing.floor_before,
+            whole.drawing.cycles[static_cast<std::size_t>(from - 2)].floor);
+}
+
+// In a drawing of 5400 cycles, three to a column, a request pending for one cycle of its
+// column shows at the second step of opacity (a third, rounded up to a half), and one
+// pending for the whole of its column at full opacity.
+TEST(TraceTest, SharesOfAColumnAreRoundedUp) {
+  std::string session;
+  constexpr int cycles = 5400;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    if (cycle == 3001) session += "f\n0\n";  // at rest at floor 0: served in its cycle
+    if (cycle == 5398) session += "f\n6\n";  // pending to the end
+    session += cycle < cycles ? "e\ny\n" : "e\nn\n";
+  }
+  const trace::run r =
+      trace::read_run(process::run_elevator(session).output, {.keep_drawing = true});
+  ASSERT_EQ(r.cycles, cycles);
+  const std::string drawing = trace::svg(r);
+  ASSERT_NE(drawing.find("3 cycles a column"), std::string::npos);
+  EXPECT_EQ(
+      count_of(drawing, std::regex("class=\"request floor served\"[^>]*stroke-opacity=\"0.5\"")),
+      1U);
+  EXPECT_EQ(count_of(drawing, std::regex("class=\"request floor served\"")), 1U);
+  EXPECT_EQ(
+      count_of(drawing, std::regex("class=\"request floor pending\"[^>]*stroke-opacity=\"1.0\"")),
+      1U);
+}
+
+// Read in pieces of two and three bytes, as a slow pipe delivers it, the run is the same
+// as read whole: pieces of the output straddle the reads at every offset.
+TEST(TraceTest, ARunReadInSmallPiecesIsTheSameRun) {
+  const std::string text = process::read_file(SESSIONS_DIR "/round_trip.out");
+  std::array<int, 2> pipe_ends{};
+  ASSERT_EQ(::pipe(pipe_ends.data()), 0);
+  std::atomic<bool> reader_done = false;
+  std::thread writer([&] {
+    for (std::size_t at = 0, size = 2; at < text.size(); at += size, size = 5 - size) {
+      // Each piece waits until the one before has been read.
+      for (int waiting = 1; waiting > 0 && !reader_done;)
+        ::ioctl(pipe_ends[1], FIONREAD, &waiting);
+      if (reader_done) break;
+      const std::size_t count = std::min(size, text.size() - at);
+      if (::write(pipe_ends[1], text.data() + at, count) != static_cast<ssize_t>(count)) break;
+    }
+    ::close(pipe_ends[1]);
+  });
+  trace::run slowly;
+  try {
+    slowly = trace::read_run(pipe_ends[0], {.keep_requests = true});
+  } catch (const trace::rejection& reason) {
+    ADD_FAILURE() << "line " << reason.line << ": " << reason.what;
+  }
+  reader_done = true;
+  writer.join();
+  ::close(pipe_ends[0]);
+  const trace::run whole = trace::read_run(text, {.keep_requests = true});
+  EXPECT_EQ(trace::summary(slowly), trace::summary(whole));
+  EXPECT_EQ(trace::requests(slowly), trace::requests(whole));
 }
 
 }  // namespace

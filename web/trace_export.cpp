@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "trace.hpp"
+#include "drawing.hpp"
+#include "reader.hpp"
+#include "summary.hpp"
 
 namespace {
 

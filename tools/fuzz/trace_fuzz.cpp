@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "trace.hpp"
+#include "drawing.hpp"
+#include "reader.hpp"
+#include "summary.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);  // NOLINT

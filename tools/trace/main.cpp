@@ -14,7 +14,9 @@
 #include <string_view>
 
 #include "cli.hpp"
-#include "trace.hpp"
+#include "drawing.hpp"
+#include "reader.hpp"
+#include "summary.hpp"
 
 namespace {
 
@@ -29,7 +31,8 @@ constexpr std::string_view help =
     "cycle of the press to the cycle whose controller step cleared the button, both\n"
     "counted.\n"
     "\n"
-    "      --svg=FILE         also draw the run as a space-time diagram in FILE\n"
+    "      --svg=FILE         also draw the run as a space-time diagram in FILE; with\n"
+    "                         FILE -, draw it on standard output instead of the summary\n"
     "      --cycles=FROM:TO   draw only cycles FROM to TO (either may be left out)\n"
     "      --requests         also list every served request with its wait, and the\n"
     "                         cycle from which the elevator rests\n"
@@ -40,6 +43,7 @@ constexpr std::string_view help =
     "  elevator < session.txt | elevator-trace\n"
     "  elevator-trace --svg=run.svg run.txt\n"
     "  elevator-trace --svg run.svg --cycles 1000:1200 run.txt\n"
+    "  elevator-trace --svg - run.txt > run.svg\n"
     "  elevator < witnesses/up-0.session | elevator-trace --requests\n"
     "\n"
     "Exit status: 0 when the run was read, 2 when it is not the output of a run, it\n"
@@ -88,6 +92,10 @@ int main(int argc, char** argv) {
   }
   if (argc - optind > 1) cli::usage_error("extra operand '" + std::string(argv[optind + 1]) + "'");
   if (window && !svg_path) cli::usage_error("--cycles chooses what --svg draws; give --svg too");
+  const bool drawing_to_output = svg_path && *svg_path == "-";
+  if (drawing_to_output && what.keep_requests) {
+    cli::usage_error("--svg - draws on standard output, where --requests would go too");
+  }
   const bool from_standard_input = optind == argc || std::string_view(argv[optind]) == "-";
   const std::string input_name = from_standard_input ? "standard input" : argv[optind];
   what.keep_drawing = svg_path.has_value();
@@ -99,6 +107,15 @@ int main(int argc, char** argv) {
   }
   try {
     const trace::run r = trace::read_run(descriptor, what);
+    if (window && r.drawing.cycles.empty()) {
+      cli::complain("the run has " + std::to_string(r.cycles) +
+                    (r.cycles == 1 ? " cycle" : " cycles") + ": no cycle of " + *window +
+                    " is in it");
+    }
+    if (drawing_to_output) {
+      cli::write_output(trace::svg(r));
+      return 0;
+    }
     if (svg_path) cli::write_file(*svg_path, trace::svg(r));
     cli::write_output(trace::summary(r) + (what.keep_requests ? trace::requests(r) : ""));
   } catch (const trace::rejection& reason) {

@@ -1,0 +1,394 @@
+#include "reader.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trace {
+
+std::string quoted(std::string_view text, std::size_t limit) {
+  std::string shown;
+  for (const char c : text.substr(0, limit)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F && byte != '\\') {
+      shown += c;
+      continue;
+    }
+    std::array<char, 5> escape{};
+    std::snprintf(escape.data(), escape.size(), "\\x%02X", byte);
+    shown += escape.data();
+  }
+  return text.size() <= limit ? shown : shown + "...";
+}
+
+namespace {
+
+// The longest line the reader takes whole; the program's own lines are far shorter.
+constexpr std::size_t longest_line = std::size_t{1} << 16U;
+// A descriptor is read in blocks of this size.
+constexpr std::size_t block_size = std::size_t{1} << 20U;
+
+// Reads the output piece by piece, knowing every piece the program writes. The text
+// comes whole, or from a descriptor a block at a time; only what is not taken yet is
+// kept.
+class reader {
+ public:
+  explicit reader(std::string_view text) : bytes_(text) {}
+  explicit reader(int descriptor) : descriptor_(descriptor) {}
+
+  bool at_end() { return !ensure(1); }
+  bool next_is(std::string_view piece) {
+    return ensure(piece.size()) && bytes_.substr(at_, piece.size()) == piece;
+  }
+  bool take(std::string_view piece) {
+    if (!next_is(piece)) return false;
+    advance(piece.size());
+    return true;
+  }
+  // The rest of the line, without its line feed, which is taken too. The view holds
+  // until the next read.
+  std::string_view take_line() {
+    std::size_t end = std::string_view::npos;
+    for (std::size_t searched = 0;;) {
+      end = bytes_.find('\n', at_ + searched);
+      if (end != std::string_view::npos) break;
+      searched = bytes_.size() - at_;
+      if (searched > longest_line)
+        fail("a line longer than any the program writes: \"" + quoted(bytes_.substr(at_)) + "\"");
+      if (!ensure(searched + 1)) fail("a line without its end");
+    }
+    const std::string_view line = bytes_.substr(at_, end - at_);
+    at_ = end + 1;
+    ++line_;
+    return line;
+  }
+  std::size_t line() const { return line_; }
+  // Rejects the text, naming the line where reading stands, or another.
+  [[noreturn]] void fail(const std::string& what) const { fail_at(line_, what); }
+  [[noreturn]] static void fail_at(std::size_t line, const std::string& what) {
+    throw rejection{line, what};
+  }
+
+ private:
+  // True when at least `count` bytes are there to take, reading more when it must.
+  bool ensure(std::size_t count) {
+    while (bytes_.size() - at_ < count) {
+      if (descriptor_ < 0 || ended_) return false;
+      // Keep what is not taken yet, at the front, and read after it.
+      const std::size_t kept = bytes_.size() - at_;
+      if (kept > 0) std::memmove(buffer_.data(), bytes_.data() + at_, kept);
+      if (buffer_.size() < kept + block_size) buffer_.resize(kept + block_size);
+      ssize_t got = 0;
+      do {
+        got = ::read(descriptor_, buffer_.data() + kept, block_size);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) throw read_failure{errno};
+      if (got == 0) ended_ = true;
+      bytes_ = std::string_view(buffer_.data(), kept + static_cast<std::size_t>(got));
+      at_ = 0;
+    }
+    return true;
+  }
+  void advance(std::size_t count) {
+    line_ += static_cast<std::size_t>(
+        std::count(bytes_.begin() + static_cast<std::ptrdiff_t>(at_),
+                   bytes_.begin() + static_cast<std::ptrdiff_t>(at_ + count), '\n'));
+    at_ += count;
+  }
+
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  std::size_t line_ = 1;
+  int descriptor_ = -1;
+  bool ended_ = false;
+  std::vector<char> buffer_;
+};
+
+// The pieces the program writes, as the reader meets them: each line with its line feed.
+template <std::size_t N>
+constexpr std::array<std::string, N> with_line_feeds(const std::array<std::string_view, N>& lines) {
+  std::array<std::string, N> ended;
+  for (std::size_t index = 0; index < N; ++index)
+    ended[index] = std::string(lines[index]) + "\n";
+  return ended;
+}
+const std::array<std::string, 6> menu = with_line_feeds(texts::menu);
+const std::array<std::string, 12> controller_lines = with_line_feeds(texts::controller_lines);
+const std::string report_title = std::string(texts::report_title) + "\n";
+const std::string report_end = std::string(texts::report_end) + "\n";
+const std::string moves_up = std::string(texts::moves_up) + "\n";
+const std::string moves_down = std::string(texts::moves_down) + "\n";
+const std::string motor_label = std::string(texts::separator) + std::string(texts::motor_label);
+const std::string direction_label =
+    std::string(texts::separator) + std::string(texts::direction_label);
+const std::string door_label = std::string(texts::separator) + std::string(texts::door_label);
+
+constexpr std::array<std::string_view, 7> floor_images = {" 0", " 1", " 2", " 3", " 4", " 5", " 6"};
+static_assert(floor_images.size() == floors);
+
+const texts::button_texts& texts_of(button_kind kind) {
+  return texts::of(kind);
+}
+
+// Fields of 11 characters, each followed by a comma, after the label.
+void read_buttons(reader& in, button_kind button, status& s) {
+  const auto k = static_cast<std::size_t>(button);
+  const texts::button_texts& kind = texts_of(button);
+  const std::size_t line = in.line();
+  if (!in.take(kind.report_label)) in.fail("expected \"" + std::string(kind.report_label) + "\"");
+  const std::string_view fields = in.take_line();
+  for (std::size_t at = 0; at < fields.size(); at += 12) {
+    const std::string_view field = fields.substr(at, 12);
+    if (field.size() != 12 || field.substr(0, 10) != "          " || field[11] != ',' ||
+        field[10] < '0' + kind.first || field[10] > '0' + kind.last) {
+      reader::fail_at(line, "a malformed button field in \"" + quoted(fields) + "\"");
+    }
+    s.pressed[k][static_cast<std::size_t>(field[10] - '0')] = true;
+  }
+}
+
+// The value after the label, one of the images; its index.
+template <std::size_t N>
+std::size_t read_value(std::string_view line, std::string_view label, std::size_t& at,
+                       const std::array<std::string_view, N>& images, std::size_t line_number) {
+  if (line.substr(at, label.size()) != label)
+    reader::fail_at(line_number, "a malformed status line");
+  at += label.size();
+  for (std::size_t index = 0; index < N; ++index) {
+    const std::string_view image = images[index];
+    if (line.substr(at, image.size()) == image &&
+        (at + image.size() == line.size() || line[at + image.size()] == ',')) {
+      at += image.size();
+      return index;
+    }
+  }
+  reader::fail_at(line_number, "an unknown value in the status line \"" + quoted(line) + "\"");
+}
+
+status read_report(reader& in) {
+  status s;
+  if (!in.take(report_title)) in.fail("expected a status report");
+  const std::size_t line_number = in.line();
+  const std::string_view line = in.take_line();
+  std::size_t at = 0;
+  s.floor = static_cast<int>(read_value(line, texts::floor_label, at, floor_images, line_number));
+  s.motor =
+      static_cast<motor_type>(read_value(line, motor_label, at, texts::motor_images, line_number));
+  s.direction = static_cast<direction_package::direction_type>(
+      read_value(line, direction_label, at, texts::direction_images, line_number));
+  s.door =
+      static_cast<door_type>(read_value(line, door_label, at, texts::door_images, line_number));
+  if (at != line.size()) reader::fail_at(line_number, "a malformed status line");
+  for (const button_kind kind : texts::button_kinds)
+    read_buttons(in, kind, s);
+  if (!in.take(report_end)) in.fail("expected the end of the status report");
+  return s;
+}
+
+bool same_state(const status& a, const status& b) {
+  return a.floor == b.floor && a.motor == b.motor && a.direction == b.direction &&
+         a.door == b.door && a.pressed == b.pressed;
+}
+
+// Follows the requests while the run is read: at most one per button is pending.
+class bookkeeper {
+ public:
+  bookkeeper(run& r, const reading& what) : r_(r), what_(what) {}
+
+  void begin_cycle(std::int64_t cycle, const status& latest) {
+    if (what_.keep_drawing && cycle == what_.from) r_.drawing.floor_before = latest.floor;
+  }
+
+  void press(button_kind button, int floor, std::int64_t cycle) {
+    const std::size_t index = button_index(button, floor);
+    current_[index] = {button, floor, cycle, -1};
+    pending_[index] = true;
+    sequence_[index] = next_sequence_++;
+  }
+
+  // The requests that the cycle's controller step cleared: pending, and no longer
+  // pressed at its end.
+  void end_cycle(std::int64_t cycle, const status& after) {
+    for (std::size_t index = 0; index < current_.size(); ++index) {
+      if (!pending_[index]) continue;
+      request& q = current_[index];
+      if (after.pressed[static_cast<std::size_t>(q.button)][static_cast<std::size_t>(q.floor)])
+        continue;
+      q.cleared_in = cycle;
+      pending_[index] = false;
+      waits& w = r_.served[static_cast<std::size_t>(q.button)];
+      const std::int64_t wait = q.cleared_in - q.pressed_in + 1;
+      ++w.count_of[wait];
+      ++w.served;
+      w.total += wait;
+      if (what_.keep_drawing && q.cleared_in >= what_.from && q.pressed_in <= what_.to)
+        r_.drawing.requests.push_back(q);
+      if (what_.keep_requests) r_.cleared.push_back(q);
+    }
+    const bool resting = after.motor == motor_type::STOPPED && after.door == door_type::CLOSED &&
+                         after.pressed == decltype(after.pressed){};
+    if (!resting) {
+      r_.at_rest_from = -1;
+    } else if (r_.at_rest_from < 0) {
+      r_.at_rest_from = cycle;
+    }
+    if (what_.keep_drawing && cycle >= what_.from && cycle <= what_.to) {
+      r_.drawing.cycles.push_back({static_cast<std::uint8_t>(after.floor), after.door});
+    }
+  }
+
+  void finish() {
+    std::vector<std::size_t> order;
+    for (std::size_t index = 0; index < current_.size(); ++index) {
+      if (pending_[index]) order.push_back(index);
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return sequence_[a] < sequence_[b]; });
+    for (const std::size_t index : order) {
+      r_.pending.push_back(current_[index]);
+      if (what_.keep_drawing && current_[index].pressed_in <= what_.to)
+        r_.drawing.requests.push_back(current_[index]);
+    }
+    if (what_.keep_drawing) {
+      r_.drawn = true;
+      r_.drawing.from = what_.from;
+      r_.drawing.to = std::min(what_.to, r_.cycles);
+    }
+  }
+
+ private:
+  static std::size_t button_index(button_kind button, int floor) {
+    return static_cast<std::size_t>(button) * static_cast<std::size_t>(floors) +
+           static_cast<std::size_t>(floor);
+  }
+
+  run& r_;
+  const reading& what_;
+  static constexpr std::size_t buttons = 3 * static_cast<std::size_t>(floors);
+  std::array<request, buttons> current_{};
+  std::array<bool, buttons> pending_{};
+  std::array<std::int64_t, buttons> sequence_{};
+  std::int64_t next_sequence_ = 0;
+};
+
+// Takes the text and its line feed, when they come next.
+bool take_line_of(reader& in, std::string_view text) {
+  return in.next_is(std::string(text) + "\n") && in.take(text) && in.take("\n");
+}
+
+// The run ended while the panel waited, by the end of input or a malformed number: the
+// close's line feed, if any, and nothing after it.
+void expect_end_of_run(reader& in) {
+  in.take("\n");
+  if (!in.at_end()) in.fail("output after the end of the run");
+}
+
+// The panel: menus, prompts, presses and refusals, until the selection that ends it.
+// False when the run ended there.
+bool read_panel(reader& in, bookkeeper& book, status& latest, std::int64_t cycle) {
+  for (;;) {
+    for (const std::string& line : menu) {
+      if (!in.take(line)) in.fail("expected the control panel's menu");
+    }
+    if (!in.take(texts::selection_prompt)) {
+      in.fail("expected \"" + std::string(texts::selection_prompt) + "\"");
+    }
+    if (in.at_end() || in.next_is("\n")) {
+      expect_end_of_run(in);
+      return false;
+    }
+    const auto* const kind =
+        std::find_if(texts::buttons.begin(), texts::buttons.end(),
+                     [&](const texts::button_texts& k) { return in.take(k.prompt); });
+    if (kind == texts::buttons.end()) {
+      if (in.next_is(menu[0])) continue;  // another selection
+      return true;                        // the panel has ended
+    }
+    if (in.at_end() || in.next_is("\n")) {
+      expect_end_of_run(in);
+      return false;
+    }
+    if (in.take(kind->press_message)) {
+      const std::size_t line_number = in.line();
+      const std::string_view field = in.take_line();
+      if (field.size() != 11 || field.substr(0, 10) != "          " ||
+          field[10] < '0' + kind->first || field[10] > '0' + kind->last) {
+        reader::fail_at(line_number, "a malformed button number \"" + quoted(field) + "\"");
+      }
+      const int floor = field[10] - '0';
+      bool& pressed =
+          latest.pressed[static_cast<std::size_t>(kind->kind)][static_cast<std::size_t>(floor)];
+      if (pressed) reader::fail_at(line_number, "a press of a button that is pressed already");
+      pressed = true;
+      const std::size_t report_line = in.line();
+      if (!same_state(read_report(in), latest)) {
+        reader::fail_at(report_line, "a report that does not show the press alone");
+      }
+      book.press(kind->kind, floor, cycle);
+      continue;
+    }
+    // A button refused: any kind's refusal, as the program writes it.
+    const bool refused = std::any_of(
+        texts::buttons.begin(), texts::buttons.end(), [&](const texts::button_texts& k) {
+          return take_line_of(in, k.already_pressed) || take_line_of(in, k.invalid);
+        });
+    if (!refused) in.fail("expected a press, or a button refused");
+  }
+}
+
+run read_run_from(reader& in, const reading& what) {
+  run r;
+  bookkeeper book(r, what);
+  r.start = read_report(in);
+  status latest = r.start;
+  for (std::int64_t cycle = 1; !in.at_end(); ++cycle) {
+    book.begin_cycle(cycle, latest);
+    if (!read_panel(in, book, latest, cycle)) break;
+    // The controller step and the cabin step, at most one line each.
+    if (in.next_is("=Controller= ")) {
+      const auto* const line = std::find_if(controller_lines.begin(), controller_lines.end(),
+                                            [&](const std::string& l) { return in.next_is(l); });
+      if (line == controller_lines.end()) in.fail("an unknown controller line");
+      in.take(*line);
+      const std::string_view said =
+          texts::controller_lines[static_cast<std::size_t>(line - controller_lines.begin())];
+      if (said == texts::stops_to_serve || said == texts::stops_at_end) ++r.stops;
+      if (said == texts::opens_fully_going_up || said == texts::opens_fully_going_down)
+        ++r.openings;
+    }
+    if (in.take(moves_up) || in.take(moves_down)) ++r.moves;
+    latest = read_report(in);
+    r.cycles = cycle;
+    book.end_cycle(cycle, latest);
+    if (!in.take(texts::continue_prompt)) {
+      in.fail("expected \"" + std::string(texts::continue_prompt) + "\"");
+    }
+    if (in.take("\n")) {
+      if (!in.at_end()) in.fail("output after the end of the run");
+      break;
+    }
+  }
+  book.finish();
+  return r;
+}
+
+}  // namespace
+
+run read_run(std::string_view text, const reading& what) {
+  reader in(text);
+  return read_run_from(in, what);
+}
+
+run read_run(int descriptor, const reading& what) {
+  reader in(descriptor);
+  return read_run_from(in, what);
+}
+
+}  // namespace trace

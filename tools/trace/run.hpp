@@ -1,0 +1,95 @@
+#pragma once
+
+// A run of the elevator program as its trace tool reads it from what the program wrote:
+// the state each status report shows, the requests from press to clearing, and what a
+// drawing keeps. What the summary needs is bounded by the number of buttons; the cycles
+// themselves are kept only for a drawing.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "model/direction_package.hpp"
+#include "model/door_package.hpp"
+#include "model/floor_package.hpp"
+#include "model/motor_package.hpp"
+#include "model/texts.hpp"
+
+namespace trace {
+
+constexpr int floors = floor_package::top_floor + 1;
+
+using door_package::door_type;
+using motor_package::motor_type;
+using texts::button_kind;
+
+// The state a status report shows.
+struct status {
+  int floor = 0;
+  motor_type motor = motor_type::STOPPED;
+  direction_package::direction_type direction = direction_package::direction_type::UP;
+  door_type door = door_type::OPEN;
+  // pressed[kind][floor]
+  std::array<std::array<bool, floors>, 3> pressed{};
+};
+
+// A wait is counted in cycles from the cycle of the press to the cycle whose controller
+// step cleared the button, both counted: a request served in the cycle of its press
+// waited 1 cycle.
+struct request {
+  button_kind button = button_kind::floor;
+  int floor = 0;
+  std::int64_t pressed_in = 0;   // the cycle of the press
+  std::int64_t cleared_in = -1;  // the cycle whose controller step cleared it, or -1
+};
+
+// The waits of the served requests of one kind: how many of each length.
+struct waits {
+  std::map<std::int64_t, std::int64_t> count_of;
+  std::int64_t served = 0;
+  std::int64_t total = 0;
+};
+
+// Where the cabin stood at the end of a cycle, and its door.
+struct cycle_end {
+  std::uint8_t floor;
+  door_type door;
+};
+
+// What a drawing keeps: every cycle of the window, and every request that overlaps it.
+struct drawing_data {
+  std::int64_t from = 1;  // the first cycle of the window
+  std::int64_t to = std::numeric_limits<std::int64_t>::max();
+  int floor_before = 0;           // where the cabin stood as the window began
+  std::vector<cycle_end> cycles;  // from `from` on
+  std::vector<request> requests;  // in the order of their presses
+};
+
+struct run {
+  status start;
+  std::int64_t cycles = 0;
+  std::int64_t moves = 0;     // floors travelled
+  std::int64_t stops = 0;     // of the motor
+  std::int64_t openings = 0;  // times the door opened fully
+  std::array<waits, 3> served;
+  std::vector<request> pending;  // still pending at the end, in the order of their presses
+  bool drawn = false;
+  drawing_data drawing;
+  std::vector<request> cleared;  // kept only when asked for, in the order of clearing
+  // The cycle at whose end the elevator came to rest (motor stopped, door closed,
+  // nothing pressed) and stayed so to the end of the run, or -1.
+  std::int64_t at_rest_from = -1;
+};
+
+// What to keep while reading: nothing but the summary, or also a window of cycles to draw.
+struct reading {
+  bool keep_drawing = false;
+  bool keep_requests = false;
+  std::int64_t from = 1;
+  std::int64_t to = std::numeric_limits<std::int64_t>::max();
+};
+
+}  // namespace trace
