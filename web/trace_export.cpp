@@ -1,18 +1,38 @@
-// The trace tool's reader, summary and drawing for the page: what the program wrote so
-// far goes in, the text comes out. The result stays valid until the next call.
+// The trace tool's reader, summary and drawing for the page, and the program's own texts:
+// what the program wrote so far goes in, text or JSON comes out. A result stays valid
+// until the next call.
 
 #include <emscripten.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "drawing.hpp"
+#include "model/texts.hpp"
 #include "reader.hpp"
 #include "summary.hpp"
 
 namespace {
 
 std::string result;
+
+std::string_view text_of(const char* text, int length) {
+  return {text, static_cast<std::size_t>(length)};
+}
+
+// A JSON string of the program's text, which holds no quote, backslash or control byte.
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+template <typename List, typename Item>
+std::string json_list(const List& items, Item item) {
+  std::string list = "[";
+  for (const auto& each : items)
+    list += (list.size() > 1 ? "," : "") + item(each);
+  return list + "]";
+}
 
 }  // namespace
 
@@ -21,8 +41,7 @@ extern "C" {
 // The space-time diagram of the run so far, or an empty text when it is not a run.
 EMSCRIPTEN_KEEPALIVE const char* trace_svg(const char* text, int length) {
   try {
-    result = trace::svg(trace::read_run(std::string_view(text, static_cast<std::size_t>(length)),
-                                        {.keep_drawing = true}));
+    result = trace::svg(trace::read_run(text_of(text, length), {.keep_drawing = true}));
   } catch (...) {
     result.clear();
   }
@@ -32,14 +51,57 @@ EMSCRIPTEN_KEEPALIVE const char* trace_svg(const char* text, int length) {
 // The summary of the run so far, and its requests one by one.
 EMSCRIPTEN_KEEPALIVE const char* trace_summary(const char* text, int length) {
   try {
-    const trace::run r = trace::read_run(std::string_view(text, static_cast<std::size_t>(length)),
-                                         {.keep_requests = true});
+    const trace::run r = trace::read_run(text_of(text, length), {.keep_requests = true});
     result = trace::summary(r) + trace::requests(r);
   } catch (const trace::rejection& reason) {
     result = "line " + std::to_string(reason.line) + ": " + reason.what + "\n";
   } catch (...) {
     result.clear();
   }
+  return result.c_str();
+}
+
+// What the last status report of the run so far shows, as JSON: {"floor": 0, "motor":
+// "STOPPED", "direction": "UP", "door": "OPEN", "pressed": {"floor": [3], "up": [],
+// "down": []}}; empty when the text is not a run, or not yet one.
+EMSCRIPTEN_KEEPALIVE const char* trace_status(const char* text, int length) {
+  try {
+    const trace::status s = trace::read_run(text_of(text, length)).last;
+    std::string pressed;
+    for (const texts::button_texts& kind : texts::buttons) {
+      std::string floors;
+      for (int f = kind.first; f <= kind.last; ++f) {
+        if (!s.pressed[static_cast<std::size_t>(kind.kind)][static_cast<std::size_t>(f)]) continue;
+        floors += (floors.empty() ? "" : ",") + std::to_string(f);
+      }
+      pressed += (pressed.empty() ? "" : ",") + quoted(kind.name) + ":[" + floors + "]";
+    }
+    result = "{\"floor\":" + std::to_string(s.floor) +
+             ",\"motor\":" + quoted(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
+             ",\"direction\":" +
+             quoted(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
+             ",\"door\":" + quoted(texts::door_images[static_cast<std::size_t>(s.door)]) +
+             ",\"pressed\":{" + pressed + "}}";
+  } catch (...) {
+    result.clear();
+  }
+  return result.c_str();
+}
+
+// The program's texts the page types and looks for, as JSON: the kinds of button with
+// their selections and floors, the answers that end the panel and go on, the question,
+// and the actors that begin an announcement.
+EMSCRIPTEN_KEEPALIVE const char* program_texts() {
+  const std::string buttons = json_list(texts::buttons, [](const texts::button_texts& kind) {
+    return "{\"name\":" + quoted(kind.name) + ",\"selection\":" +
+           quoted(std::string(1, kind.selection)) + ",\"first\":" + std::to_string(kind.first) +
+           ",\"last\":" + std::to_string(kind.last) + "}";
+  });
+  result = "{\"buttons\":" + buttons +
+           ",\"end_selection\":" + quoted(std::string(1, texts::end_selection)) +
+           ",\"continue_answer\":" + quoted(std::string(1, texts::continue_answer)) +
+           ",\"continue_prompt\":" + quoted(texts::continue_prompt) +
+           ",\"actors\":" + json_list(texts::actors, quoted) + "}";
   return result.c_str();
 }
 

@@ -106,6 +106,9 @@ constexpr std::array<std::string_view, 12> controller_lines = {
     turns_down,           turns_up,
     stops_to_serve,       stops_at_end};
 
+// Every announcement begins with its actor's name between equals signs.
+constexpr std::array<std::string_view, 3> actors = {"=Controller= ", "=Elevator= ", "=User= "};
+
 constexpr std::string_view moves_up = "=Elevator= Moves Up";
 constexpr std::string_view moves_down = "=Elevator= Moves Down";
 

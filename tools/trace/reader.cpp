@@ -347,10 +347,13 @@ run read_run_from(reader& in, const reading& what) {
   run r;
   bookkeeper book(r, what);
   r.start = read_report(in);
+  r.last = r.start;
   status latest = r.start;
   for (std::int64_t cycle = 1; !in.at_end(); ++cycle) {
     book.begin_cycle(cycle, latest);
-    if (!read_panel(in, book, latest, cycle)) break;
+    const bool panel_ended = read_panel(in, book, latest, cycle);
+    r.last = latest;
+    if (!panel_ended) break;
     // The controller step and the cabin step, at most one line each.
     if (in.next_is("=Controller= ")) {
       const auto* const line = std::find_if(controller_lines.begin(), controller_lines.end(),
@@ -365,6 +368,7 @@ run read_run_from(reader& in, const reading& what) {
     }
     if (in.take(moves_up) || in.take(moves_down)) ++r.moves;
     latest = read_report(in);
+    r.last = latest;
     r.cycles = cycle;
     book.end_cycle(cycle, latest);
     if (!in.take(texts::continue_prompt)) {

@@ -70,6 +70,7 @@ struct drawing_data {
 
 struct run {
   status start;
+  status last;  // what the last status report read showed
   std::int64_t cycles = 0;
   std::int64_t moves = 0;     // floors travelled
   std::int64_t stops = 0;     // of the motor

@@ -1,0 +1,156 @@
+// The program's bytes in and out. The program (elevator.js) runs in the page, and the
+// page is its pipe: what is typed waits in a queue for the program's reads, a session
+// file being stepped through is let through up to each " Continue? ", and what the
+// program writes is kept byte for byte. Every byte the program is given is kept as the
+// run's session, to download and to put in the address.
+
+// Text here is one character a byte.
+export const bytesOf = (text) => Array.from(text, (c) => c.charCodeAt(0) & 0xff);
+export const textOf = (bytes) => {
+  let text = "";
+  for (let at = 0; at < bytes.length; at += 8192) {
+    text += String.fromCharCode.apply(null, bytes.slice(at, at + 8192));
+  }
+  return text;
+};
+export const toBase64url = (bytes) =>
+  btoa(textOf(bytes)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+export const fromBase64url = (text) =>
+  bytesOf(atob(text.replace(/-/g, "+").replace(/_/g, "/")));
+
+function newRun() {
+  return {
+    session: [],     // every byte typed, in order
+    queue: [],       // bytes typed that the program has not read yet
+    next: 0,         // the next byte of the queue to read
+    pending: [],     // a session file being stepped through, not typed yet
+    pendingAt: 0,
+    releasedAt: -1,  // stepping: the length of output at the question let through
+    output: [],      // standard output
+    errors: [],      // standard error: the fatal report
+    inputEnded: false,
+    waiting: null,   // the read that waits for the page
+    ended: false,
+    status: null,
+  };
+}
+
+// True when the program has just asked " Continue? ".
+export function atQuestion(state, r = state.run) {
+  const question = state.texts.continue_prompt;
+  const n = r.output.length;
+  return n >= question.length && textOf(r.output.slice(n - question.length)) === question;
+}
+
+// The byte the program reads next, at once: from what was typed, or from the session
+// being stepped through (up to the next " Continue? " unless released); -1 at the end
+// of the input, -2 when the page has nothing for it yet.
+function takeByte(state, r) {
+  if (r !== state.run) return -2;
+  if (r.next < r.queue.length) return r.queue[r.next++];
+  const held = atQuestion(state, r) && r.releasedAt !== r.output.length;
+  if (r.pendingAt < r.pending.length && !held) {
+    const byte = r.pending[r.pendingAt++];
+    r.session.push(byte);
+    return byte;
+  }
+  return r.inputEnded ? -1 : -2;
+}
+
+// The program's read when the page has nothing for it: waits until the page types.
+function readByte(state, r, changed) {
+  if (r !== state.run) return new Promise(() => {});  // a run left behind never goes on
+  const byte = takeByte(state, r);
+  if (byte !== -2) return Promise.resolve(byte);
+  return new Promise((resolve) => {
+    r.waiting = resolve;
+    changed(true);
+  });
+}
+
+// Gives the waiting read its byte, when there is one now.
+function wake(state, changed) {
+  const r = state.run;
+  if (!r || !r.waiting) return;
+  const byte = takeByte(state, r);
+  if (byte === -2) return;
+  const resolve = r.waiting;
+  r.waiting = null;
+  changed(true);
+  resolve(byte);
+}
+
+function write(state, r, descriptor, bytes, changed) {
+  if (r !== state.run) return;
+  const into = descriptor === 2 ? r.errors : r.output;
+  for (let i = 0; i < bytes.length; ++i) into.push(bytes[i]);
+  changed(false);
+}
+
+function finish(state, r, status, changed) {
+  if (r !== state.run || r.ended) return;
+  r.ended = true;
+  r.status = status;
+  changed(true);
+}
+
+// Starts a new run of the program's own main, so that its end is seen whether main
+// returns or the fatal end calls exit; changed(now) is told whenever there is more to
+// show, now when it cannot wait for the next frame.
+export function start(state, changed) {
+  const mine = newRun();
+  state.run = mine;
+  changed(true);
+  globalThis.createElevator({
+    takeByte: () => takeByte(state, mine),
+    readByte: () => readByte(state, mine, changed),
+    write: (descriptor, bytes) => write(state, mine, descriptor, bytes, changed),
+    print: () => {},
+    printErr: () => {},
+  })
+    .then((program) => program.ccall("main", "number", [], [], { async: true }))
+    .then(
+      (status) => finish(state, mine, status, changed),
+      (failure) => {
+        if (failure && failure.name === "ExitStatus") finish(state, mine, failure.status, changed);
+        else throw failure;
+      });
+  return mine;
+}
+
+// Types the bytes (or the text) into the program.
+export function type(state, text, changed) {
+  const r = state.run;
+  if (!r || r.ended) return;
+  const bytes = typeof text === "string" ? bytesOf(text) : text;
+  for (const byte of bytes) {
+    r.session.push(byte);
+    r.queue.push(byte);
+  }
+  wake(state, changed);
+}
+
+// Ends the input, as Ctrl-D at a terminal does; what was being stepped through is dropped.
+export function endInput(state, changed) {
+  const r = state.run;
+  if (!r || r.ended) return;
+  r.inputEnded = true;
+  r.pending = [];
+  wake(state, changed);
+}
+
+// Steps through a session: its bytes go to the program up to each " Continue? ".
+export function stepThrough(state, bytes, changed) {
+  const r = start(state, changed);
+  r.pending = bytes;
+  wake(state, changed);
+}
+
+// True while a session file is being stepped through.
+export const stepping = (r) => r.pendingAt < r.pending.length;
+
+// Lets the session being stepped through go on past the question it waits at.
+export function release(state, changed) {
+  state.run.releasedAt = state.run.output.length;
+  wake(state, changed);
+}

@@ -1,0 +1,169 @@
+// What the page shows, drawn from the state alone: render(state) makes the page show the
+// run as it stands. The building, the diagram and the summary come from the trace tool's
+// reader (trace.js), which reads what the program wrote as elevator-trace does.
+
+import { textOf } from "./pipe.js";
+
+const $ = (id) => document.getElementById(id);
+
+// The reader's answer for what the program wrote: the text it returns.
+function ask(reader, name, bytes) {
+  const at = reader._malloc(bytes.length + 1);
+  reader.HEAPU8.set(bytes, at);
+  const answer = reader.UTF8ToString(reader[name](at, bytes.length));
+  reader._free(at);
+  return answer;
+}
+
+// The kinds of button and their floors: "floor", "up" and "down", from the program.
+const kind = (texts, name) => texts.buttons.find((k) => k.name === name);
+const floorsOf = (k) => Array.from({ length: k.last - k.first + 1 }, (_, i) => k.first + i);
+
+// The building: at each floor its landing buttons and the shaft, and the cabin's floor
+// buttons beneath; a button types what the control panel reads for it.
+export function buildBuilding(texts, press) {
+  const button = (k, floor, label, title) => {
+    const b = document.createElement("button");
+    b.type = "button";
+    b.id = `${k.name}-${floor}`;
+    b.textContent = label;
+    b.setAttribute("aria-label", title);
+    b.addEventListener("click", () => press(`${k.selection}\n${floor}\n`));
+    return b;
+  };
+  const cabinButtons = kind(texts, "floor");
+  const landing = [[kind(texts, "up"), "\u25b2"], [kind(texts, "down"), "\u25bc"]];
+  const building = $("building");
+  for (const floor of floorsOf(cabinButtons).reverse()) {
+    const storey = document.createElement("div");
+    storey.className = "storey";
+    const number = document.createElement("span");
+    number.className = "number";
+    number.textContent = floor;
+    storey.append(number);
+    for (const [k, arrow] of landing) {
+      storey.append(floor >= k.first && floor <= k.last
+        ? button(k, floor, arrow, `${k.name} button at floor ${floor}`)
+        : document.createElement("span"));
+    }
+    const shaft = document.createElement("div");
+    shaft.className = "shaft";
+    const cabin = document.createElement("div");
+    cabin.className = "cabin";
+    cabin.id = `cabin-${floor}`;
+    cabin.hidden = true;
+    cabin.innerHTML = '<span class="door"></span><span class="motor"></span>';
+    shaft.append(cabin);
+    storey.append(shaft);
+    building.append(storey);
+  }
+  const panel = $("cabin-panel");
+  for (const floor of floorsOf(cabinButtons)) {
+    panel.append(button(cabinButtons, floor, String(floor), `floor button ${floor} in the cabin`));
+  }
+}
+
+// What the page is doing, for the page and its tests: loading, running, waiting for the
+// page's next byte, or ended.
+function phase(state) {
+  const r = state.run;
+  if (!r || !state.reader) return "loading";
+  if (r.ended) return "ended";
+  return r.waiting ? "waiting" : "running";
+}
+
+// The state and the controls that follow it; cheap enough to show at once.
+export function renderState(state) {
+  const r = state.run;
+  document.body.dataset.state = phase(state);
+  const idle = !r || r.ended || !r.waiting;
+  for (const id of ["next", "run"]) $(id).disabled = idle;
+  $("end-input").disabled = !r || r.ended;
+}
+
+function showTranscript(state, text) {
+  const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  const actors = new RegExp(state.texts.actors.map(escaped).join("|"));
+  const pieces = document.createDocumentFragment();
+  let plain = "";
+  // An announcement is highlighted from its actor's name on: it may follow a prompt on
+  // the same line.
+  for (const line of text.split(/(?<=\n)/)) {
+    const found = actors.exec(line);
+    if (found) {
+      plain += line.slice(0, found.index);
+      if (plain) pieces.append(plain);
+      plain = "";
+      const span = document.createElement("span");
+      span.className = "announce";
+      span.textContent = line.slice(found.index);
+      pieces.append(span);
+    } else {
+      plain += line;
+    }
+  }
+  if (plain) pieces.append(plain);
+  const transcript = $("transcript");
+  transcript.replaceChildren(pieces);
+  transcript.scrollTop = transcript.scrollHeight;
+}
+
+function showEnd(state) {
+  const r = state.run;
+  const ended = $("ended");
+  ended.hidden = !r.ended;
+  if (!r.ended) return;
+  if (r.status === 0) {
+    ended.textContent = "The run has ended: the answer to \u201c Continue? \u201d was not y (status 0).";
+  } else {
+    const report = /raised (\S+)(?: : (.*))?/.exec(textOf(r.errors));
+    ended.textContent = report
+      ? `The run has ended with ${report[1]}${report[2] ? ` (${report[2]})` : ""}, status ${r.status}.`
+      : `The run has ended with status ${r.status}.`;
+  }
+}
+
+// The building as the last status report shows it: the cabin at its floor with its door
+// and motor, and the lit buttons. Kept as it was while the output stands mid-report.
+function showBuilding(state) {
+  const answer = ask(state.reader, "_trace_status", state.run.output);
+  if (answer) state.shown = JSON.parse(answer);
+  const s = state.shown;
+  for (const floor of floorsOf(kind(state.texts, "floor"))) {
+    const cabin = $(`cabin-${floor}`);
+    cabin.hidden = !s || s.floor !== floor;
+    if (!s) continue;
+    cabin.dataset.door = s.door;
+    cabin.querySelector(".motor").textContent =
+      s.motor === "WINDING" ? "\u25b2" : s.motor === "UNWINDING" ? "\u25bc" : "";
+  }
+  for (const k of state.texts.buttons) {
+    for (const floor of floorsOf(k)) {
+      $(`${k.name}-${floor}`).classList.toggle("lit", !!s && s.pressed[k.name].includes(floor));
+    }
+  }
+  $("machine").textContent = s
+    ? `Floor ${s.floor}, motor ${s.motor}, direction ${s.direction}, door ${s.door}`
+    : "";
+}
+
+// The diagram and the summary, drawn again only when a cycle was added or the run ended.
+function showDiagram(state, text) {
+  const cycles = text.split(state.texts.continue_prompt).length - 1;
+  if (cycles === state.drawnCycles && !state.run.ended) return;
+  state.drawnCycles = cycles;
+  $("diagram").innerHTML = ask(state.reader, "_trace_svg", state.run.output);
+  $("summary").textContent = ask(state.reader, "_trace_summary", state.run.output);
+}
+
+export function render(state) {
+  renderState(state);
+  const r = state.run;
+  if (!r || !state.reader) return;
+  const text = textOf(r.output);
+  showTranscript(state, text);
+  $("report").textContent = textOf(r.errors);
+  showEnd(state);
+  showBuilding(state);
+  showDiagram(state, text);
+}
