@@ -76,12 +76,12 @@ EMSCRIPTEN_KEEPALIVE const char* trace_status(const char* text, int length) {
       }
       pressed += (pressed.empty() ? "" : ",") + quoted(kind.name) + ":[" + floors + "]";
     }
-    result = "{\"floor\":" + std::to_string(s.floor) +
-             ",\"motor\":" + quoted(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
-             ",\"direction\":" +
-             quoted(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
-             ",\"door\":" + quoted(texts::door_images[static_cast<std::size_t>(s.door)]) +
-             ",\"pressed\":{" + pressed + "}}";
+    result =
+        "{\"floor\":" + std::to_string(s.floor) +
+        ",\"motor\":" + quoted(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
+        ",\"direction\":" + quoted(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
+        ",\"door\":" + quoted(texts::door_images[static_cast<std::size_t>(s.door)]) +
+        ",\"pressed\":{" + pressed + "}}";
   } catch (...) {
     result.clear();
   }
@@ -93,9 +93,10 @@ EMSCRIPTEN_KEEPALIVE const char* trace_status(const char* text, int length) {
 // and the actors that begin an announcement.
 EMSCRIPTEN_KEEPALIVE const char* program_texts() {
   const std::string buttons = json_list(texts::buttons, [](const texts::button_texts& kind) {
-    return "{\"name\":" + quoted(kind.name) + ",\"selection\":" +
-           quoted(std::string(1, kind.selection)) + ",\"first\":" + std::to_string(kind.first) +
-           ",\"last\":" + std::to_string(kind.last) + "}";
+    return "{\"name\":" + quoted(kind.name) +
+           ",\"selection\":" + quoted(std::string(1, kind.selection)) +
+           ",\"first\":" + std::to_string(kind.first) + ",\"last\":" + std::to_string(kind.last) +
+           "}";
   });
   result = "{\"buttons\":" + buttons +
            ",\"end_selection\":" + quoted(std::string(1, texts::end_selection)) +
