@@ -1,11 +1,7 @@
-// elevator-session CYCLES [SEED]: writes a long session for the program to standard
-// output, the same for the same arguments. In every cycle the passengers may press
-// buttons of all three kinds (some numbers invalid, some buttons pressed already, some
-// numbers in based or exponent form), then end the panel with e and answer y; the last
-// cycle answers n.
-
-#include <fcntl.h>
-#include <unistd.h>
+// elevator-session [--keep-to-restriction] CYCLES [SEED]: writes a long session for the program to
+// standard output, the same for the same arguments. In every cycle the passengers may press buttons
+// of all three kinds (some numbers invalid, some buttons pressed already, some numbers in based or
+// exponent form), then end the panel with e and answer y; the last cycle answers n.
 
 #include <cstdint>
 #include <cstdio>
@@ -106,42 +102,46 @@ void press(std::string& out) {
 
 }  // namespace
 
+constexpr std::string_view help =
+    "Usage: elevator-session [--keep-to-restriction] CYCLES [SEED]\n"
+    "Write a session of CYCLES cycles for the elevator program to standard output,\n"
+    "the same for the same arguments (SEED defaults to 1).\n"
+    "\n"
+    "      --keep-to-restriction   nobody presses a button of the floor where the\n"
+    "                              stopped cabin stands\n"
+    "      --help                  display this help and exit\n"
+    "      --version               output version information and exit\n"
+    "\n"
+    "Exit status: 0, or 2 when the arguments are wrong or the output cannot be written.\n";
+
 int main(int argc, char** argv) {
   cli::start("elevator-session");
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    cli::write_output(
-        "Usage: elevator-session [--keep-to-restriction] CYCLES [SEED]\n"
-        "Write a session of CYCLES cycles for the elevator program to standard output,\n"
-        "the same for the same arguments (SEED defaults to 1). With\n"
-        "--keep-to-restriction nobody presses a button of the floor where the stopped\n"
-        "cabin stands.\n"
-        "Exit status: 0, or 2 when the arguments are wrong or the output cannot be written.\n");
-    return 0;
+  enum : int { keep_option = 1 };
+  const option options[] = {{"keep-to-restriction", no_argument, nullptr, keep_option},
+                            cli::help_entry,
+                            cli::version_entry,
+                            cli::end_entry};
+  for (int result = 0; (result = cli::next_option(argc, argv, options, help)) != -1;) {
+    if (result == keep_option) keep_to_restriction = true;
   }
-  if (argc > 1 && std::string_view(argv[1]) == "--keep-to-restriction") {
-    keep_to_restriction = true;
-    --argc;
-    ++argv;
+  const int operands = argc - optind;
+  if (operands < 1 || operands > 2) {
+    cli::usage_error(operands < 1 ? "missing CYCLES"
+                                  : "extra operand '" + std::string(argv[optind + 2]) + "'");
   }
-  if (argc < 2 || argc > 3) cli::usage_error("expected [--keep-to-restriction] CYCLES [SEED]");
   char* end = nullptr;
-  const long cycles = std::strtol(argv[1], &end, 10);
+  const long cycles = std::strtol(argv[optind], &end, 10);
   if (*end != '\0' || cycles < 1) cli::usage_error("CYCLES must be a number, 1 or more");
-  state = argc == 3 ? std::strtoull(argv[2], &end, 10) : 1;
-  if (argc == 3 && *end != '\0') cli::usage_error("SEED must be a number");
-  // The controller and the cabin announce what they do on standard output; the session
-  // goes to where standard output was.
-  int session_output = 1;
+  state = operands == 2 ? std::strtoull(argv[optind + 1], &end, 10) : 1;
+  if (operands == 2 && *end != '\0') cli::usage_error("SEED must be a number");
+  // The elevator runs here as the program runs it, its console writing the announcements
+  // nowhere; the session goes to standard output.
   if (keep_to_restriction) {
-    session_output = ::dup(1);
-    const int sink = ::open("/dev/null", O_WRONLY);
-    if (session_output < 0 || sink < 0 || ::dup2(sink, 1) < 0)
-      cli::fail("cannot set up the output");
     elevator::initialisation();
     controller_package::door_closing = false;
   }
   const auto write_session = [&](const std::string& text) {
-    const int error_number = cli::write_all(session_output, text);
+    const int error_number = cli::write_all(1, text);
     if (error_number != 0) cli::fail("cannot write standard output: " + cli::reason(error_number));
   };
   std::string out;

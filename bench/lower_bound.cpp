@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli.hpp"
@@ -79,20 +80,30 @@ int replay(const char* log_path) {
 
 }  // namespace
 
+constexpr std::string_view help =
+    "Usage: elevator-lower-bound --from-strace=STRACE LOG\n"
+    "  or:  elevator-lower-bound LOG\n"
+    "Turn the writes to standard output that strace logged in STRACE into LOG, or\n"
+    "replay LOG to standard output with no logic between the writes.\n"
+    "\n"
+    "      --from-strace=STRACE   read the writes from strace's log STRACE into LOG\n"
+    "      --help                 display this help and exit\n"
+    "      --version              output version information and exit\n"
+    "\n"
+    "Exit status: 0, or 2 when a file cannot be read or written.\n";
+
 int main(int argc, char** argv) {
   cli::start("elevator-lower-bound");
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    cli::write_output(
-        "Usage: elevator-lower-bound --from-strace STRACE LOG\n"
-        "  or:  elevator-lower-bound LOG\n"
-        "Turn the writes to standard output that strace logged into LOG, or replay LOG\n"
-        "to standard output with no logic between the writes.\n"
-        "Exit status: 0, or 2 when a file cannot be read or written.\n");
-    return 0;
+  enum : int { strace_option = 1 };
+  const option options[] = {{"from-strace", required_argument, nullptr, strace_option},
+                            cli::help_entry,
+                            cli::version_entry,
+                            cli::end_entry};
+  const char* strace_log = nullptr;
+  for (int result = 0; (result = cli::next_option(argc, argv, options, help)) != -1;) {
+    if (result == strace_option) strace_log = optarg;
   }
-  if (argc == 4 && std::strcmp(argv[1], "--from-strace") == 0) return convert(argv[2], argv[3]);
-  if (argc == 2 && argv[1][0] != '-') return replay(argv[1]);
-  cli::usage_error(argc > 1 && argv[1][0] == '-'
-                       ? "unrecognized option '" + std::string(argv[1]) + "'"
-                       : "expected --from-strace STRACE LOG, or LOG");
+  if (optind == argc) cli::usage_error("missing LOG");
+  if (argc - optind > 1) cli::usage_error("extra operand '" + std::string(argv[optind + 1]) + "'");
+  return strace_log != nullptr ? convert(strace_log, argv[optind]) : replay(argv[optind]);
 }

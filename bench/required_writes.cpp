@@ -8,8 +8,10 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli.hpp"
+#include "model/texts.hpp"
 
 namespace {
 
@@ -19,50 +21,54 @@ struct piece {
   long writes;
 };
 
-// clang-format off
-constexpr piece pieces[] = {
-  {"** System status **\n", false, 1},
-  // label, image, then ", " and label for motor, direction and door, and the line end
-  {"Floor -> ", true, 12},
-  {"*******************\n", false, 1},
-  {"=== Control Panel ===\n", false, 1},
-  {"(f) Press a Floor button\n", false, 1},
-  {"(u) Press an Up button\n", false, 1},
-  {"(d) Press a Down button\n", false, 1},
-  {"(e) End user input\n", false, 1},
-  {"======================\n", false, 1},
-  {"Please enter your selection? ", false, 1},
-  {"    Which floor button? ", false, 1},
-  {"    Which up button? ", false, 1},
-  {"    Which down button? ", false, 1},
-  // the message, the number's field and the line end
-  {"=User= Presses ", true, 3},
-  {" Floor button is already pressed \n", false, 1},
-  {" Up button is already pressed \n", false, 1},
-  {" Down button is already pressed \n", false, 1},
-  {"Invalid floor button\n", false, 1},
-  {"Invalid up button\n", false, 1},
-  {"Invalid down button\n", false, 1},
-  {"=Controller= ", true, 1},
-  {"=Elevator= ", true, 1},
-  {" Continue? ", false, 1},
-  {"\n", false, 1},  // the close's line end
-};
-// clang-format on
+// The pieces of a report, the panel and the announcements, from the program's texts.
+const std::string report_title = std::string(texts::report_title) + "\n";
+const std::string report_end = std::string(texts::report_end) + "\n";
+const std::string user_prefix = std::string(texts::actors[2]);
+
+std::vector<piece> all_pieces() {
+  std::vector<piece> pieces = {
+      {report_title, false, 1},
+      // label, image, then ", " and label for motor, direction and door, and the line end
+      {texts::floor_label, true, 12},
+      {report_end, false, 1},
+      {texts::selection_prompt, false, 1},
+      // the message, the number's field and the line end
+      {user_prefix, true, 3},
+      {texts::continue_prompt, false, 1},
+  };
+  for (const std::string_view line : texts::menu)
+    pieces.push_back({line, true, 1});
+  for (const texts::button_texts& kind : texts::buttons) {
+    pieces.push_back({kind.prompt, false, 1});
+    pieces.push_back({kind.already_pressed, true, 1});
+    pieces.push_back({kind.invalid, true, 1});
+  }
+  for (const std::string_view actor : {texts::actors[0], texts::actors[1]})
+    pieces.push_back({actor, true, 1});
+  pieces.push_back({"\n", false, 1});  // the close's line end
+  return pieces;
+}
 
 }  // namespace
 
+constexpr std::string_view help =
+    "Usage: elevator-required-writes < RUN\n"
+    "Print how many console writes the elevator program must make for the run it\n"
+    "wrote, read from standard input.\n"
+    "\n"
+    "      --help      display this help and exit\n"
+    "      --version   output version information and exit\n"
+    "\n"
+    "Exit status: 0, or 2 when the input is not a run or the output cannot be written.\n";
+
 int main(int argc, char** argv) {
   cli::start("elevator-required-writes");
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    cli::write_output(
-        "Usage: elevator-required-writes < RUN\n"
-        "Print how many console writes the elevator program must make for the run it\n"
-        "wrote, read from standard input.\n"
-        "Exit status: 0, or 2 when the input is not a run or the output cannot be written.\n");
-    return 0;
+  const option options[] = {cli::help_entry, cli::version_entry, cli::end_entry};
+  while (cli::next_option(argc, argv, options, help) != -1) {
   }
-  if (argc > 1) cli::usage_error("unrecognized argument '" + std::string(argv[1]) + "'");
+  if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
+  const std::vector<piece> pieces = all_pieces();
   const std::string output{std::istreambuf_iterator<char>(std::cin),
                            std::istreambuf_iterator<char>()};
   const std::string_view buttons_label = "Enabled ";

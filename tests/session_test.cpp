@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -272,83 +274,89 @@ const std::string floor_button_3_pressed =
     "Enabled down buttons -> \n"
     "*******************\n";
 
-TEST(TerminalTest, EveryPromptShowsBeforeTheProgramWaits) {
-  terminal t;
-  ASSERT_TRUE(t.wait_for(on_screen(reports::initial + menu)));
-  t.type("f\n");
-  ASSERT_TRUE(t.wait_for("f\r\n    Which floor button? "));
-  t.type("3\n");
-  ASSERT_TRUE(t.wait_for(on_screen(menu)));
-  t.type("e\n");
-  ASSERT_TRUE(t.wait_for(" Continue? "));
-  t.type("n\n");
-  EXPECT_EQ(t.finish(), 0);
-  const std::string expected =
-      on_screen(reports::initial + menu + "f\n    Which floor button? 3\n" +
-                floor_button_3_pressed + menu + "e\n" +
-                "=Controller= Door closes from Open to Half\n"
-                "** System status **\n"
-                "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> HALF\n"
-                "Enabled floor buttons ->           3,\n"
-                "Enabled up buttons -> \n"
-                "Enabled down buttons -> \n"
-                "*******************\n"
-                " Continue? n\n"
-                // The close ends the line the program began; the echo already ended it on screen.
-                "\n");
-  EXPECT_EQ(t.screen, expected);
-}
-
-// The control panel's first call as it looks on a terminal, typed as a person would.
-TEST(TerminalTest, TheControlPanelAsATerminalShowsIt) {
-  const std::string expected =
-      menu + "f\n    Which floor button? 3\n" + floor_button_3_pressed + menu +
-      "f\n    Which floor button? 3\n" + " Floor button is already pressed \n" + menu +
-      "d\n    Which down button? 0\n" + "Invalid down button\n" + menu + "e\n";
-  terminal t;
-  ASSERT_TRUE(t.wait_for(on_screen(reports::initial + menu)));
-  for (const auto& [keys, prompt] :
-       std::vector<std::pair<std::string, std::string>>{{"f\n", "    Which floor button? "},
-                                                        {"3\n", "Please enter your selection? "},
-                                                        {"f\n", "    Which floor button? "},
-                                                        {"3\n", "Please enter your selection? "},
-                                                        {"d\n", "    Which down button? "},
-                                                        {"0\n", "Please enter your selection? "},
-                                                        {"e\n", " Continue? "}}) {
-    t.type(keys);
-    ASSERT_TRUE(t.wait_for(prompt)) << t.screen;
+// Sessions typed at a terminal as a person would: each key waits for the prompt before
+// it, and the screen, echo included, is what a person sees.
+TEST(TerminalTest, SessionsTypedAtATerminal) {
+  enum class match : std::uint8_t { whole, start, end, pattern };
+  struct typed {
+    std::string keys;
+    std::string then_shown;  // what the screen ends with before the next keys
+  };
+  struct terminal_case {
+    const char* name;
+    std::vector<typed> steps;
+    std::string last_keys;
+    int status;
+    match how;
+    std::string screen;  // after the initial report and menu; as a pattern, the end
+  };
+  const std::string selection = "Please enter your selection? ";
+  const terminal_case cases[] = {
+      {"every prompt shows before the program waits",
+       {{"f\n", "f\r\n    Which floor button? "}, {"3\n", on_screen(menu)}, {"e\n", " Continue? "}},
+       "n\n",
+       0,
+       match::whole,
+       on_screen("f\n    Which floor button? 3\n" + floor_button_3_pressed + menu + "e\n" +
+                 "=Controller= Door closes from Open to Half\n"
+                 "** System status **\n"
+                 "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> HALF\n"
+                 "Enabled floor buttons ->           3,\n"
+                 "Enabled up buttons -> \n"
+                 "Enabled down buttons -> \n"
+                 "*******************\n"
+                 " Continue? n\n"
+                 // The close ends the line the program began; the echo already ended it.
+                 "\n")},
+      {"the control panel's refusals",
+       {{"f\n", "    Which floor button? "},
+        {"3\n", selection},
+        {"f\n", "    Which floor button? "},
+        {"3\n", selection},
+        {"d\n", "    Which down button? "},
+        {"0\n", selection},
+        {"e\n", " Continue? "}},
+       "n\n",
+       0,
+       match::start,
+       on_screen("f\n    Which floor button? 3\n" + floor_button_3_pressed + menu +
+                 "f\n    Which floor button? 3\n" + " Floor button is already pressed \n" + menu +
+                 "d\n    Which down button? 0\n" + "Invalid down button\n" + menu + "e\n")},
+      {"a form feed is an answer",
+       {{"e\n", " Continue? "}},
+       "\f\n",
+       0,
+       match::end,
+       " Continue? ^L\r\n\r\n"},
+      {"the end of input at the question",
+       {{"e\n", " Continue? "}},
+       "\x04",  // end of file typed at the start of a line
+       1,
+       match::pattern,
+       " Continue\\? \r\n\r\nraised END_OF_INPUT_ERROR : console\\.cpp:[0-9]+\r\n"},
+  };
+  const std::string start = on_screen(reports::initial + menu);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal t;
+    ASSERT_TRUE(t.wait_for(start));
+    for (const typed& step : c.steps) {
+      t.type(step.keys);
+      ASSERT_TRUE(t.wait_for(step.then_shown)) << t.screen;
+    }
+    t.type(c.last_keys);
+    EXPECT_EQ(t.finish(), c.status);
+    ASSERT_TRUE(t.screen.starts_with(start));
+    const std::string after = t.screen.substr(start.size());
+    switch (c.how) {
+      case match::whole: EXPECT_EQ(after, c.screen); break;
+      case match::start: EXPECT_TRUE(after.starts_with(c.screen)) << after; break;
+      case match::end: EXPECT_TRUE(after.ends_with(c.screen)) << after; break;
+      case match::pattern:
+        EXPECT_TRUE(std::regex_search(after, std::regex(c.screen + "$"))) << after;
+        break;
+    }
   }
-  t.type("n\n");
-  EXPECT_EQ(t.finish(), 0);
-  const std::string shown_report = on_screen(reports::initial);
-  ASSERT_TRUE(t.screen.starts_with(shown_report));
-  EXPECT_TRUE(t.screen.substr(shown_report.size()).starts_with(on_screen(expected)))
-      << t.screen.substr(shown_report.size());
-}
-
-TEST(TerminalTest, FormFeedIsAnAnswerOnATerminal) {
-  terminal t;
-  ASSERT_TRUE(t.wait_for(on_screen(reports::initial + menu)));
-  t.type("e\n");
-  ASSERT_TRUE(t.wait_for(" Continue? "));
-  t.type("\f\n");
-  EXPECT_EQ(t.finish(), 0);
-  EXPECT_TRUE(t.screen.ends_with(" Continue? ^L\r\n\r\n")) << t.screen;
-}
-
-TEST(TerminalTest, EndOfInputAtTheQuestion) {
-  terminal t;
-  ASSERT_TRUE(t.wait_for(on_screen(reports::initial + menu)));
-  t.type("e\n");
-  ASSERT_TRUE(t.wait_for(" Continue? "));
-  t.type("\x04");  // end of file typed at the start of a line
-  EXPECT_EQ(t.finish(), 1);
-  const std::string report_start = " Continue? \r\n\r\nraised END_OF_INPUT_ERROR : console.cpp:";
-  const std::size_t at = t.screen.rfind(report_start);
-  ASSERT_NE(at, std::string::npos) << t.screen;
-  const std::string line = t.screen.substr(at + report_start.size());
-  EXPECT_TRUE(line.ends_with("\r\n") && line.find_first_not_of("0123456789") == line.size() - 2)
-      << line;
 }
 
 }  // namespace
