@@ -166,7 +166,10 @@ std::array<bool, 3> draw_path(std::string& out, const run& r, const layout& at) 
       "points=\"";
   for (std::int64_t i = 0; i < at.count; ++i) {
     const cycle_end& c = r.drawing.cycles[static_cast<std::size_t>(i)];
-    out += (i > 0 ? " " : "") + one_decimal(at.x(at.from + i)) + "," + one_decimal(at.y(c.floor));
+    if (i > 0) out += ' ';
+    out += one_decimal(at.x(at.from + i));
+    out += ',';
+    out += one_decimal(at.y(c.floor));
   }
   out += "\"/>\n";
   const double radius = std::clamp(at.cycle_width() * 0.3, 2.0, 5.0);
