@@ -49,3 +49,13 @@ grep -q '^violation: the invariants do not hold' locked.out &&
 [ "$(grep -c '^elevator-verify: cannot write violation-[1-5].session: Permission denied$' locked.err)" = 5 ] ||
   { cat locked.err; echo "a session file that failed has no line of its own"; exit 1; }
 echo "a locked folder loses no violation"
+
+# A folder for the witnesses that cannot be written in is said at once, not after the
+# exploration.
+status=0
+started=$SECONDS
+"${as_user[@]}" build/release/elevator-verify --witness-dir=locked > locked.out 2> locked.err || status=$?
+[ "$status" = 2 ] && [ "$(cat locked.err)" = "elevator-verify: cannot write in locked: Permission denied" ] &&
+  [ ! -s locked.out ] && [ $((SECONDS - started)) -le 1 ] ||
+  { cat locked.out locked.err; echo "status $status for a locked witnesses' folder"; exit 1; }
+echo "a locked witnesses' folder is said at once"
