@@ -59,3 +59,17 @@ started=$SECONDS
   [ ! -s locked.out ] && [ $((SECONDS - started)) -le 1 ] ||
   { cat locked.out locked.err; echo "status $status for a locked witnesses' folder"; exit 1; }
 echo "a locked witnesses' folder is said at once"
+
+# A rule changed in the controller but not in the rule table's description: the proof
+# says they disagree, with the session that shows it.
+git checkout -q -- src/control/controller_package.cpp
+git apply tests/patches/winding_before_opening.patch
+cmake --build build/release --target elevator elevator-verify > /dev/null
+status=0
+build/release/elevator-verify --quiet > described.txt || status=$?
+[ "$status" = 1 ] &&
+  grep -q '^violation: the rule table describes open_going_up where the controller chose start_winding$' described.txt ||
+  { cat described.txt; echo "status $status: a rule changed without its description is not caught"; exit 1; }
+build/release/elevator < violation-1.session | tail -9 | grep -q 'Motor -> STOPPED' ||
+  { echo "the description's violation does not replay"; exit 1; }
+echo "a rule changed without its description is caught"

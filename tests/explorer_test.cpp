@@ -293,8 +293,34 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
       << json;
   EXPECT_TRUE(
       json.ends_with("{\"button\": \"down 6\", \"without_presses\": 18, \"worst_wait\": "
-                     "19}]}\n"))
+                     "19}], \"rules\": null}\n"))
       << json;
+
+  // The rules in the table's order: the states in which each fires and its shortest
+  // session, or that it never fires.
+  r.rules_computed = true;
+  r.rules[0] = {1234, 3, ""};
+  r.rules[static_cast<std::size_t>(controller_package::rule::start_closing)] = {14680064, 1, ""};
+  const std::string rules = verify::rule_table(r);
+  EXPECT_TRUE(
+      rules.starts_with("rule                         states   shortest session\n"
+                        "open_going_up                  1234           3 cycles\n"
+                        "start_winding             never fires\n"))
+      << rules;
+  EXPECT_NE(rules.find("\nstart_closing              14680064            1 cycle\n"),
+            std::string::npos)
+      << rules;
+  EXPECT_TRUE(rules.ends_with("keep_unwinding            never fires\n")) << rules;
+  const std::string with_rules = verify::json(r);
+  EXPECT_NE(with_rules.find("\"rules\": [{\"rule\": \"open_going_up\", \"states\": 1234, "
+                            "\"shortest_session_cycles\": 3}, {\"rule\": \"start_winding\", "
+                            "\"states\": 0, \"shortest_session_cycles\": null}, "),
+            std::string::npos)
+      << with_rules;
+  EXPECT_TRUE(with_rules.ends_with(
+      "{\"rule\": \"keep_unwinding\", \"states\": 0, \"shortest_session_cycles\": null}]}\n"))
+      << with_rules;
+  r.rules_computed = false;
   r.violation_count = 2;
   EXPECT_TRUE(verify::summary(r).ends_with(", 2 violations"));
   EXPECT_NE(verify::json(r).find("\"all_checks_hold\": false"), std::string::npos);

@@ -2,6 +2,8 @@
 
 #include "actors/elevator_package.hpp"
 #include "console/console.hpp"
+#include "control/controller_package.hpp"
+#include "control/rule_table.hpp"
 #include "model/elevator.hpp"
 
 namespace verify {
@@ -41,13 +43,17 @@ bool is_at_most_one_event(const state& before, const state& after) {
 
 }  // namespace
 
-bool run_cycle(controller_step step, const state& before, state& after, std::string& what) {
+bool run_cycle(controller_step step, const state& before, state& after, std::string& what,
+               controller_package::rule& chosen) {
   if (!invariants_hold(before)) {
     what = "the invariants do not hold at the start of a cycle";
     return false;
   }
   try {
     put_into_program(before);
+    chosen = controller_package::choose();
+    const controller_package::rule described =
+        rule_table::described_rule(rule_table::values_of(situation_of(before)));
     step();
     const state controlled = taken_from_program();
     if (!is_at_most_one_event(before, controlled)) {
@@ -74,6 +80,11 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
     }
     if (!invariants_hold(after)) {
       what = "the invariants do not hold after the cabin step: " + describe(after);
+      return false;
+    }
+    if (described != chosen) {
+      what = "the rule table describes " + std::string(rule_table::row_of(described).identifier) +
+             " where the controller chose " + std::string(rule_table::row_of(chosen).identifier);
       return false;
     }
   } catch (const console::error& failure) {

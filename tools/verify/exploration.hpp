@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "control/controller_package.hpp"
 #include "explorer.hpp"
 #include "shared_memory.hpp"
 
@@ -59,10 +60,20 @@ struct exploration {
     std::array<state_number, kept_failures> failed;
   };
   shared_array<worker_result> results;
+  // Per worker and rule: the states in which the rule fires, and of them the one nearest
+  // the start as a key that a plain maximum finds (worst_key without its value).
+  struct rule_result {
+    std::array<std::uint64_t, controller_package::rule_count> states;
+    std::array<std::uint64_t, controller_package::rule_count> nearest;
+  };
+  shared_array<rule_result> rule_results;
   std::vector<std::uint32_t> parts;  // the control parts reached, once reaching is done
 
   exploration(controller_step s, const options& h)
-      : step(s), how(h), results(static_cast<std::size_t>(std::max(h.jobs, 1))) {}
+      : step(s),
+        how(h),
+        results(static_cast<std::size_t>(std::max(h.jobs, 1))),
+        rule_results(static_cast<std::size_t>(std::max(h.jobs, 1))) {}
 
   [[nodiscard]] int jobs() const { return std::max(how.jobs, 1); }
   [[nodiscard]] state_number next(state_number t) const { return successor_of(t, successor[t]); }
@@ -85,6 +96,7 @@ struct exploration {
     if (mine.failures < kept_failures) mine.failed[mine.failures] = t;
     ++mine.failures;
   }
+  void note_rule(int worker, controller_package::rule fired, std::uint8_t round, state_number t);
   [[nodiscard]] std::uint64_t failure_count() const {
     std::uint64_t failures = 0;
     for (std::size_t w = 0; w < results.count; ++w)
@@ -118,6 +130,14 @@ constexpr int key_value(std::uint64_t key) {
 }
 constexpr state_number key_state(std::uint64_t key) {
   return {static_cast<std::uint32_t>(0xFFFFFFFFULL - (key & 0xFFFFFFFFULL))};
+}
+
+inline void exploration::note_rule(int worker, controller_package::rule fired, std::uint8_t round,
+                                   state_number t) {
+  rule_result& mine = rule_results[static_cast<std::size_t>(worker)];
+  const auto r = static_cast<std::size_t>(fired);
+  ++mine.states[r];
+  mine.nearest[r] = std::max(mine.nearest[r], worst_key(0, round, t));
 }
 
 // Sets the array to zero over the parts reached, and nowhere else, so that the parts

@@ -48,6 +48,24 @@ std::uint64_t count_transitions(const exploration& x) {
   return transitions;
 }
 
+// Each rule's states and the shortest session that makes it fire.
+void rules_of(const exploration& x, report& result) {
+  for (std::size_t r = 0; r < result.rules.size(); ++r) {
+    rule_service& service = result.rules[r];
+    std::uint64_t nearest = 0;
+    for (std::size_t w = 0; w < x.rule_results.count; ++w) {
+      service.states += x.rule_results[w].states[r];
+      nearest = std::max(nearest, x.rule_results[w].nearest[r]);
+    }
+    if (service.states == 0) continue;
+    const state_number t = key_state(nearest);
+    // The state was reached after as many cycles as its round; the rule fires in the next.
+    service.shortest_session_cycles = x.level[t] + 1;
+    service.witness = input_to(x, t) + cycles_then_end(1);
+  }
+  result.rules_computed = true;
+}
+
 }  // namespace
 
 memory_figures memory_needed(int jobs) {
@@ -70,6 +88,7 @@ report explore(controller_step step, const options& how) {
   const std::uint64_t failures = reach(x);
   result.states = count_states(x);
   result.transitions = count_transitions(x);
+  if (failures == 0) rules_of(x, result);
   if (failures > 0) {
     collect_failures(x, result, nullptr);
     if (how.stop_at_first_violation) result.violations.resize(1);

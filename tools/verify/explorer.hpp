@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "control/controller_package.hpp"
 #include "state.hpp"
 
 namespace verify {
@@ -38,6 +39,15 @@ struct button_service {
   std::string witness;         // the session that shows it
 };
 
+// How often a rule of the controller's table fires: in how many reachable states, and
+// the shortest session that makes it fire, which ends in the cycle whose controller step
+// is that rule.
+struct rule_service {
+  std::uint64_t states = 0;  // 0: the rule never fires
+  int shortest_session_cycles = 0;
+  std::string witness;
+};
+
 struct report {
   std::uint64_t states = 0;       // distinct states at the start of a controller step
   std::uint64_t transitions = 0;  // presses and cycles explored
@@ -48,6 +58,8 @@ struct report {
   bool wait_computed = false;
   int worst_wait = 0;  // the worst wait of any button
   std::array<button_service, button_count> buttons{};
+  bool rules_computed = false;
+  std::array<rule_service, controller_package::rule_count> rules{};
   std::vector<violation> violations;  // the first found, nearest the start first
   std::uint64_t violation_count = 0;
 };

@@ -20,6 +20,7 @@
 
 #include "cli.hpp"
 #include "control/controller_package.hpp"
+#include "control/rule_table.hpp"
 #include "explorer.hpp"
 #include "report.hpp"
 #include "sessions.hpp"
@@ -226,6 +227,14 @@ int main(int argc, char** argv) {
     }
     files.emplace_back(*witness_dir + "/rest.session", result.rest_witness);
   }
+  if (witness_dir && result.rules_computed) {
+    for (std::size_t index = 0; index < result.rules.size(); ++index) {
+      if (result.rules[index].states == 0) continue;
+      files.emplace_back(
+          *witness_dir + "/rule-" + std::string(rule_table::rows[index].identifier) + ".session",
+          result.rules[index].witness);
+    }
+  }
 
   std::string out;
   if (as_json) {
@@ -256,6 +265,12 @@ int main(int argc, char** argv) {
       } else {
         out += "the sessions of the worst waits: elevator-verify --witness-dir=DIR\n";
       }
+    }
+    if (!quiet && result.rules_computed) {
+      out += "\n" + verify::rule_table(result);
+      out += witness_dir ? "the shortest session of each rule replays with: elevator < " +
+                               *witness_dir + "/rule-NAME.session\n"
+                         : "the shortest session of each rule: elevator-verify --witness-dir=DIR\n";
     }
   }
   cli::write_output(out);

@@ -51,11 +51,13 @@ void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
   const state s = state_of(t);
   state after;
   std::string what;
-  if (!run_cycle(x.step, s, after, what) || after.floor < 0 || after.floor > top_floor) {
+  controller_package::rule chosen{};
+  if (!run_cycle(x.step, s, after, what, chosen) || after.floor < 0 || after.floor > top_floor) {
     x.successor[t] = failed_cycle;
     x.note_failure(worker, t);
     return;
   }
+  x.note_rule(worker, chosen, round, t);
   const state_number reached = number_of(after);
   if (s.at_rest() && reached != t) {
     x.successor[t] = failed_cycle;
@@ -172,7 +174,8 @@ std::string failure_of(controller_step step, state_number t) {
   const state s = state_of(t);
   state after;
   std::string what;
-  if (!run_cycle(step, s, after, what)) return what;
+  controller_package::rule chosen{};
+  if (!run_cycle(step, s, after, what, chosen)) return what;
   if (after.floor < 0 || after.floor > top_floor)
     return "the floor left 0 to 6: " + describe(after);
   return "a state at rest does not stay at rest";

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <string_view>
+
+#include "control/rule_table.hpp"
 
 namespace verify {
 
@@ -41,6 +44,25 @@ std::string service_table(const report& r) {
   return table;
 }
 
+std::string rule_table(const report& r) {
+  std::string table = "rule                         states   shortest session\n";
+  for (std::size_t index = 0; index < r.rules.size(); ++index) {
+    const rule_service& service = r.rules[index];
+    const std::string_view name = rule_table::rows[index].identifier;
+    std::array<char, 96> row{};
+    if (service.states == 0) {
+      std::snprintf(row.data(), row.size(), "%-25.*s never fires\n", static_cast<int>(name.size()),
+                    name.data());
+    } else {
+      std::snprintf(row.data(), row.size(), "%-25.*s %9llu %18s\n", static_cast<int>(name.size()),
+                    name.data(), static_cast<unsigned long long>(service.states),
+                    cycles(service.shortest_session_cycles).c_str());
+    }
+    table += row.data();
+  }
+  return table;
+}
+
 std::string json(const report& r) {
   std::string text = "{\"reachable_states\": " + std::to_string(r.states) +
                      ", \"transitions\": " + std::to_string(r.transitions) +
@@ -53,6 +75,16 @@ std::string json(const report& r) {
     text += std::string(bit > 0 ? ", " : "") + "{\"button\": \"" + button_name(bit) +
             "\", \"without_presses\": " + number_or_null(r.wait_computed, service.without_presses) +
             ", \"worst_wait\": " + number_or_null(r.wait_computed, service.worst_wait) + "}";
+  }
+  text += "], \"rules\": ";
+  if (!r.rules_computed) return text + "null}\n";
+  for (std::size_t index = 0; index < r.rules.size(); ++index) {
+    const rule_service& service = r.rules[index];
+    text += std::string(index > 0 ? ", " : "[") + "{\"rule\": \"" +
+            std::string(rule_table::rows[index].identifier) +
+            "\", \"states\": " + std::to_string(service.states) +
+            ", \"shortest_session_cycles\": " +
+            number_or_null(service.states > 0, service.shortest_session_cycles) + "}";
   }
   return text + "]}\n";
 }

@@ -15,6 +15,9 @@ std::string summary(const report& r);
 // The table of the buttons' service, a row per button, aligned.
 std::string service_table(const report& r);
 
+// The table of the rules, a row per rule in the table's order, aligned.
+std::string rule_table(const report& r);
+
 // The whole report as one JSON object.
 std::string json(const report& r);
 

@@ -123,7 +123,8 @@ endless_wait endless_wait_session(controller_step step) {
     input_at.push_back(input.size());
     state after;
     std::string what;
-    if (!run_cycle(step, s, after, what) || (after.buttons & waiting) == 0) return {};
+    controller_package::rule chosen{};
+    if (!run_cycle(step, s, after, what, chosen) || (after.buttons & waiting) == 0) return {};
     input += next_cycle;
     s = after;
     const std::uint32_t here = button_bit(button_kind::floor, s.floor);

@@ -79,6 +79,16 @@ std::string describe(const state& s) {
   return text;
 }
 
+rule_table::situation situation_of(const state& s) {
+  rule_table::situation seen{s.floor, s.direction, s.motor, s.door, s.door_closing, {}};
+  for (int bit = 0; bit < button_count; ++bit) {
+    if ((s.buttons & 1U << static_cast<unsigned>(bit)) == 0) continue;
+    const button b = button_of(bit);
+    seen.pressed[static_cast<std::size_t>(b.kind)][static_cast<std::size_t>(b.floor)] = true;
+  }
+  return seen;
+}
+
 void put_into_program(const state& s) {
   elevator::floor = s.floor;
   elevator::direction = s.direction;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "control/rule_table.hpp"
 #include "model/direction_package.hpp"
 #include "model/door_package.hpp"
 #include "model/motor_package.hpp"
@@ -131,6 +132,9 @@ struct state_number {
 state_number number_of(const state& s);
 state state_of(state_number number);
 std::string describe(const state& s);
+
+// The state as the rule table's description sees it.
+rule_table::situation situation_of(const state& s);
 
 // Puts the state into the elevator's variables and the controller's flag.
 void put_into_program(const state& s);
