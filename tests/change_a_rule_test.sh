@@ -72,7 +72,7 @@ build/release/elevator-verify --quiet > described.txt || status=$?
   { cat described.txt; echo "status $status: a rule changed without its description is not caught"; exit 1; }
 # Replayed, its last step winds away from the floor button pressed where the cabin stood.
 build/release/elevator < violation-1.session > described_replay.txt
-tail -9 described_replay.txt | grep -q '^=Controller= Motor starts winding' &&
+tail -9 described_replay.txt | grep -q '=Controller= Motor starts winding$' &&
   tail -9 described_replay.txt | grep -q '^Enabled floor buttons ->           0,' ||
   { tail -20 described_replay.txt; echo "the description's violation does not replay"; exit 1; }
 echo "a rule changed without its description is caught"
