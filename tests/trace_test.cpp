@@ -3,6 +3,7 @@
 #include "drawing.hpp"
 #include "reader.hpp"
 #include "summary.hpp"
+#include "why.hpp"
 
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -41,6 +42,45 @@ TEST(TraceTest, SummariesOfGoldenSessions) {
     ++count;
   }
   EXPECT_GE(count, 6);
+}
+
+// Each tests/trace/NAME.why is the explanation of every controller step of NAME's run.
+TEST(TraceTest, WhyOfGoldenSessions) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(TRACE_DIR)) {
+    if (entry.path().extension() != ".why") continue;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    const trace::run r = trace::read_run(
+        process::read_file(std::string(SESSIONS_DIR) + "/" + name + ".out"), {.keep_steps = true});
+    EXPECT_EQ(trace::why(r), process::read_file(entry.path().string()));
+    ++count;
+  }
+  EXPECT_GE(count, 2);
+}
+
+// A run that ends in the panel, or by a fatal end, has no line for the cycle whose
+// controller step never came.
+TEST(TraceTest, WhyHasNoLineForAStepThatNeverCame) {
+  struct ended_case {
+    const char* name;
+    const char* input;
+    std::size_t lines;
+  };
+  const ended_case cases[] = {
+      {"the answer n", "e\nn\n", 1},
+      {"the end of input in the second panel", "e\ny\nf\n", 1},
+      {"a malformed number in the first panel", "f\n1__0\n", 0},
+      {"the end of input at the first question", "e\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const trace::run r =
+        trace::read_run(process::run_elevator(c.input).output, {.keep_steps = true});
+    EXPECT_EQ(r.steps.size(), c.lines);
+    const std::string lines = trace::why(r);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')), c.lines);
+  }
 }
 
 std::size_t count_of(const std::string& text, const std::regex& pattern) {
@@ -287,6 +327,14 @@ TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ",
        "",
        0},
+      {"--why with --requests", {"--why", "--requests", run_file}, "", {}, summary, "", 0},
+      {"--svg - with --why",
+       {"--svg", "-", "--why", run_file},
+       "",
+       {},
+       "",
+       "elevator-trace: --svg - draws on standard output, where --why would go too\n" + try_help,
+       2},
       {"--svg - with --requests",
        {"--svg", "-", "--requests", run_file},
        "",

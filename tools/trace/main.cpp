@@ -17,6 +17,7 @@
 #include "drawing.hpp"
 #include "reader.hpp"
 #include "summary.hpp"
+#include "why.hpp"
 
 namespace {
 
@@ -36,6 +37,10 @@ constexpr std::string_view help =
     "      --cycles=FROM:TO   draw only cycles FROM to TO (either may be left out)\n"
     "      --requests         also list every served request with its wait, and the\n"
     "                         cycle from which the elevator rests\n"
+    "      --why              also explain every controller step: a line per cycle,\n"
+    "                         'cycle N: RULE: ', the conditions that held with the\n"
+    "                         requests behind them, and for each row above the rule in\n"
+    "                         its table the first condition that failed\n"
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
     "\n"
@@ -45,6 +50,7 @@ constexpr std::string_view help =
     "  elevator-trace --svg run.svg --cycles 1000:1200 run.txt\n"
     "  elevator-trace --svg - run.txt > run.svg\n"
     "  elevator < witnesses/up-0.session | elevator-trace --requests\n"
+    "  elevator < session.txt | elevator-trace --why\n"
     "\n"
     "Exit status: 0 when the run was read, 2 when it is not the output of a run, it\n"
     "cannot be read, a file cannot be written, or the options are wrong.\n";
@@ -69,10 +75,11 @@ int main(int argc, char** argv) {
   std::optional<std::string> svg_path;
   std::optional<std::string> window;
   trace::reading what;
-  enum : int { svg_option = 1, cycles_option, requests_option };
+  enum : int { svg_option = 1, cycles_option, requests_option, why_option };
   const option options[] = {{"svg", required_argument, nullptr, svg_option},
                             {"requests", no_argument, nullptr, requests_option},
                             {"cycles", required_argument, nullptr, cycles_option},
+                            {"why", no_argument, nullptr, why_option},
                             cli::help_entry,
                             cli::version_entry,
                             cli::end_entry};
@@ -80,6 +87,7 @@ int main(int argc, char** argv) {
     switch (result) {
       case svg_option: svg_path = optarg; break;
       case requests_option: what.keep_requests = true; break;
+      case why_option: what.keep_steps = true; break;
       case cycles_option:
         window = optarg;
         if (!parse_window(optarg, what)) {
@@ -93,8 +101,9 @@ int main(int argc, char** argv) {
   if (argc - optind > 1) cli::usage_error("extra operand '" + std::string(argv[optind + 1]) + "'");
   if (window && !svg_path) cli::usage_error("--cycles chooses what --svg draws; give --svg too");
   const bool drawing_to_output = svg_path && *svg_path == "-";
-  if (drawing_to_output && what.keep_requests) {
-    cli::usage_error("--svg - draws on standard output, where --requests would go too");
+  if (drawing_to_output && (what.keep_requests || what.keep_steps)) {
+    cli::usage_error(std::string("--svg - draws on standard output, where ") +
+                     (what.keep_requests ? "--requests" : "--why") + " would go too");
   }
   const bool from_standard_input = optind == argc || std::string_view(argv[optind]) == "-";
   const std::string input_name = from_standard_input ? "standard input" : argv[optind];
@@ -117,7 +126,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (svg_path) cli::write_file(*svg_path, trace::svg(r));
-    cli::write_output(trace::summary(r) + (what.keep_requests ? trace::requests(r) : ""));
+    cli::write_output(trace::summary(r) + (what.keep_requests ? trace::requests(r) : "") +
+                      (what.keep_steps ? trace::why(r) : ""));
   } catch (const trace::rejection& reason) {
     cli::fail("line " + std::to_string(reason.line) +
               ": not the output of an elevator run: " + reason.what);

@@ -349,11 +349,18 @@ run read_run_from(reader& in, const reading& what) {
   r.start = read_report(in);
   r.last = r.start;
   status latest = r.start;
+  bool door_closing = false;  // as the controller's flag starts
   for (std::int64_t cycle = 1; !in.at_end(); ++cycle) {
     book.begin_cycle(cycle, latest);
     const bool panel_ended = read_panel(in, book, latest, cycle);
     r.last = latest;
     if (!panel_ended) break;
+    // The controller step begins from the state the panel left.
+    const rule_table::situation from{latest.floor, latest.direction, latest.motor,
+                                     latest.door,  door_closing,     latest.pressed};
+    const controller_package::rule fired = rule_table::described_rule(rule_table::values_of(from));
+    ++r.rules_fired[static_cast<std::size_t>(fired)];
+    if (what.keep_steps) r.steps.push_back({cycle, from, fired});
     // The controller step and the cabin step, at most one line each.
     if (in.next_is("=Controller= ")) {
       const auto* const line = std::find_if(controller_lines.begin(), controller_lines.end(),
@@ -363,6 +370,9 @@ run read_run_from(reader& in, const reading& what) {
       const std::string_view said =
           texts::controller_lines[static_cast<std::size_t>(line - controller_lines.begin())];
       if (said == texts::stops_to_serve || said == texts::stops_at_end) ++r.stops;
+      if (said == texts::closes_half) door_closing = true;
+      if (said == texts::opens_half_going_up || said == texts::opens_half_going_down)
+        door_closing = false;
       if (said == texts::opens_fully_going_up || said == texts::opens_fully_going_down)
         ++r.openings;
     }

@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+#include "control/controller_package.hpp"
+#include "control/rule_table.hpp"
 #include "model/direction_package.hpp"
 #include "model/door_package.hpp"
 #include "model/floor_package.hpp"
@@ -68,6 +70,14 @@ struct drawing_data {
   std::vector<request> requests;  // in the order of their presses
 };
 
+// A controller step: its cycle, the state it began from as the rules see it, and the
+// rule that the rule table's description picks there.
+struct step {
+  std::int64_t cycle;
+  rule_table::situation from;
+  controller_package::rule fired;
+};
+
 struct run {
   status start;
   status last;  // what the last status report read showed
@@ -80,6 +90,8 @@ struct run {
   bool drawn = false;
   drawing_data drawing;
   std::vector<request> cleared;  // kept only when asked for, in the order of clearing
+  std::array<std::int64_t, controller_package::rule_count> rules_fired{};
+  std::vector<step> steps;  // kept only when asked for
   // The cycle at whose end the elevator came to rest (motor stopped, door closed,
   // nothing pressed) and stayed so to the end of the run, or -1.
   std::int64_t at_rest_from = -1;
@@ -89,6 +101,7 @@ struct run {
 struct reading {
   bool keep_drawing = false;
   bool keep_requests = false;
+  bool keep_steps = false;
   std::int64_t from = 1;
   std::int64_t to = std::numeric_limits<std::int64_t>::max();
 };

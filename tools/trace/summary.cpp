@@ -47,6 +47,15 @@ std::string summary(const run& r) {
            ", pressed in cycle " + std::to_string(q.pressed_in);
   }
   out += r.pending.empty() ? " none\n" : "\n";
+  out += "rules fired:";
+  bool any = false;
+  for (std::size_t index = 0; index < r.rules_fired.size(); ++index) {
+    if (r.rules_fired[index] == 0) continue;
+    out += "\n  " + std::string(rule_table::rows[index].identifier) + ": " +
+           std::to_string(r.rules_fired[index]);
+    any = true;
+  }
+  out += any ? "\n" : " none\n";
   return out;
 }
 

@@ -1,0 +1,97 @@
+#include "why.hpp"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace trace {
+
+namespace {
+
+using rule_table::term;
+
+// A term as it stands: its phrase when true, and when false.
+struct phrases {
+  std::string_view when_true;
+  std::string_view when_false;
+};
+constexpr std::array<phrases, rule_table::term_count> term_phrases = {{
+    {"motor running", "motor stopped"},
+    {"door open", "door not open"},
+    {"door half", "door not half"},
+    {"door closed", "door not closed"},
+    {"door closing", "door opening"},
+    {"going up", "going down"},
+    {"request here for going up", "no request here for going up"},
+    {"request here for going down", "no request here for going down"},
+    {"requests above", "no requests above"},
+    {"requests below", "no requests below"},
+    {"the landing button here for the other way", "no landing button here for the other way"},
+}};
+
+// The pressed buttons behind a request term that holds: "floor 5, down 6".
+std::string requests_behind(term t, const rule_table::situation& s) {
+  const auto here = static_cast<std::size_t>(s.floor);
+  const bool going_up = s.direction == direction_package::direction_type::UP;
+  std::string names;
+  for (const texts::button_texts& kind : texts::buttons) {
+    const auto k = static_cast<std::size_t>(kind.kind);
+    for (std::size_t f = 0; f < rule_table::floors; ++f) {
+      if (!s.pressed[k][f]) continue;
+      bool behind = false;
+      switch (t) {
+        case term::request_here_up: behind = f == here && kind.kind != button_kind::down; break;
+        case term::request_here_down: behind = f == here && kind.kind != button_kind::up; break;
+        case term::request_above: behind = f > here; break;
+        case term::request_below: behind = f < here; break;
+        case term::other_way_here:
+          behind = f == here && kind.kind == (going_up ? button_kind::down : button_kind::up);
+          break;
+        default: break;
+      }
+      if (!behind) continue;
+      names += names.empty() ? "" : ", ";
+      names += std::string(kind.name) + " " + std::to_string(f);
+    }
+  }
+  return names;
+}
+
+// The term as it stands in the situation, with the requests behind it when it holds.
+std::string stands(term t, bool value, const rule_table::situation& s) {
+  const phrases& p = term_phrases[static_cast<std::size_t>(t)];
+  if (!value) return std::string(p.when_false);
+  const std::string behind = requests_behind(t, s);
+  return std::string(p.when_true) + (behind.empty() ? "" : ": " + behind);
+}
+
+}  // namespace
+
+std::string why_line(const step& s) {
+  const rule_table::term_values values = rule_table::values_of(s.from);
+  const rule_table::row& fired = rule_table::row_of(s.fired);
+  std::string line =
+      "cycle " + std::to_string(s.cycle) + ": " + std::string(fired.identifier) + ":";
+  for (std::size_t at = 0; at < fired.length; ++at) {
+    const term t = fired.path[at].on;
+    line += (at == 0 ? " " : "; ") + stands(t, values[static_cast<std::size_t>(t)], s.from);
+  }
+  // The rows above it in its table, each with the first condition that failed.
+  for (const rule_table::row& above : rule_table::rows) {
+    if (above.name == fired.name) break;
+    if (above.in != fired.in) continue;
+    const term t = above.path[rule_table::first_failed(above, values)].on;
+    line += "; not " + std::string(above.identifier) + ": " +
+            stands(t, values[static_cast<std::size_t>(t)], s.from);
+  }
+  return line + "\n";
+}
+
+std::string why(const run& r) {
+  std::string out;
+  for (const step& s : r.steps)
+    out += why_line(s);
+  return out;
+}
+
+}  // namespace trace
