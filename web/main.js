@@ -2,7 +2,7 @@
 // tool's reader; the controls change it through the pipe, and the view shows it.
 
 import * as pipe from "./pipe.js";
-import { buildBuilding, render, renderState } from "./view.js";
+import { buildBuilding, buildWhy, render, renderState } from "./view.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -116,6 +116,7 @@ globalThis.createTrace().then((reader) => {
   state.reader = reader;
   state.texts = JSON.parse(reader.UTF8ToString(reader._program_texts()));
   buildBuilding(state.texts, type);
+  buildWhy(JSON.parse(reader.UTF8ToString(reader._rule_tables())));
   wire();
   const address = /^#s=([A-Za-z0-9_-]*)$/.exec(location.hash);
   if (address) replay(pipe.fromBase64url(address[1]));

@@ -12,6 +12,7 @@
 #include "model/texts.hpp"
 #include "reader.hpp"
 #include "summary.hpp"
+#include "why.hpp"
 
 namespace {
 
@@ -82,6 +83,48 @@ EMSCRIPTEN_KEEPALIVE const char* trace_status(const char* text, int length) {
         ",\"direction\":" + quoted(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
         ",\"door\":" + quoted(texts::door_images[static_cast<std::size_t>(s.door)]) +
         ",\"pressed\":{" + pressed + "}}";
+  } catch (...) {
+    result.clear();
+  }
+  return result.c_str();
+}
+
+// The controller's rules as their five tables, as JSON: {"tables": [NAME, ...], "rules":
+// [{"rule": NAME, "table": T, "sentence": TEXT, "path": [CONDITION, ...]}, ...]}.
+EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
+  const std::string tables = json_list(rule_table::table_names, quoted);
+  const std::string rules = json_list(rule_table::rows, [](const rule_table::row& r) {
+    std::string path = "[";
+    for (std::size_t at = 0; at < r.length; ++at)
+      path += (at > 0 ? "," : "") + quoted(trace::asked(r.path[at]));
+    return "{\"rule\":" + quoted(r.identifier) +
+           ",\"table\":" + std::to_string(static_cast<int>(r.in)) +
+           ",\"sentence\":" + quoted(r.sentence) + ",\"path\":" + path + "]}";
+  });
+  result = "{\"tables\":" + tables + ",\"rules\":" + rules + "}";
+  return result.c_str();
+}
+
+// Why the last controller step of the run so far did what it did, as JSON: {"cycle": N,
+// "rule": NAME, "held": [CONDITION, ...], "above": [{"rule": NAME, "failed": CONDITION},
+// ...]}; empty before the first step, or when the text is not a run.
+EMSCRIPTEN_KEEPALIVE const char* trace_why(const char* text, int length) {
+  try {
+    const trace::run r = trace::read_run(text_of(text, length), {.keep_steps = true});
+    if (r.steps.empty()) {
+      result.clear();
+      return result.c_str();
+    }
+    const trace::explanation e = trace::explain(r.steps.back());
+    std::string above = "[";
+    for (const auto& [row, failed] : e.above) {
+      above += (above.size() > 1 ? "," : "") + std::string("{\"rule\":") + quoted(row->identifier) +
+               ",\"failed\":" + quoted(failed) + "}";
+    }
+    result = "{\"cycle\":" + std::to_string(r.steps.back().cycle) +
+             ",\"rule\":" + quoted(e.fired->identifier) + ",\"held\":" +
+             json_list(e.held, [](const std::string& held) { return quoted(held); }) +
+             ",\"above\":" + above + "]}";
   } catch (...) {
     result.clear();
   }

@@ -63,6 +63,62 @@ export function buildBuilding(texts, press) {
   }
 }
 
+// The controller's rules as their five tables, a row each: its name, what it does, and
+// the conditions on its path.
+export function buildWhy(tables) {
+  const why = $("why");
+  tables.tables.forEach((name, index) => {
+    const table = document.createElement("table");
+    table.className = "rules";
+    const caption = document.createElement("caption");
+    caption.textContent = name;
+    table.append(caption);
+    for (const rule of tables.rules.filter((r) => r.table === index)) {
+      const row = table.insertRow();
+      row.id = `rule-${rule.rule}`;
+      const name = row.insertCell();
+      name.className = "name";
+      name.textContent = rule.rule;
+      const sentence = document.createElement("span");
+      sentence.className = "sentence";
+      sentence.textContent = rule.sentence;
+      name.append(sentence);
+      const conditions = row.insertCell();
+      conditions.className = "conditions";
+      conditions.textContent = rule.path.join(", ");
+      row.dataset.path = rule.path.join(", ");
+    }
+    why.append(table);
+  });
+}
+
+// The last controller step: its rule highlighted with its conditions as they held, and
+// the rows above it in its table marked with the first condition that failed.
+function showWhy(state) {
+  const answer = ask(state.reader, "_trace_why", state.run.output);
+  const step = answer ? JSON.parse(answer) : null;
+  const why = $("why");
+  for (const row of why.querySelectorAll("tr")) {
+    row.classList.remove("fired", "passed-over");
+    row.querySelector(".conditions").textContent = row.dataset.path;
+  }
+  why.dataset.rule = step ? step.rule : "";
+  if (!step) {
+    $("why-step").textContent = "No controller step yet: the first runs when the panel ends.";
+    return;
+  }
+  const fired = $(`rule-${step.rule}`);
+  fired.classList.add("fired");
+  fired.querySelector(".conditions").textContent = step.held.map((c) => `\u2713 ${c}`).join("; ");
+  for (const above of step.above) {
+    const row = $(`rule-${above.rule}`);
+    row.classList.add("passed-over");
+    row.querySelector(".conditions").textContent = `\u2717 ${above.failed}`;
+  }
+  $("why-step").textContent =
+    `Cycle ${step.cycle}: ${step.rule}, ${fired.querySelector(".sentence").textContent}.`;
+}
+
 // What the page is doing, for the page and its tests: loading, running, waiting for the
 // page's next byte, or ended.
 function phase(state) {
@@ -153,6 +209,7 @@ function showDiagram(state, text) {
   if (cycles === state.drawnCycles && !state.run.ended) return;
   state.drawnCycles = cycles;
   $("diagram").innerHTML = ask(state.reader, "_trace_svg", state.run.output);
+  showWhy(state);
   $("summary").textContent = ask(state.reader, "_trace_summary", state.run.output);
 }
 

@@ -67,23 +67,36 @@ std::string stands(term t, bool value, const rule_table::situation& s) {
 
 }  // namespace
 
-std::string why_line(const step& s) {
+std::string_view asked(const rule_table::condition& c) {
+  const phrases& p = term_phrases[static_cast<std::size_t>(c.on)];
+  return c.holds ? p.when_true : p.when_false;
+}
+
+explanation explain(const step& s) {
   const rule_table::term_values values = rule_table::values_of(s.from);
-  const rule_table::row& fired = rule_table::row_of(s.fired);
-  std::string line =
-      "cycle " + std::to_string(s.cycle) + ": " + std::string(fired.identifier) + ":";
-  for (std::size_t at = 0; at < fired.length; ++at) {
-    const term t = fired.path[at].on;
-    line += (at == 0 ? " " : "; ") + stands(t, values[static_cast<std::size_t>(t)], s.from);
+  explanation e{&rule_table::row_of(s.fired), {}, {}};
+  for (std::size_t at = 0; at < e.fired->length; ++at) {
+    const term t = e.fired->path[at].on;
+    e.held.push_back(stands(t, values[static_cast<std::size_t>(t)], s.from));
   }
   // The rows above it in its table, each with the first condition that failed.
   for (const rule_table::row& above : rule_table::rows) {
-    if (above.name == fired.name) break;
-    if (above.in != fired.in) continue;
+    if (above.name == e.fired->name) break;
+    if (above.in != e.fired->in) continue;
     const term t = above.path[rule_table::first_failed(above, values)].on;
-    line += "; not " + std::string(above.identifier) + ": " +
-            stands(t, values[static_cast<std::size_t>(t)], s.from);
+    e.above.emplace_back(&above, stands(t, values[static_cast<std::size_t>(t)], s.from));
   }
+  return e;
+}
+
+std::string why_line(const step& s) {
+  const explanation e = explain(s);
+  std::string line =
+      "cycle " + std::to_string(s.cycle) + ": " + std::string(e.fired->identifier) + ":";
+  for (std::size_t at = 0; at < e.held.size(); ++at)
+    line += (at == 0 ? " " : "; ") + e.held[at];
+  for (const auto& [above, failed] : e.above)
+    line += "; not " + std::string(above->identifier) + ": " + failed;
   return line + "\n";
 }
 

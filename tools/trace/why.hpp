@@ -5,6 +5,9 @@
 // them, and for each row above it in its table the first condition that failed.
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "run.hpp"
 
@@ -14,7 +17,19 @@ namespace trace {
 // keep_steps.
 std::string why(const run& r);
 
+// One step explained: its rule, its conditions as they stood (all held), and each row
+// above it in its table with the first condition that failed, as it stood.
+struct explanation {
+  const rule_table::row* fired;
+  std::vector<std::string> held;
+  std::vector<std::pair<const rule_table::row*, std::string>> above;
+};
+explanation explain(const step& s);
+
 // The line of one step.
 std::string why_line(const step& s);
+
+// A condition of a rule's path as the rule asks for it: "going up", "no requests above".
+std::string_view asked(const rule_table::condition& c);
 
 }  // namespace trace

@@ -203,3 +203,30 @@ test("a session of 1000 cycles through the address, against the native program",
   console.log(`1000 cycles: ${inPage} ms in the page, its loading included; ${nativeMs.toFixed(1)} ms natively`);
   await page.close();
 });
+
+// The why panel names the rule of the last controller step as elevator-trace --why does,
+// with its conditions, and marks the rows above it in its table.
+test("the why panel explains the last controller step as the trace tool does", async () => {
+  const page = await browser.newPage();
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.equal(await page.getAttribute("#why", "data-rule"), "");
+  for (const selector of ["#down-3", "#next", "#next", "#next", "#next", "#next", "#next"]) {
+    await page.click(selector);
+    await page.waitForSelector("body[data-state=waiting]");
+  }
+  const session = Buffer.from(await sessionOf(page), "latin1");
+  const traced = execFileSync(traceTool, ["--why"], { input: Buffer.from(native(session).output, "latin1") })
+    .toString("latin1").split("\n").filter((line) => /^cycle \d+: /.test(line));
+  const last = traced[traced.length - 1];
+  const [, cycle, rule] = /^cycle (\d+): ([a-z_]+): /.exec(last);
+  assert.equal(await page.getAttribute("#why", "data-rule"), rule);
+  assert.equal(await page.getAttribute(`#rule-${rule}`, "class"), "fired");
+  assert.match(await page.textContent("#why-step"), new RegExp(`^Cycle ${cycle}: ${rule}, `));
+  // Every row above it in the trace tool's line is marked with the condition that failed.
+  for (const [, above, failed] of last.matchAll(/; not ([a-z_]+): ([^;]+)/g)) {
+    assert.equal(await page.getAttribute(`#rule-${above}`, "class"), "passed-over");
+    assert.equal(await page.textContent(`#rule-${above} .conditions`), `\u2717 ${failed}`);
+  }
+  await page.close();
+});
