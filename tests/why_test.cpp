@@ -80,7 +80,7 @@ TEST(WhyTest, TheRuleNamedForEveryCycleIsTheControllersChoice) {
     if (seed % 2 == 0) arguments.insert(arguments.begin(), "--keep-to-restriction");
     std::string session = process::run_program(SESSION_BINARY, arguments, "").output;
     if (seed % 5 == 0) session.resize(session.size() * 7 / 10);  // ends in a panel
-    if (seed % 7 == 0) session = "e\ny\nu\n16#F:\n" + session;   // a malformed number
+    if (seed % 7 == 0) session.insert(0, "e\ny\nu\n16#F:\n");    // a malformed number
     std::string output;
     const std::vector<rule> chosen = run_noting_rules(session, output);
     const trace::run r = trace::read_run(output, {.keep_steps = true});

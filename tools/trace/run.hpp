@@ -73,9 +73,9 @@ struct drawing_data {
 // A controller step: its cycle, the state it began from as the rules see it, and the
 // rule that the rule table's description picks there.
 struct step {
-  std::int64_t cycle;
+  std::int64_t cycle = 0;
   rule_table::situation from;
-  controller_package::rule fired;
+  controller_package::rule fired{};
 };
 
 struct run {
