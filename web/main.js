@@ -1,6 +1,8 @@
 // The playground's wiring: one state object holds the run, the timer and the trace
 // tool's reader; the controls change it through the pipe, and the view shows it.
 
+import { fingerprint } from "./fingerprint.js";
+import { linkOf, readLink } from "./link.js";
 import * as pipe from "./pipe.js";
 import { buildBuilding, buildWhy, render, renderState } from "./view.js";
 
@@ -14,16 +16,38 @@ const state = {
   shown: null,       // the last status the building showed
   drawnCycles: -1,   // the cycles the diagram holds
   frame: 0,          // the animation frame a render waits for
+  addressKept: false,  // a link that was not read stays in the address
+  written: "",       // the address as the page last wrote it
+  writtenFor: "",    // the session length and end the address was written for
 };
 
+function note(text) {
+  $("link-note").hidden = !text;
+  $("link-note").textContent = text;
+}
+
+// The address follows the run: every byte the program was given, and whether the input
+// was ended on purpose; never over a link that was not read, nor past what a link holds.
 function keepSessionInAddress() {
-  if (state.run) history.replaceState(null, "", `#s=${pipe.toBase64url(state.run.session)}`);
+  const r = state.run;
+  if (!r || state.addressKept) return;
+  const version = `${r.session.length}${r.inputEnded ? "&end" : ""}`;
+  if (version === state.writtenFor) return;  // nothing new was read
+  state.writtenFor = version;
+  const link = linkOf(r.session, r.inputEnded, fingerprint);
+  if (link === null) {
+    note("The run is too long for a link: the address keeps its start. Download the session to keep it all.");
+    return;
+  }
+  if (link === state.written) return;
+  state.written = link;
+  history.replaceState(null, "", link);
 }
 
 // Shows the state: at once when asked to, and in the next frame otherwise.
 function changed(now) {
   if (state.run && state.run.ended) stopRunning();
-  if (state.run && state.run.waiting) keepSessionInAddress();
+  keepSessionInAddress();
   if (now) {
     cancelAnimationFrame(state.frame);
     state.frame = 0;
@@ -38,7 +62,26 @@ function changed(now) {
 }
 
 const type = (keys) => pipe.type(state, keys, changed);
+
+// A building button: at " Continue? " it first answers y, so that its keys reach the
+// panel they are meant for.
+function press(keys) {
+  const r = state.run;
+  if (!r || r.ended || pipe.stepping(r)) return;
+  if (r.waiting && pipe.atQuestion(state)) type(`${state.texts.continue_answer}\n`);
+  type(keys);
+}
+
+// "stop": answers n at the next " Continue? ", ending the panel first if it is open.
+function stop() {
+  const r = state.run;
+  if (!r || r.ended) return;
+  stopRunning();
+  const no = "n\n";
+  type(pipe.atQuestion(state) ? no : `${state.texts.end_selection}\n${no}`);
+}
 const start = () => {
+  state.writtenFor = "";
   state.shown = null;
   state.drawnCycles = -1;
   return pipe.start(state, changed);
@@ -69,11 +112,34 @@ function download(name, bytes) {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
-// The whole session at once, then the end of the input, as a pipe gives it.
-function replay(bytes) {
+// A link's session at once, as a pipe gives it; then the program waits for more, unless
+// the link says the input was ended.
+function replay(bytes, ended) {
   start();
   type(bytes);
-  pipe.endInput(state, changed);
+  if (ended) pipe.endInput(state, changed);
+}
+
+// Opens what the address holds: a session to replay, or a plain word on why not.
+function openAddress() {
+  const link = readLink(location.hash);
+  state.addressKept = false;
+  note("");
+  if (link.kind === "bad") {
+    state.addressKept = true;
+    note(`This link does not hold a session: ${link.reason}. A new run starts; the address is kept as it was until you start again.`);
+    start();
+    return;
+  }
+  if (link.kind === "none") {
+    start();
+    return;
+  }
+  state.written = location.hash;
+  if (link.fingerprint !== null && link.fingerprint !== fingerprint) {
+    note(`This link was made by another build of the program (${link.fingerprint}; this page is ${fingerprint}): it is replayed under this page's rules.`);
+  }
+  replay(link.bytes, link.ended);
 }
 
 function wire() {
@@ -82,8 +148,17 @@ function wire() {
   $("pause").addEventListener("click", stopRunning);
   $("rate").addEventListener("change", () => { if (state.timer) startRunning(); });
   $("end-input").addEventListener("click", () => pipe.endInput(state, changed));
+  $("stop").addEventListener("click", stop);
+  window.addEventListener("hashchange", () => {
+    if (location.hash === state.written) return;
+    stopRunning();
+    openAddress();
+  });
   $("restart").addEventListener("click", () => {
     stopRunning();
+    state.addressKept = false;
+    state.written = "";
+    note("");
     history.replaceState(null, "", location.pathname + location.search);
     start();
   });
@@ -105,7 +180,7 @@ function wire() {
     if (event.ctrlKey && event.key === "d") pipe.endInput(state, changed);
     else if (event.ctrlKey || event.metaKey || event.altKey) return;
     else if (event.key === "Enter") type("\n");
-    else if (event.key.length === 1) type(event.key);
+    else if ([...event.key].length === 1) type([...new TextEncoder().encode(event.key)]);
     else return;
     event.preventDefault();
   });
@@ -115,10 +190,8 @@ function wire() {
 globalThis.createTrace().then((reader) => {
   state.reader = reader;
   state.texts = JSON.parse(reader.UTF8ToString(reader._program_texts()));
-  buildBuilding(state.texts, type);
+  buildBuilding(state.texts, press);
   buildWhy(JSON.parse(reader.UTF8ToString(reader._rule_tables())));
   wire();
-  const address = /^#s=([A-Za-z0-9_-]*)$/.exec(location.hash);
-  if (address) replay(pipe.fromBase64url(address[1]));
-  else start();
+  openAddress();
 });

@@ -13,10 +13,6 @@ export const textOf = (bytes) => {
   }
   return text;
 };
-export const toBase64url = (bytes) =>
-  btoa(textOf(bytes)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
-export const fromBase64url = (text) =>
-  bytesOf(atob(text.replace(/-/g, "+").replace(/_/g, "/")));
 
 function newRun() {
   return {

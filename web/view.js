@@ -134,7 +134,14 @@ export function renderState(state) {
   document.body.dataset.state = phase(state);
   const idle = !r || r.ended || !r.waiting;
   for (const id of ["next", "run"]) $(id).disabled = idle;
-  $("end-input").disabled = !r || r.ended;
+  for (const id of ["end-input", "stop", "pause"]) $(id).disabled = !r || r.ended;
+  // The building takes no press once the run has ended, nor while a file is stepped
+  // through, whose bytes come first.
+  const stepping = !!r && !r.ended && r.pendingAt < r.pending.length;
+  $("stepping-note").hidden = !stepping;
+  for (const b of document.querySelectorAll("#building button, #cabin-panel button")) {
+    b.disabled = !r || r.ended || stepping;
+  }
 }
 
 function showTranscript(state, text) {

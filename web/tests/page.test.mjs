@@ -68,7 +68,7 @@ async function pageState(page) {
 }
 
 async function sessionOf(page) {
-  return page.evaluate(() => atob(location.hash.slice(3).replace(/-/g, "+").replace(/_/g, "/")));
+  return page.evaluate(() => atob(location.hash.slice(3).split("&")[0].replace(/-/g, "+").replace(/_/g, "/")));
 }
 
 test("clicking through a session shows what the native program writes on the same keys", async () => {
@@ -153,7 +153,7 @@ test("a session file opened in the page is stepped through cycle by cycle", asyn
 
 test("the page is laid out for a phone", async () => {
   const page = await browser.newPage({ viewport: { width: 375, height: 667 } });
-  await page.goto(`${base}#s=${base64url(Buffer.from("d\n3\ne\ny\nf\n5\ne\ny\ne\ny\n"))}`);
+  await page.goto(`${base}#s=${base64url(Buffer.from("d\n3\ne\ny\nf\n5\ne\ny\ne\ny\n"))}&end`);
   await page.waitForSelector("body[data-state=ended]");
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   assert.ok(overflow <= 0, `the page is ${overflow} pixels wider than the screen`);
@@ -172,7 +172,7 @@ test("sessions opened through the address replay byte for byte", async () => {
     if (seed % 7 === 0) bytes = Buffer.concat([Buffer.from("u\n16#F:\n"), bytes]);
     if (seed % 11 === 0) bytes = Buffer.concat([Buffer.from("\f\n"), bytes]);
     const expected = native(bytes);
-    await page.goto(`${base}?seed=${seed}#s=${base64url(bytes)}`);
+    await page.goto(`${base}?seed=${seed}#s=${base64url(bytes)}&end`);
     await page.waitForSelector("body[data-state=ended]");
     const shown = await pageState(page);
     assert.equal(shown.transcript, expected.output, `seed ${seed}`);
@@ -228,5 +228,157 @@ test("the why panel explains the last controller step as the trace tool does", a
     assert.equal(await page.getAttribute(`#rule-${above}`, "class"), "passed-over");
     assert.equal(await page.textContent(`#rule-${above} .conditions`), `\u2717 ${failed}`);
   }
+  await page.close();
+});
+
+// A page that fails the test on any error the page throws.
+async function watchedPage(options = {}) {
+  const page = await browser.newPage(options);
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  page.checkErrors = () => assert.deepEqual(errors, []);
+  return page;
+}
+
+const linkOf = (bytes, marks = "") => `${base}#s=${base64url(bytes)}${marks}`;
+const transcriptOf = (page) => page.textContent("#transcript");
+
+test("a link puts the user back where they were: it replays, then waits for more", async () => {
+  const bytes = Buffer.from("d\n3\ne\ny\nf\n5\ne\ny\n");
+  const page = await watchedPage();
+  await page.goto(linkOf(bytes));
+  await page.waitForSelector("body[data-state=waiting]");
+  const native_output = native(bytes).output;
+  // The native program, at the end of its input there, ends the prompt's line.
+  assert.equal((await transcriptOf(page)) + "\n", native_output);
+  // A reload in the middle of a run comes back to the same place.
+  await page.click("#up-2");
+  await page.waitForSelector("body[data-state=waiting]");
+  const before = await transcriptOf(page);
+  await page.reload();
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.equal(await transcriptOf(page), before);
+  assert.match(page.url(), /&v=[0-9a-f]{8}$/);
+  // Input ended on purpose is kept in the link, which then shows the same end.
+  await page.click("#end-input");
+  await page.waitForSelector("body[data-state=ended]");
+  assert.match(page.url(), /&end&v=/);
+  const ended = await transcriptOf(page);
+  await page.reload();
+  await page.waitForSelector("body[data-state=ended]");
+  assert.equal(await transcriptOf(page), ended);
+  assert.match(await page.textContent("#ended"), /END_OF_INPUT_ERROR/);
+  page.checkErrors();
+  await page.close();
+});
+
+test("links with padding, the standard alphabet and %-escapes are read", async () => {
+  // Bytes whose base64 holds + and / and needs padding, at every length modulo 3.
+  for (const bytes of [Buffer.from("e\ny\n\xfb\xff\n", "latin1"), Buffer.from("e\ny\n\xfb\xff\xbe\n", "latin1"),
+                       Buffer.from("e\ny\n\xfb\xff\xbe\xfa\n", "latin1")]) {
+    const standard = bytes.toString("base64");
+    for (const data of [standard, encodeURIComponent(standard), standard.replace(/=+$/, ""), base64url(bytes)]) {
+      const page = await watchedPage();
+      await page.goto(`${base}#s=${data}`);
+      await page.waitForSelector("body[data-state=waiting]");
+      assert.equal((await transcriptOf(page)) + "\n", native(bytes).output, data);
+      page.checkErrors();
+      await page.close();
+    }
+  }
+});
+
+test("a bad link says so plainly and leaves a working page and the address as it was", async () => {
+  for (const [hash, reason] of [["#s=Z", "its length is not that of base64"],
+                                ["#s=", "it is empty"],
+                                ["#s=a%2", "its %-escapes are not valid"],
+                                ["#s=ab!d", "it holds characters that are not base64"],
+                                ["#s=abc===", "its length is not that of base64"],
+                                [`#s=${"A".repeat(1500000)}`, "it holds more than a link may: 1 MiB of session"]]) {
+    const page = await watchedPage();
+    await page.goto(`${base}${hash}`);
+    await page.waitForSelector("body[data-state=waiting]");
+    assert.equal(await page.textContent("#link-note"),
+                 `This link does not hold a session: ${reason}. A new run starts; the address is kept as it was until you start again.`);
+    await page.click("#floor-3");
+    await page.waitForSelector("body[data-state=waiting]");
+    assert.equal(await page.evaluate(() => location.hash.length), hash.length);
+    page.checkErrors();
+    await page.close();
+  }
+});
+
+test("a link pasted into an open page replays; one from another build says so", async () => {
+  const page = await watchedPage();
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  const bytes = Buffer.from("f\n4\ne\ny\n");
+  await page.evaluate((hash) => { location.hash = hash; }, `#s=${base64url(bytes)}&v=00000000`);
+  await page.waitForFunction(() => document.getElementById("transcript").textContent.includes("FLOOR button           4"));
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.equal((await transcriptOf(page)) + "\n", native(bytes).output);
+  assert.match(await page.textContent("#link-note"), /^This link was made by another build of the program \(00000000; this page is [0-9a-f]{8}\)/);
+  page.checkErrors();
+  await page.close();
+});
+
+test("a file stepped through keeps the building waiting, and the address holds every byte read", async () => {
+  const page = await watchedPage();
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  const bytes = Buffer.from("f\n3\ne\nn\n");
+  await page.setInputFiles("#open-session", { name: "s.session", mimeType: "text/plain", buffer: Buffer.from("f\n3\ne\ny\ne\nn\n") });
+  await page.waitForFunction(() => document.getElementById("transcript").textContent.endsWith(" Continue? "));
+  assert.equal(await page.isDisabled("#floor-6"), true);
+  assert.equal(await page.isVisible("#stepping-note"), true);
+  await page.click("#floor-6", { force: true });  // nothing reaches the program
+  await page.click("#next");
+  await page.waitForFunction(() => document.getElementById("transcript").textContent.split(" Continue? ").length === 3);
+  await page.click("#next");
+  await page.waitForSelector("body[data-state=ended]");
+  // Every byte the program read, up to the answer that ended it.
+  assert.equal(await sessionOf(page), "f\n3\ne\ny\ne\nn");
+  assert.equal(native(Buffer.from(await sessionOf(page), "latin1")).status, 0);
+  // The same with a file that ends the run at its last byte.
+  await page.click("#restart");
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.setInputFiles("#open-session", { name: "t.session", mimeType: "text/plain", buffer: bytes });
+  await page.waitForFunction(() => document.getElementById("transcript").textContent.endsWith(" Continue? "));
+  await page.click("#next");
+  await page.waitForSelector("body[data-state=ended]");
+  assert.equal(await sessionOf(page), "f\n3\ne\nn");
+  assert.equal(native(Buffer.from(await sessionOf(page), "latin1")).status, 0);
+  assert.equal(await page.isDisabled("#floor-6"), true);
+  page.checkErrors();
+  await page.close();
+});
+
+test("a press at the question answers y first; keys go as UTF-8; stop ends with status 0", async () => {
+  const page = await watchedPage();
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.focus("#transcript");
+  await page.keyboard.type("e");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("transcript").textContent.endsWith(" Continue? "));
+  await page.click("#floor-3");
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.equal(await sessionOf(page), "e\ny\nf\n3\n");
+  // A character beyond a byte is its UTF-8 bytes, as a terminal sends them: no selection.
+  // As a keyboard with the letter sends it: one key event, the character as its key.
+  await page.dispatchEvent("#transcript", "keydown", { key: "\u0165" });
+  await page.focus("#transcript");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.equal(await sessionOf(page), "e\ny\nf\n3\n\xc5\xa5\n");
+  await page.click("#stop");
+  await page.waitForSelector("body[data-state=ended]");
+  assert.match(await page.textContent("#ended"), /status 0/);
+  for (const selector of ["#floor-3", "#up-0", "#next", "#run", "#stop"]) {
+    assert.equal(await page.isDisabled(selector), true, selector);
+  }
+  const expected = native(Buffer.from(await sessionOf(page), "latin1"));
+  assert.equal(await transcriptOf(page), expected.output);
+  page.checkErrors();
   await page.close();
 });

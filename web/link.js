@@ -1,0 +1,50 @@
+// The address as a link to a session: "#s=" and the bytes typed in base64url, "&end" when
+// the input was ended on purpose, and "&v=" with the fingerprint of the build that made
+// it. A link is read as leniently as links are pasted (padding, the standard alphabet,
+// %-escapes) and refused with a plain reason when it holds no session.
+
+import { bytesOf, textOf } from "./pipe.js";
+
+// A session longer than this makes an address that browsers refuse.
+export const longestSession = 1 << 20;
+
+// What the address holds: {kind: "none"}, {kind: "bad", reason}, or {kind: "session",
+// bytes, ended, fingerprint}.
+export function readLink(hash) {
+  if (!hash.startsWith("#s=")) return { kind: "none" };
+  const [data, ...marks] = hash.slice(3).split("&");
+  const ended = marks.includes("end");
+  const fingerprint = marks.find((mark) => mark.startsWith("v="))?.slice(2) ?? null;
+  const tooLong = { kind: "bad", reason: "it holds more than a link may: 1 MiB of session" };
+  if (data.length > longestSession * 4) return tooLong;
+  let text;
+  try {
+    text = decodeURIComponent(data);
+  } catch {
+    return { kind: "bad", reason: "its %-escapes are not valid" };
+  }
+  if (text.length === 0) return { kind: "bad", reason: "it is empty" };
+  const padding = /=*$/.exec(text)[0].length;
+  const digits = text.slice(0, text.length - padding).replace(/-/g, "+").replace(/_/g, "/");
+  if (!/^[A-Za-z0-9+/]*$/.test(digits)) {
+    return { kind: "bad", reason: "it holds characters that are not base64" };
+  }
+  if (padding > 2 || digits.length % 4 === 1 || (padding > 0 && (digits.length + padding) % 4 !== 0)) {
+    return { kind: "bad", reason: "its length is not that of base64" };
+  }
+  const padded = digits + "=".repeat((4 - (digits.length % 4)) % 4);
+  let bytes;
+  try {
+    bytes = bytesOf(atob(padded));
+  } catch {
+    return { kind: "bad", reason: "it is not base64" };
+  }
+  return bytes.length > longestSession ? tooLong : { kind: "session", bytes, ended, fingerprint };
+}
+
+// The link of a session, or null when the session is too long for one.
+export function linkOf(session, ended, fingerprint) {
+  if (session.length > longestSession) return null;
+  const digits = btoa(textOf(session)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  return `#s=${digits}${ended ? "&end" : ""}&v=${fingerprint}`;
+}
