@@ -14,8 +14,17 @@ export const textOf = (bytes) => {
   return text;
 };
 
+// The program gives the browser back its thread after running this long, so that the
+// page stays live during a long replay; and a run that writes more than the page can
+// hold is stopped.
+const yieldAfterMs = 40;
+export const largestOutput = 64 << 20;
+
 function newRun() {
   return {
+    since: performance.now(),  // when the program last got the thread
+    yielding: false,  // the program's next read gives the thread back first
+    tooLarge: false,  // stopped: more output than the page holds
     session: [],     // every byte typed, in order
     queue: [],       // bytes typed that the program has not read yet
     next: 0,         // the next byte of the queue to read
@@ -41,8 +50,12 @@ export function atQuestion(state, r = state.run) {
 // The byte the program reads next, at once: from what was typed, or from the session
 // being stepped through (up to the next " Continue? " unless released); -1 at the end
 // of the input, -2 when the page has nothing for it yet.
-function takeByte(state, r) {
-  if (r !== state.run) return -2;
+function takeByte(state, r, mayYield = true) {
+  if (r !== state.run || r.ended) return -2;
+  if (mayYield && performance.now() - r.since > yieldAfterMs) {
+    r.yielding = true;
+    return -2;
+  }
   if (r.next < r.queue.length) return r.queue[r.next++];
   const held = atQuestion(state, r) && r.releasedAt !== r.output.length;
   if (r.pendingAt < r.pending.length && !held) {
@@ -55,8 +68,17 @@ function takeByte(state, r) {
 
 // The program's read when the page has nothing for it: waits until the page types.
 function readByte(state, r, changed) {
-  if (r !== state.run) return new Promise(() => {});  // a run left behind never goes on
-  const byte = takeByte(state, r);
+  // A run left behind, or stopped, never goes on.
+  if (r !== state.run || r.ended) return new Promise(() => {});
+  if (r.yielding) {
+    r.yielding = false;
+    return new Promise((resolve) => setTimeout(() => {
+      r.since = performance.now();
+      changed(false);
+      resolve(readByte(state, r, changed));
+    }, 0));
+  }
+  const byte = takeByte(state, r, false);
   if (byte !== -2) return Promise.resolve(byte);
   return new Promise((resolve) => {
     r.waiting = resolve;
@@ -68,8 +90,9 @@ function readByte(state, r, changed) {
 function wake(state, changed) {
   const r = state.run;
   if (!r || !r.waiting) return;
-  const byte = takeByte(state, r);
+  const byte = takeByte(state, r, false);
   if (byte === -2) return;
+  r.since = performance.now();
   const resolve = r.waiting;
   r.waiting = null;
   changed(true);
@@ -77,7 +100,13 @@ function wake(state, changed) {
 }
 
 function write(state, r, descriptor, bytes, changed) {
-  if (r !== state.run) return;
+  if (r !== state.run || r.ended) return;
+  if (descriptor !== 2 && r.output.length + bytes.length > largestOutput) {
+    r.tooLarge = true;
+    r.ended = true;
+    changed(true);
+    return;
+  }
   const into = descriptor === 2 ? r.errors : r.output;
   for (let i = 0; i < bytes.length; ++i) into.push(bytes[i]);
   changed(false);
@@ -141,6 +170,9 @@ export function stepThrough(state, bytes, changed) {
   r.pending = bytes;
   wake(state, changed);
 }
+
+// True while the program still has typed bytes to read, as in a replay.
+export const replaying = (r) => !!r && !r.ended && !r.waiting && r.next < r.queue.length;
 
 // True while a session file is being stepped through.
 export const stepping = (r) => r.pendingAt < r.pending.length;

@@ -2,7 +2,7 @@
 // run as it stands. The building, the diagram and the summary come from the trace tool's
 // reader (trace.js), which reads what the program wrote as elevator-trace does.
 
-import { textOf } from "./pipe.js";
+import { largestOutput, replaying, textOf } from "./pipe.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -224,6 +224,19 @@ export function render(state) {
   renderState(state);
   const r = state.run;
   if (!r || !state.reader) return;
+  // A replay shows how far it has come, and the rest once it is through.
+  const progress = $("progress");
+  progress.hidden = !replaying(r);
+  if (replaying(r)) {
+    progress.textContent = `Replaying: ${r.next} of ${r.queue.length} bytes read, ${r.output.length} written.`;
+    return;
+  }
+  if (r.tooLarge) {
+    $("transcript").textContent = "";
+    $("ended").hidden = false;
+    $("ended").textContent = `This run is too large for the page: it writes more than ${largestOutput >> 20} MiB. Download the session and run it natively: elevator < session.txt`;
+    return;
+  }
   const text = textOf(r.output);
   showTranscript(state, text);
   $("report").textContent = textOf(r.errors);

@@ -382,3 +382,34 @@ test("a press at the question answers y first; keys go as UTF-8; stop ends with 
   page.checkErrors();
   await page.close();
 });
+
+// A long replay gives the browser its thread back and shows how far it has come; a run
+// that writes more than the page holds is stopped with a plain word, and its session can
+// still be downloaded.
+test("a replay too large for the page stops plainly, and the page stays live meanwhile", async () => {
+  const cycles = 200000;  // some 69 MB of output from 800 KB typed
+  const bytes = Buffer.from("e\ny\n".repeat(cycles));
+  const page = await watchedPage();
+  await page.goto(linkOf(bytes));
+  await page.waitForSelector("#progress:not([hidden])", { timeout: 20000 });
+  // The longest the page went without a frame while the program ran.
+  const longestGap = await page.evaluate(() => new Promise((resolve) => {
+    let last = performance.now();
+    let longest = 0;
+    const frame = () => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+      if (document.body.dataset.state === "running") requestAnimationFrame(frame);
+      else resolve(longest);
+    };
+    requestAnimationFrame(frame);
+  }));
+  assert.ok(longestGap < 1000, `the page went ${longestGap} ms without a frame`);
+  await page.waitForSelector("body[data-state=ended]", { timeout: 120000 });
+  assert.match(await page.textContent("#ended"), /^This run is too large for the page: it writes more than 64 MiB\./);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-session")]);
+  assert.equal((await readFile(await download.path())).length, bytes.length);
+  page.checkErrors();
+  await page.close();
+});
