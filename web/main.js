@@ -19,7 +19,31 @@ const state = {
   addressKept: false,  // a link that was not read stays in the address
   written: "",       // the address as the page last wrote it
   writtenFor: "",    // the session length and end the address was written for
+  branch: null,      // after a step back: the session stepped back from, and its cycles
 };
+
+// The cycles the run has completed.
+const completed = () => (state.run ? state.run.questions : 0);
+
+// Where cycle k of the branch ends in its session: after the answer that begins cycle
+// k + 1 and the line feeds after it, which the next panel skips.
+function endOfCycle(branch, k) {
+  if (k === 0) return 0;
+  let end = branch.answered[k - 1];
+  while (end < branch.session.length && branch.session[end] === 10) ++end;
+  return end;
+}
+
+// Goes to the end of cycle k of the branch: its session replayed up to the answer that
+// begins cycle k + 1, where the program waits for the panel.
+function goTo(k) {
+  const branch = state.branch ?? { session: state.run.session.slice(), answered: state.run.answered.slice() };
+  const cycle = Math.max(0, Math.min(k, branch.answered.length));
+  stopRunning();
+  start();
+  state.branch = branch;
+  type(branch.session.slice(0, endOfCycle(branch, cycle)));
+}
 
 function note(text) {
   $("link-note").hidden = !text;
@@ -62,12 +86,18 @@ function changed(now) {
 }
 
 const type = (keys) => pipe.type(state, keys, changed);
+// Keys typed at the transcript start a new branch, as a press does.
+const typeAtTheTranscript = (keys) => {
+  state.branch = null;
+  type(keys);
+};
 
 // A building button: at " Continue? " it first answers y, so that its keys reach the
 // panel they are meant for.
 function press(keys) {
   const r = state.run;
   if (!r || r.ended || pipe.stepping(r)) return;
+  state.branch = null;  // a press starts a new branch: the later cycles are dropped
   if (r.waiting && pipe.atQuestion(state)) type(`${state.texts.continue_answer}\n`);
   type(keys);
 }
@@ -90,8 +120,20 @@ const start = () => {
 function nextCycle() {
   const r = state.run;
   if (!r || r.ended) return;
-  if (pipe.stepping(r)) pipe.release(state, changed);
-  else type(`${state.texts.end_selection}\n${state.texts.continue_answer}\n`);
+  const b = state.branch;
+  if (pipe.stepping(r)) {
+    pipe.release(state, changed);
+  } else if (b && completed() < b.answered.length) {
+    // The branch's next cycle, from where the run stands.
+    type(b.session.slice(endOfCycle(b, completed()), endOfCycle(b, completed() + 1)));
+  } else {
+    state.branch = null;
+    type(`${state.texts.end_selection}\n${state.texts.continue_answer}\n`);
+  }
+}
+
+function previousCycle() {
+  if (state.run && completed() > 0) goTo(completed() - 1);
 }
 function stopRunning() {
   clearInterval(state.timer);
@@ -144,6 +186,18 @@ function openAddress() {
 
 function wire() {
   $("next").addEventListener("click", nextCycle);
+  $("previous").addEventListener("click", previousCycle);
+  $("timeline").addEventListener("change", (event) => goTo(Number(event.target.value)));
+  document.addEventListener("keydown", (event) => {
+    // Keys typed into the transcript go to the program, and so do those of a control.
+    if (event.target.closest?.("#transcript, input, select, textarea")) return;
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    if (event.key === "n") nextCycle();
+    else if (event.key === "p") previousCycle();
+    else if (event.key === " ") (state.timer ? stopRunning : startRunning)();
+    else return;
+    event.preventDefault();
+  });
   $("run").addEventListener("click", startRunning);
   $("pause").addEventListener("click", stopRunning);
   $("rate").addEventListener("change", () => { if (state.timer) startRunning(); });
@@ -179,8 +233,8 @@ function wire() {
     // Ctrl-D ends the input, as at a terminal.
     if (event.ctrlKey && event.key === "d") pipe.endInput(state, changed);
     else if (event.ctrlKey || event.metaKey || event.altKey) return;
-    else if (event.key === "Enter") type("\n");
-    else if ([...event.key].length === 1) type([...new TextEncoder().encode(event.key)]);
+    else if (event.key === "Enter") typeAtTheTranscript("\n");
+    else if ([...event.key].length === 1) typeAtTheTranscript([...new TextEncoder().encode(event.key)]);
     else return;
     event.preventDefault();
   });

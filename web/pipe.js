@@ -25,6 +25,9 @@ function newRun() {
     since: performance.now(),  // when the program last got the thread
     yielding: false,  // the program's next read gives the thread back first
     tooLarge: false,  // stopped: more output than the page holds
+    read: 0,         // bytes the program has read
+    questions: 0,    // " Continue? " asked so far: the cycles completed
+    answered: [],    // answered[k]: the bytes read once question k + 1 was answered
     session: [],     // every byte typed, in order
     queue: [],       // bytes typed that the program has not read yet
     next: 0,         // the next byte of the queue to read
@@ -56,14 +59,21 @@ function takeByte(state, r, mayYield = true) {
     r.yielding = true;
     return -2;
   }
-  if (r.next < r.queue.length) return r.queue[r.next++];
+  if (r.next < r.queue.length) return handed(state, r, r.queue[r.next++]);
   const held = atQuestion(state, r) && r.releasedAt !== r.output.length;
   if (r.pendingAt < r.pending.length && !held) {
     const byte = r.pending[r.pendingAt++];
     r.session.push(byte);
-    return byte;
+    return handed(state, r, byte);
   }
   return r.inputEnded ? -1 : -2;
+}
+
+// Counts a byte the program reads, and where in the session each question was answered.
+function handed(state, r, byte) {
+  ++r.read;
+  if (r.questions > 0 && atQuestion(state, r)) r.answered[r.questions - 1] = r.read;
+  return byte;
 }
 
 // The program's read when the page has nothing for it: waits until the page types.
@@ -109,6 +119,7 @@ function write(state, r, descriptor, bytes, changed) {
   }
   const into = descriptor === 2 ? r.errors : r.output;
   for (let i = 0; i < bytes.length; ++i) into.push(bytes[i]);
+  if (descriptor !== 2 && atQuestion(state, r)) ++r.questions;
   changed(false);
 }
 

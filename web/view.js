@@ -135,6 +135,14 @@ export function renderState(state) {
   const idle = !r || r.ended || !r.waiting;
   for (const id of ["next", "run"]) $(id).disabled = idle;
   for (const id of ["end-input", "stop", "pause"]) $(id).disabled = !r || r.ended;
+  // The cycle the run stands at, of the branch's when the run stepped back.
+  const cycle = r ? r.questions : 0;
+  const of = state.branch ? state.branch.answered.length : cycle;
+  document.body.dataset.cycle = String(cycle);
+  $("cycle-shown").textContent = state.branch ? `${cycle} of ${of}` : String(cycle);
+  $("timeline").max = String(Math.max(of, cycle));
+  $("timeline").value = String(cycle);
+  $("previous").disabled = !r || cycle === 0 || (!r.waiting && !r.ended);
   // The building takes no press once the run has ended, nor while a file is stepped
   // through, whose bytes come first.
   const stepping = !!r && !r.ended && r.pendingAt < r.pending.length;

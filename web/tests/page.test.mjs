@@ -413,3 +413,46 @@ test("a replay too large for the page stops plainly, and the page stays live mea
   page.checkErrors();
   await page.close();
 });
+
+test("stepping back and forth replays the same cycles, and a press starts a new branch", async () => {
+  const page = await watchedPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  const waitForCycle = (n) => page.waitForFunction(
+    (k) => document.body.dataset.cycle === String(k) && document.body.dataset.state === "waiting", n);
+  for (const selector of ["#floor-3", "#next", "#down-5", "#next", "#next", "#next"]) {
+    await page.click(selector);
+    await page.waitForSelector("body[data-state=waiting]");
+  }
+  await waitForCycle(4);
+  const atFour = await transcriptOf(page);
+  const sessionAtFour = await sessionOf(page);
+  await page.click("#previous");
+  await waitForCycle(3);
+  await page.click("#previous");
+  await waitForCycle(2);
+  // Cycle 2 as the native program writes it on the bytes read so far.
+  const sessionAtTwo = await sessionOf(page);
+  assert.ok(sessionAtFour.startsWith(sessionAtTwo));
+  assert.equal((await transcriptOf(page)) + "\n", native(Buffer.from(sessionAtTwo, "latin1")).output);
+  assert.match(await page.textContent("#cycle-shown"), /^2 of 4$/);
+  // Forward again: the very same cycles. Keys work outside the transcript.
+  await page.click("#next");
+  await waitForCycle(3);
+  await page.keyboard.press("n");
+  await waitForCycle(4);
+  assert.equal(await transcriptOf(page), atFour);
+  assert.equal(await sessionOf(page), sessionAtFour);
+  await page.keyboard.press("p");
+  await waitForCycle(3);
+  // A press on the way back drops the later cycles: next cycle now runs a new one.
+  await page.click("#up-0");
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.click("#next");
+  await waitForCycle(4);
+  const branched = await sessionOf(page);
+  assert.ok(branched.endsWith("u\n0\ne\ny\n"), JSON.stringify(branched));
+  assert.equal((await transcriptOf(page)) + "\n", native(Buffer.from(branched, "latin1")).output);
+  page.checkErrors();
+  await page.close();
+});
