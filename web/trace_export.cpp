@@ -138,13 +138,14 @@ EMSCRIPTEN_KEEPALIVE const char* program_texts() {
   const std::string buttons = json_list(texts::buttons, [](const texts::button_texts& kind) {
     return "{\"name\":" + quoted(kind.name) +
            ",\"selection\":" + quoted(std::string(1, kind.selection)) +
-           ",\"first\":" + std::to_string(kind.first) + ",\"last\":" + std::to_string(kind.last) +
-           "}";
+           ",\"prompt\":" + quoted(kind.prompt) + ",\"first\":" + std::to_string(kind.first) +
+           ",\"last\":" + std::to_string(kind.last) + "}";
   });
   result = "{\"buttons\":" + buttons +
            ",\"end_selection\":" + quoted(std::string(1, texts::end_selection)) +
            ",\"continue_answer\":" + quoted(std::string(1, texts::continue_answer)) +
            ",\"continue_prompt\":" + quoted(texts::continue_prompt) +
+           ",\"selection_prompt\":" + quoted(texts::selection_prompt) +
            ",\"actors\":" + json_list(texts::actors, quoted) + "}";
   return result.c_str();
 }

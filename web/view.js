@@ -128,10 +128,26 @@ function phase(state) {
   return r.waiting ? "waiting" : "running";
 }
 
+// What the program waits for, from the prompt it wrote last.
+function waitingFor(state) {
+  const r = state.run;
+  if (!r || r.ended || !r.waiting) return "";
+  const text = textOf(r.output.slice(-64));
+  if (text.endsWith(state.texts.continue_prompt)) {
+    return "The program waits for the answer to \u201c Continue? \u201d: y goes on, anything else ends the run.";
+  }
+  if (text.endsWith(state.texts.selection_prompt)) {
+    return "The program waits for a selection at the panel: f, u, d, or e to end the panel.";
+  }
+  const kind = state.texts.buttons.find((k) => text.endsWith(k.prompt));
+  return kind ? `The program waits for a ${kind.name} button's number, ${kind.first} to ${kind.last}.` : "";
+}
+
 // The state and the controls that follow it; cheap enough to show at once.
 export function renderState(state) {
   const r = state.run;
   document.body.dataset.state = phase(state);
+  $("waiting-for").textContent = state.texts ? waitingFor(state) : "";
   const idle = !r || r.ended || !r.waiting;
   for (const id of ["next", "run"]) $(id).disabled = idle;
   for (const id of ["end-input", "stop", "pause"]) $(id).disabled = !r || r.ended;
@@ -223,9 +239,22 @@ function showDiagram(state, text) {
   const cycles = text.split(state.texts.continue_prompt).length - 1;
   if (cycles === state.drawnCycles && !state.run.ended) return;
   state.drawnCycles = cycles;
-  $("diagram").innerHTML = ask(state.reader, "_trace_svg", state.run.output);
   showWhy(state);
-  $("summary").textContent = ask(state.reader, "_trace_summary", state.run.output);
+  const link = $("download-diagram");
+  if (cycles === 0) {
+    $("diagram").textContent = "The diagram begins with the first cycle: it draws the cabin's way, cycles across and floors up.";
+    $("summary").textContent = "";
+    link.hidden = true;
+    return;
+  }
+  const drawing = ask(state.reader, "_trace_svg", state.run.output);
+  $("diagram").innerHTML = drawing;
+  URL.revokeObjectURL(link.href);
+  link.href = URL.createObjectURL(new Blob([drawing], { type: "image/svg+xml" }));
+  link.hidden = false;
+  // The trace tool speaks of the end of a run; while it goes on, that is now.
+  const summary = ask(state.reader, "_trace_summary", state.run.output);
+  $("summary").textContent = state.run.ended ? summary : summary.replace("pending at the end:", "pending now:");
 }
 
 export function render(state) {

@@ -456,3 +456,35 @@ test("stepping back and forth replays the same cycles, and a press starts a new 
   page.checkErrors();
   await page.close();
 });
+
+test("the page says what the program waits for, and the diagram explains itself", async () => {
+  const page = await watchedPage({ viewport: { width: 375, height: 667 } });
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.match(await page.textContent("#diagram"), /^The diagram begins with the first cycle/);
+  assert.match(await page.textContent("#waiting-for"), /a selection at the panel/);
+  await page.focus("#transcript");
+  await page.keyboard.type("u");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("waiting-for").textContent.includes("up button's number, 0 to 5"));
+  await page.keyboard.type("2");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("e");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("waiting-for").textContent.includes("the answer to"));
+  await page.keyboard.type("y");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.waitForFunction(() => document.querySelector("#diagram svg") !== null);
+  assert.match(await page.textContent("#summary"), /pending now:/);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-diagram")]);
+  const saved = (await readFile(await download.path())).toString();
+  assert.match(saved, /^<\?xml[^]*<\/svg>\n$/);
+  assert.match(saved, /Elevator run: 1 cycle</);
+  // On a phone every button is at least 44 pixels tall.
+  const lowest = await page.evaluate(() => Math.min(...[...document.querySelectorAll("button")]
+    .filter((b) => b.offsetParent !== null).map((b) => b.getBoundingClientRect().height)));
+  assert.ok(lowest >= 44, `a button is ${lowest} pixels tall`);
+  page.checkErrors();
+  await page.close();
+});
