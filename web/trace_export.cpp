@@ -65,24 +65,42 @@ EMSCRIPTEN_KEEPALIVE const char* trace_summary(const char* text, int length) {
 // What the last status report of the run so far shows, as JSON: {"floor": 0, "motor":
 // "STOPPED", "direction": "UP", "door": "OPEN", "pressed": {"floor": [3], "up": [],
 // "down": []}}; empty when the text is not a run, or not yet one.
+}  // extern "C"
+
+namespace {
+
+// A status as JSON: {"floor": 0, "motor": "STOPPED", "direction": "UP", "door": "OPEN",
+// "pressed": {"floor": [3], "up": [], "down": []}}.
+std::string status_json(const trace::status& s) {
+  std::string pressed;
+  for (const texts::button_texts& kind : texts::buttons) {
+    std::string floors;
+    for (int f = kind.first; f <= kind.last; ++f) {
+      if (!s.pressed[static_cast<std::size_t>(kind.kind)][static_cast<std::size_t>(f)]) continue;
+      floors += (floors.empty() ? "" : ",") + std::to_string(f);
+    }
+    pressed += (pressed.empty() ? "" : ",") + quoted(kind.name) + ":[" + floors + "]";
+  }
+  return "{\"floor\":" + std::to_string(s.floor) +
+         ",\"motor\":" + quoted(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
+         ",\"direction\":" +
+         quoted(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
+         ",\"door\":" + quoted(texts::door_images[static_cast<std::size_t>(s.door)]) +
+         ",\"pressed\":{" + pressed + "}}";
+}
+
+}  // namespace
+
+extern "C" {
+
+// What the last status report of the run so far shows, and what the report at the end
+// of the cycle before showed, as JSON: {"now": STATUS, "before": STATUS, "cycles": N};
+// empty when the text is not a run, or not yet one.
 EMSCRIPTEN_KEEPALIVE const char* trace_status(const char* text, int length) {
   try {
-    const trace::status s = trace::read_run(text_of(text, length)).last;
-    std::string pressed;
-    for (const texts::button_texts& kind : texts::buttons) {
-      std::string floors;
-      for (int f = kind.first; f <= kind.last; ++f) {
-        if (!s.pressed[static_cast<std::size_t>(kind.kind)][static_cast<std::size_t>(f)]) continue;
-        floors += (floors.empty() ? "" : ",") + std::to_string(f);
-      }
-      pressed += (pressed.empty() ? "" : ",") + quoted(kind.name) + ":[" + floors + "]";
-    }
-    result =
-        "{\"floor\":" + std::to_string(s.floor) +
-        ",\"motor\":" + quoted(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
-        ",\"direction\":" + quoted(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
-        ",\"door\":" + quoted(texts::door_images[static_cast<std::size_t>(s.door)]) +
-        ",\"pressed\":{" + pressed + "}}";
+    const trace::run r = trace::read_run(text_of(text, length));
+    result = "{\"now\":" + status_json(r.last) + ",\"before\":" + status_json(r.before_last_cycle) +
+             ",\"cycles\":" + std::to_string(r.cycles) + "}";
   } catch (...) {
     result.clear();
   }

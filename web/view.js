@@ -215,7 +215,8 @@ function showEnd(state) {
 function showBuilding(state) {
   const answer = ask(state.reader, "_trace_status", state.run.output);
   if (answer) state.shown = JSON.parse(answer);
-  const s = state.shown;
+  const s = state.shown?.now;
+  const before = state.shown && state.shown.cycles > 0 ? state.shown.before : null;
   for (const floor of floorsOf(kind(state.texts, "floor"))) {
     const cabin = $(`cabin-${floor}`);
     cabin.hidden = !s || s.floor !== floor;
@@ -226,12 +227,22 @@ function showBuilding(state) {
   }
   for (const k of state.texts.buttons) {
     for (const floor of floorsOf(k)) {
-      $(`${k.name}-${floor}`).classList.toggle("lit", !!s && s.pressed[k.name].includes(floor));
+      const lit = !!s && s.pressed[k.name].includes(floor);
+      const button = $(`${k.name}-${floor}`);
+      button.classList.toggle("lit", lit);
+      // Lit or cleared since the end of the cycle before.
+      button.classList.toggle("changed", !!before && before.pressed[k.name].includes(floor) !== lit);
     }
   }
   $("machine").textContent = s
     ? `Floor ${s.floor}, motor ${s.motor}, direction ${s.direction}, door ${s.door}`
     : "";
+  // What the last cycle changed, and the presses since.
+  const changes = before
+    ? ["floor", "motor", "direction", "door"].filter((what) => s[what] !== before[what])
+      .map((what) => `${what} ${before[what]} \u2192 ${s[what]}`)
+    : [];
+  $("changes").textContent = changes.length ? `Since the cycle before: ${changes.join(", ")}.` : "";
 }
 
 // The diagram and the summary, drawn again only when a cycle was added or the run ended.

@@ -348,7 +348,9 @@ run read_run_from(reader& in, const reading& what) {
   bookkeeper book(r, what);
   r.start = read_report(in);
   r.last = r.start;
+  r.before_last_cycle = r.start;
   status latest = r.start;
+  status end_of_last_cycle = r.start;
   bool door_closing = false;  // as the controller's flag starts
   for (std::int64_t cycle = 1; !in.at_end(); ++cycle) {
     book.begin_cycle(cycle, latest);
@@ -379,6 +381,8 @@ run read_run_from(reader& in, const reading& what) {
     if (in.take(moves_up) || in.take(moves_down)) ++r.moves;
     latest = read_report(in);
     r.last = latest;
+    r.before_last_cycle = end_of_last_cycle;
+    end_of_last_cycle = latest;
     r.cycles = cycle;
     book.end_cycle(cycle, latest);
     if (!in.take(texts::continue_prompt)) {

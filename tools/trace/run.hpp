@@ -81,6 +81,10 @@ struct step {
 struct run {
   status start;
   status last;  // what the last status report read showed
+  // What the report at the end of the cycle before the last completed one showed (the
+  // first report, before the first cycle): what the last cycle changed is last's
+  // difference from it.
+  status before_last_cycle;
   std::int64_t cycles = 0;
   std::int64_t moves = 0;     // floors travelled
   std::int64_t stops = 0;     // of the motor

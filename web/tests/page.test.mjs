@@ -99,7 +99,8 @@ test("clicking through a session shows what the native program writes on the sam
   const last = shown.transcript.slice(shown.transcript.lastIndexOf("** System status **"));
   const floor = Number(/Floor -> +(\d)/.exec(last)[1]);
   assert.equal(await page.isVisible(`#cabin-${floor}`), true);
-  assert.equal(await page.getAttribute("#floor-6", "class"), /Enabled floor buttons ->.*6,/.test(last) ? "lit" : "");
+  assert.equal(await page.evaluate(() => document.getElementById("floor-6").classList.contains("lit")),
+               /Enabled floor buttons ->.*6,/.test(last));
   // The diagram is the trace tool's drawing of the run so far.
   assert.match(await page.innerHTML("#diagram"), /<svg[^>]*>.*Elevator run: \d+ cycles/s);
   if (screenshots) await page.screenshot({ path: path.join(screenshots, "playground-1280x800.png"), fullPage: true });
@@ -477,6 +478,10 @@ test("the page says what the program waits for, and the diagram explains itself"
   await page.waitForSelector("body[data-state=waiting]");
   await page.waitForFunction(() => document.querySelector("#diagram svg") !== null);
   assert.match(await page.textContent("#summary"), /pending now:/);
+  // What the cycle changed: the door began to close, and up 2 was pressed.
+  assert.equal(await page.textContent("#changes"), "Since the cycle before: door OPEN \u2192 HALF.");
+  assert.equal(await page.getAttribute("#up-2", "class"), "lit changed");
+  assert.equal((await page.getAttribute("#up-3", "class")) ?? "", "");
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-diagram")]);
   const saved = (await readFile(await download.path())).toString();
   assert.match(saved, /^<\?xml[^]*<\/svg>\n$/);
