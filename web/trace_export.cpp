@@ -1,10 +1,11 @@
 // The trace tool's reader, summary and drawing for the page, and the program's own texts:
-// what the program wrote so far goes in, text or JSON comes out. A result stays valid
-// until the next call.
+// what the program wrote so far is read once (trace_read), and each question asked of
+// it gives text or JSON. A result stays valid until the next call.
 
 #include <emscripten.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,16 @@ namespace {
 
 std::string result;
 
+// The run as the last trace_read read it, or why it is not one.
+std::optional<trace::run> read;
+std::string rejected;
+
 std::string_view text_of(const char* text, int length) {
   return {text, static_cast<std::size_t>(length)};
 }
 
 // A JSON string of the program's text, which holds no quote, backslash or control byte.
-std::string quoted(std::string_view text) {
+std::string json_string(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
@@ -39,30 +44,41 @@ std::string json_list(const List& items, Item item) {
 
 extern "C" {
 
-// The space-time diagram of the run so far, or an empty text when it is not a run.
-EMSCRIPTEN_KEEPALIVE const char* trace_svg(const char* text, int length) {
+// Reads what the program wrote so far, once for all that the page then asks of it.
+EMSCRIPTEN_KEEPALIVE void trace_read(const char* text, int length) {
+  read.reset();
+  rejected.clear();
   try {
-    result = trace::svg(trace::read_run(text_of(text, length), {.keep_drawing = true}));
-  } catch (...) {
-    result.clear();
-  }
-  return result.c_str();
-}
-
-// The summary of the run so far, and its requests one by one.
-EMSCRIPTEN_KEEPALIVE const char* trace_summary(const char* text, int length) {
-  try {
-    const trace::run r = trace::read_run(text_of(text, length), {.keep_requests = true});
-    result = trace::summary(r) + trace::requests(r);
+    read = trace::read_run(text_of(text, length),
+                           {.keep_drawing = true, .keep_requests = true, .keep_steps = true});
   } catch (const trace::rejection& reason) {
-    result = "line " + std::to_string(reason.line) + ": " + reason.what + "\n";
+    rejected = "line " + std::to_string(reason.line) + ": " + reason.what + "\n";
+  } catch (...) {
+    rejected.clear();
+  }
+}
+
+// The space-time diagram of the run read, or an empty text when it is not a run.
+EMSCRIPTEN_KEEPALIVE const char* trace_svg() {
+  try {
+    result = read ? trace::svg(*read) : "";
   } catch (...) {
     result.clear();
   }
   return result.c_str();
 }
 
-// What the last status report of the run so far shows, as JSON: {"floor": 0, "motor":
+// The summary of the run read and its requests one by one, or why it is not a run.
+EMSCRIPTEN_KEEPALIVE const char* trace_summary() {
+  try {
+    result = read ? trace::summary(*read) + trace::requests(*read) : rejected;
+  } catch (...) {
+    result.clear();
+  }
+  return result.c_str();
+}
+
+// What the last status report of the run read shows, as JSON: {"floor": 0, "motor":
 // "STOPPED", "direction": "UP", "door": "OPEN", "pressed": {"floor": [3], "up": [],
 // "down": []}}; empty when the text is not a run, or not yet one.
 }  // extern "C"
@@ -79,13 +95,13 @@ std::string status_json(const trace::status& s) {
       if (!s.pressed[static_cast<std::size_t>(kind.kind)][static_cast<std::size_t>(f)]) continue;
       floors += (floors.empty() ? "" : ",") + std::to_string(f);
     }
-    pressed += (pressed.empty() ? "" : ",") + quoted(kind.name) + ":[" + floors + "]";
+    pressed += (pressed.empty() ? "" : ",") + json_string(kind.name) + ":[" + floors + "]";
   }
   return "{\"floor\":" + std::to_string(s.floor) +
-         ",\"motor\":" + quoted(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
+         ",\"motor\":" + json_string(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
          ",\"direction\":" +
-         quoted(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
-         ",\"door\":" + quoted(texts::door_images[static_cast<std::size_t>(s.door)]) +
+         json_string(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
+         ",\"door\":" + json_string(texts::door_images[static_cast<std::size_t>(s.door)]) +
          ",\"pressed\":{" + pressed + "}}";
 }
 
@@ -93,12 +109,16 @@ std::string status_json(const trace::status& s) {
 
 extern "C" {
 
-// What the last status report of the run so far shows, and what the report at the end
+// What the last status report of the run read shows, and what the report at the end
 // of the cycle before showed, as JSON: {"now": STATUS, "before": STATUS, "cycles": N};
 // empty when the text is not a run, or not yet one.
-EMSCRIPTEN_KEEPALIVE const char* trace_status(const char* text, int length) {
+EMSCRIPTEN_KEEPALIVE const char* trace_status() {
+  if (!read) {
+    result.clear();
+    return result.c_str();
+  }
   try {
-    const trace::run r = trace::read_run(text_of(text, length));
+    const trace::run& r = *read;
     result = "{\"now\":" + status_json(r.last) + ",\"before\":" + status_json(r.before_last_cycle) +
              ",\"cycles\":" + std::to_string(r.cycles) + "}";
   } catch (...) {
@@ -110,39 +130,38 @@ EMSCRIPTEN_KEEPALIVE const char* trace_status(const char* text, int length) {
 // The controller's rules as their five tables, as JSON: {"tables": [NAME, ...], "rules":
 // [{"rule": NAME, "table": T, "sentence": TEXT, "path": [CONDITION, ...]}, ...]}.
 EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
-  const std::string tables = json_list(rule_table::table_names, quoted);
+  const std::string tables = json_list(rule_table::table_names, json_string);
   const std::string rules = json_list(rule_table::rows, [](const rule_table::row& r) {
     std::string path = "[";
     for (std::size_t at = 0; at < r.length; ++at)
-      path += (at > 0 ? "," : "") + quoted(trace::asked(r.path[at]));
-    return "{\"rule\":" + quoted(r.identifier) +
+      path += (at > 0 ? "," : "") + json_string(trace::asked(r.path[at]));
+    return "{\"rule\":" + json_string(r.identifier) +
            ",\"table\":" + std::to_string(static_cast<int>(r.in)) +
-           ",\"sentence\":" + quoted(r.sentence) + ",\"path\":" + path + "]}";
+           ",\"sentence\":" + json_string(r.sentence) + ",\"path\":" + path + "]}";
   });
   result = "{\"tables\":" + tables + ",\"rules\":" + rules + "}";
   return result.c_str();
 }
 
-// Why the last controller step of the run so far did what it did, as JSON: {"cycle": N,
+// Why the last controller step of the run read did what it did, as JSON: {"cycle": N,
 // "rule": NAME, "held": [CONDITION, ...], "above": [{"rule": NAME, "failed": CONDITION},
 // ...]}; empty before the first step, or when the text is not a run.
-EMSCRIPTEN_KEEPALIVE const char* trace_why(const char* text, int length) {
+EMSCRIPTEN_KEEPALIVE const char* trace_why() {
   try {
-    const trace::run r = trace::read_run(text_of(text, length), {.keep_steps = true});
-    if (r.steps.empty()) {
+    if (!read || read->steps.empty()) {
       result.clear();
       return result.c_str();
     }
-    const trace::explanation e = trace::explain(r.steps.back());
-    std::string above = "[";
-    for (const auto& [row, failed] : e.above) {
-      above += (above.size() > 1 ? "," : "") + std::string("{\"rule\":") + quoted(row->identifier) +
-               ",\"failed\":" + quoted(failed) + "}";
-    }
-    result = "{\"cycle\":" + std::to_string(r.steps.back().cycle) +
-             ",\"rule\":" + quoted(e.fired->identifier) + ",\"held\":" +
-             json_list(e.held, [](const std::string& held) { return quoted(held); }) +
-             ",\"above\":" + above + "]}";
+    const trace::step& last = read->steps.back();
+    const trace::explanation e = trace::explain(last);
+    const std::string above = json_list(e.above, [](const auto& row_failed) {
+      return "{\"rule\":" + json_string(row_failed.first->identifier) +
+             ",\"failed\":" + json_string(row_failed.second) + "}";
+    });
+    result = "{\"cycle\":" + std::to_string(last.cycle) +
+             ",\"rule\":" + json_string(e.fired->identifier) + ",\"held\":" +
+             json_list(e.held, [](const std::string& held) { return json_string(held); }) +
+             ",\"above\":" + above + "}";
   } catch (...) {
     result.clear();
   }
@@ -154,17 +173,17 @@ EMSCRIPTEN_KEEPALIVE const char* trace_why(const char* text, int length) {
 // and the actors that begin an announcement.
 EMSCRIPTEN_KEEPALIVE const char* program_texts() {
   const std::string buttons = json_list(texts::buttons, [](const texts::button_texts& kind) {
-    return "{\"name\":" + quoted(kind.name) +
-           ",\"selection\":" + quoted(std::string(1, kind.selection)) +
-           ",\"prompt\":" + quoted(kind.prompt) + ",\"first\":" + std::to_string(kind.first) +
+    return "{\"name\":" + json_string(kind.name) +
+           ",\"selection\":" + json_string(std::string(1, kind.selection)) +
+           ",\"prompt\":" + json_string(kind.prompt) + ",\"first\":" + std::to_string(kind.first) +
            ",\"last\":" + std::to_string(kind.last) + "}";
   });
   result = "{\"buttons\":" + buttons +
-           ",\"end_selection\":" + quoted(std::string(1, texts::end_selection)) +
-           ",\"continue_answer\":" + quoted(std::string(1, texts::continue_answer)) +
-           ",\"continue_prompt\":" + quoted(texts::continue_prompt) +
-           ",\"selection_prompt\":" + quoted(texts::selection_prompt) +
-           ",\"actors\":" + json_list(texts::actors, quoted) + "}";
+           ",\"end_selection\":" + json_string(std::string(1, texts::end_selection)) +
+           ",\"continue_answer\":" + json_string(std::string(1, texts::continue_answer)) +
+           ",\"continue_prompt\":" + json_string(texts::continue_prompt) +
+           ",\"selection_prompt\":" + json_string(texts::selection_prompt) +
+           ",\"actors\":" + json_list(texts::actors, json_string) + "}";
   return result.c_str();
 }
 

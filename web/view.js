@@ -6,14 +6,16 @@ import { largestOutput, replaying, textOf } from "./pipe.js";
 
 const $ = (id) => document.getElementById(id);
 
-// The reader's answer for what the program wrote: the text it returns.
-function ask(reader, name, bytes) {
+// The reader reads what the program wrote, once a render.
+function read(reader, bytes) {
   const at = reader._malloc(bytes.length + 1);
   reader.HEAPU8.set(bytes, at);
-  const answer = reader.UTF8ToString(reader[name](at, bytes.length));
+  reader._trace_read(at, bytes.length);
   reader._free(at);
-  return answer;
 }
+
+// The reader's answer about the run it read last.
+const ask = (reader, name) => reader.UTF8ToString(reader[name]());
 
 // The kinds of button and their floors: "floor", "up" and "down", from the program.
 const kind = (texts, name) => texts.buttons.find((k) => k.name === name);
@@ -95,7 +97,7 @@ export function buildWhy(tables) {
 // The last controller step: its rule highlighted with its conditions as they held, and
 // the rows above it in its table marked with the first condition that failed.
 function showWhy(state) {
-  const answer = ask(state.reader, "_trace_why", state.run.output);
+  const answer = ask(state.reader, "_trace_why");
   const step = answer ? JSON.parse(answer) : null;
   const why = $("why");
   for (const row of why.querySelectorAll("tr")) {
@@ -213,7 +215,7 @@ function showEnd(state) {
 // The building as the last status report shows it: the cabin at its floor with its door
 // and motor, and the lit buttons. Kept as it was while the output stands mid-report.
 function showBuilding(state) {
-  const answer = ask(state.reader, "_trace_status", state.run.output);
+  const answer = ask(state.reader, "_trace_status");
   if (answer) state.shown = JSON.parse(answer);
   const s = state.shown?.now;
   const before = state.shown && state.shown.cycles > 0 ? state.shown.before : null;
@@ -258,13 +260,13 @@ function showDiagram(state, text) {
     link.hidden = true;
     return;
   }
-  const drawing = ask(state.reader, "_trace_svg", state.run.output);
+  const drawing = ask(state.reader, "_trace_svg");
   $("diagram").innerHTML = drawing;
   URL.revokeObjectURL(link.href);
   link.href = URL.createObjectURL(new Blob([drawing], { type: "image/svg+xml" }));
   link.hidden = false;
   // The trace tool speaks of the end of a run; while it goes on, that is now.
-  const summary = ask(state.reader, "_trace_summary", state.run.output);
+  const summary = ask(state.reader, "_trace_summary");
   $("summary").textContent = state.run.ended ? summary : summary.replace("pending at the end:", "pending now:");
 }
 
@@ -286,6 +288,7 @@ export function render(state) {
     return;
   }
   const text = textOf(r.output);
+  read(state.reader, r.output);
   showTranscript(state, text);
   $("report").textContent = textOf(r.errors);
   showEnd(state);
