@@ -532,4 +532,53 @@ TEST(TraceTest, ARunReadInSmallPiecesIsTheSameRun) {
   EXPECT_EQ(trace::requests(slowly), trace::requests(whole));
 }
 
+// The page follows a run as the program writes it, fed the output each time the program
+// waits: at every such point the run followed is the run read whole up to there, and a
+// run fed a byte at a time is the same in the end.
+TEST(TraceTest, ARunFollowedPieceByPieceIsTheRunReadSoFar) {
+  const trace::reading all{.keep_drawing = true, .keep_requests = true, .keep_steps = true};
+  const auto same = [](const trace::run& followed, const trace::run& read) {
+    EXPECT_EQ(trace::summary(followed), trace::summary(read));
+    EXPECT_EQ(trace::requests(followed), trace::requests(read));
+    EXPECT_EQ(trace::svg(followed), trace::svg(read));
+    EXPECT_EQ(followed.last.pressed, read.last.pressed);
+    EXPECT_EQ(followed.before_last_cycle.pressed, read.before_last_cycle.pressed);
+    EXPECT_EQ(followed.last.door, read.last.door);
+    EXPECT_EQ(followed.steps.size(), read.steps.size());
+  };
+  const std::string prompts[] = {"Please enter your selection? ", " Continue? ",
+                                 "    Which floor button? ", "    Which up button? ",
+                                 "    Which down button? "};
+  for (const auto& entry : fs::directory_iterator(SESSIONS_DIR)) {
+    if (entry.path().extension() != ".out") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string text = process::read_file(entry.path().string());
+    trace::follower by_prompts(all);
+    std::size_t fed = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      for (const std::string& prompt : prompts) {
+        if (text.compare(at, prompt.size(), prompt) != 0) continue;
+        const std::size_t end = at + prompt.size();
+        by_prompts.feed(std::string_view(text).substr(fed, end - fed));
+        fed = end;
+        same(by_prompts.now(), trace::read_run(text.substr(0, end), all));
+      }
+    }
+    by_prompts.feed(std::string_view(text).substr(fed));
+    same(by_prompts.now(), trace::read_run(text, all));
+    trace::follower by_bytes(all);
+    for (const char c : text) by_bytes.feed(std::string_view(&c, 1));
+    same(by_bytes.now(), trace::read_run(text, all));
+  }
+  trace::follower after_the_end;
+  const std::string whole = process::read_file(SESSIONS_DIR "/whole_run.out");
+  after_the_end.feed(whole);
+  try {
+    after_the_end.feed("more\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const trace::rejection& reason) {
+    EXPECT_EQ(reason.line, 21U) << reason.what;
+  }
+}
+
 }  // namespace

@@ -42,9 +42,25 @@ export function readLink(hash) {
   return bytes.length > longestSession ? tooLong : { kind: "session", bytes, ended, fingerprint };
 }
 
+// The base64url digits of a session that only grows, kept from one link to the next: the
+// whole groups of three bytes are encoded once, and only the bytes after them again.
+const encoded = { session: null, bytes: 0, digits: "" };
+const base64url = (bytes) => btoa(textOf(bytes)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+
+function digitsOf(session) {
+  if (encoded.session !== session || encoded.bytes > session.length) {
+    Object.assign(encoded, { session, bytes: 0, digits: "" });
+  }
+  const whole = session.length - (session.length % 3);
+  if (whole > encoded.bytes) {
+    encoded.digits += base64url(session.slice(encoded.bytes, whole));
+    encoded.bytes = whole;
+  }
+  return encoded.digits + base64url(session.slice(whole));
+}
+
 // The link of a session, or null when the session is too long for one.
 export function linkOf(session, ended, fingerprint) {
   if (session.length > longestSession) return null;
-  const digits = btoa(textOf(session)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
-  return `#s=${digits}${ended ? "&end" : ""}&v=${fingerprint}`;
+  return `#s=${digitsOf(session)}${ended ? "&end" : ""}&v=${fingerprint}`;
 }

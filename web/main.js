@@ -14,7 +14,10 @@ const state = {
   reader: null,      // the trace tool's code (trace.js)
   texts: null,       // the program's texts, from the reader
   shown: null,       // the last status the building showed
-  drawnCycles: -1,   // the cycles the diagram holds
+  followed: null,    // the run the reader follows and the transcript shows
+  shownBytes: 0,     // how much of its output they have been given
+  drawFrame: 0,      // the animation frame the diagram waits for
+  drawnEnded: false, // whether the diagram was last drawn for a run that had ended
   frame: 0,          // the animation frame a render waits for
   addressKept: false,  // a link that was not read stays in the address
   written: "",       // the address as the page last wrote it
@@ -113,7 +116,6 @@ function stop() {
 const start = () => {
   state.writtenFor = "";
   state.shown = null;
-  state.drawnCycles = -1;
   return pipe.start(state, changed);
 };
 
@@ -219,13 +221,12 @@ function wire() {
   $("download-session").addEventListener("click",
     () => download("session.txt", state.run ? state.run.session : []));
   $("download-run").addEventListener("click",
-    () => download("run.txt", state.run ? state.run.output : []));
+    () => download("run.txt", state.run ? state.run.output.view() : []));
   $("open-session").addEventListener("change", async (event) => {
     const file = event.target.files[0];
     if (!file) return;
     stopRunning();
     state.shown = null;
-    state.drawnCycles = -1;
     pipe.stepThrough(state, Array.from(new Uint8Array(await file.arrayBuffer())), changed);
     event.target.value = "";
   });

@@ -14,6 +14,28 @@ export const textOf = (bytes) => {
   return text;
 };
 
+// What the program writes, kept in one typed array that grows: bytes.length is how much
+// there is, bytes.view(from, to) a window on it.
+function byteStore() {
+  const store = {
+    data: new Uint8Array(1 << 16),
+    length: 0,
+    view: (from = 0, to = store.length) => store.data.subarray(Math.max(0, from), to),
+    append(bytes) {
+      if (store.length + bytes.length > store.data.length) {
+        let size = store.data.length;
+        while (size < store.length + bytes.length) size *= 2;
+        const larger = new Uint8Array(size);
+        larger.set(store.data.subarray(0, store.length));
+        store.data = larger;
+      }
+      store.data.set(bytes, store.length);
+      store.length += bytes.length;
+    },
+  };
+  return store;
+}
+
 // The program gives the browser back its thread after running this long, so that the
 // page stays live during a long replay; and a run that writes more than the page can
 // hold is stopped.
@@ -34,7 +56,7 @@ function newRun() {
     pending: [],     // a session file being stepped through, not typed yet
     pendingAt: 0,
     releasedAt: -1,  // stepping: the length of output at the question let through
-    output: [],      // standard output
+    output: byteStore(),  // standard output
     errors: [],      // standard error: the fatal report
     inputEnded: false,
     waiting: null,   // the read that waits for the page
@@ -47,7 +69,7 @@ function newRun() {
 export function atQuestion(state, r = state.run) {
   const question = state.texts.continue_prompt;
   const n = r.output.length;
-  return n >= question.length && textOf(r.output.slice(n - question.length)) === question;
+  return n >= question.length && textOf(r.output.view(n - question.length)) === question;
 }
 
 // The byte the program reads next, at once: from what was typed, or from the session
@@ -117,8 +139,11 @@ function write(state, r, descriptor, bytes, changed) {
     changed(true);
     return;
   }
-  const into = descriptor === 2 ? r.errors : r.output;
-  for (let i = 0; i < bytes.length; ++i) into.push(bytes[i]);
+  if (descriptor === 2) {
+    for (let i = 0; i < bytes.length; ++i) r.errors.push(bytes[i]);
+  } else {
+    r.output.append(bytes);
+  }
   if (descriptor !== 2 && atQuestion(state, r)) ++r.questions;
   changed(false);
 }

@@ -1,6 +1,6 @@
 // The trace tool's reader, summary and drawing for the page, and the program's own texts:
-// what the program wrote so far is read once (trace_read), and each question asked of
-// it gives text or JSON. A result stays valid until the next call.
+// what the program writes is followed piece by piece (trace_feed), each piece read once,
+// and each question asked of the run so far gives text or JSON. A result stays valid until the next call.
 
 #include <emscripten.h>
 
@@ -19,9 +19,13 @@ namespace {
 
 std::string result;
 
-// The run as the last trace_read read it, or why it is not one.
-std::optional<trace::run> read;
+// The run the program is writing, followed piece by piece, or why it is not one.
+std::optional<trace::follower> followed;
+const trace::run* read = nullptr;
 std::string rejected;
+
+// The requests the page lists one by one: the latest, so that a long run costs no more.
+constexpr std::size_t requests_listed = 50;
 
 std::string_view text_of(const char* text, int length) {
   return {text, static_cast<std::size_t>(length)};
@@ -44,17 +48,25 @@ std::string json_list(const List& items, Item item) {
 
 extern "C" {
 
-// Reads what the program wrote so far, once for all that the page then asks of it.
-EMSCRIPTEN_KEEPALIVE void trace_read(const char* text, int length) {
-  read.reset();
+// Begins to follow a new run of the program.
+EMSCRIPTEN_KEEPALIVE void trace_restart() {
+  followed.emplace(trace::reading{.keep_drawing = true, .keep_requests = true, .keep_steps = true});
+  read = nullptr;
   rejected.clear();
+}
+
+// Reads what the program wrote since the last call, once for all that the page then asks
+// of the run so far.
+EMSCRIPTEN_KEEPALIVE void trace_feed(const char* text, int length) {
+  read = nullptr;
+  if (!followed || !rejected.empty()) return;
   try {
-    read = trace::read_run(text_of(text, length),
-                           {.keep_drawing = true, .keep_requests = true, .keep_steps = true});
+    followed->feed(text_of(text, length));
+    read = &followed->now();
   } catch (const trace::rejection& reason) {
     rejected = "line " + std::to_string(reason.line) + ": " + reason.what + "\n";
   } catch (...) {
-    rejected.clear();
+    rejected = "the page ran out of memory\n";
   }
 }
 
@@ -71,7 +83,7 @@ EMSCRIPTEN_KEEPALIVE const char* trace_svg() {
 // The summary of the run read and its requests one by one, or why it is not a run.
 EMSCRIPTEN_KEEPALIVE const char* trace_summary() {
   try {
-    result = read ? trace::summary(*read) + trace::requests(*read) : rejected;
+    result = read ? trace::summary(*read) + trace::requests(*read, requests_listed) : rejected;
   } catch (...) {
     result.clear();
   }

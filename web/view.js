@@ -6,11 +6,14 @@ import { largestOutput, replaying, textOf } from "./pipe.js";
 
 const $ = (id) => document.getElementById(id);
 
-// The reader reads what the program wrote, once a render.
-function read(reader, bytes) {
+// The reader follows the run: it is given what the program wrote since it was last
+// given anything, and begins again with a new run.
+function feed(state, bytes) {
+  const reader = state.reader;
+  if (bytes.length === 0) return;
   const at = reader._malloc(bytes.length + 1);
   reader.HEAPU8.set(bytes, at);
-  reader._trace_read(at, bytes.length);
+  reader._trace_feed(at, bytes.length);
   reader._free(at);
 }
 
@@ -134,7 +137,7 @@ function phase(state) {
 function waitingFor(state) {
   const r = state.run;
   if (!r || r.ended || !r.waiting) return "";
-  const text = textOf(r.output.slice(-64));
+  const text = textOf(r.output.view(r.output.length - 64));
   if (text.endsWith(state.texts.continue_prompt)) {
     return "The program waits for the answer to \u201c Continue? \u201d: y goes on, anything else ends the run.";
   }
@@ -170,30 +173,45 @@ export function renderState(state) {
   }
 }
 
-function showTranscript(state, text) {
+// The transcript grows by what the program wrote since it was last shown. Each piece of
+// whole lines is a block of its own, so that the lines shown before are not laid out
+// again; the line still open waits in the last block until its end has come.
+function appendTranscript(state, text) {
   const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
   const actors = new RegExp(state.texts.actors.map(escaped).join("|"));
-  const pieces = document.createDocumentFragment();
-  let plain = "";
-  // An announcement is highlighted from its actor's name on: it may follow a prompt on
-  // the same line.
-  for (const line of text.split(/(?<=\n)/)) {
-    const found = actors.exec(line);
-    if (found) {
-      plain += line.slice(0, found.index);
-      if (plain) pieces.append(plain);
-      plain = "";
-      const span = document.createElement("span");
-      span.className = "announce";
-      span.textContent = line.slice(found.index);
-      pieces.append(span);
-    } else {
-      plain += line;
-    }
-  }
-  if (plain) pieces.append(plain);
   const transcript = $("transcript");
-  transcript.replaceChildren(pieces);
+  const open = transcript.lastElementChild?.classList.contains("open") ? transcript.lastElementChild : null;
+  const whole = (open ? open.textContent : "") + text;
+  const lineEnd = whole.lastIndexOf("\n") + 1;
+  const piece = (text) => {
+    const block = document.createElement("div");
+    let plain = "";
+    // An announcement is highlighted from its actor's name on: it may follow a prompt on
+    // the same line.
+    for (const line of text.split(/(?<=\n)/)) {
+      const found = actors.exec(line);
+      if (found) {
+        plain += line.slice(0, found.index);
+        if (plain) block.append(plain);
+        plain = "";
+        const span = document.createElement("span");
+        span.className = "announce";
+        span.textContent = line.slice(found.index);
+        block.append(span);
+      } else {
+        plain += line;
+      }
+    }
+    if (plain) block.append(plain);
+    return block;
+  };
+  open?.remove();
+  if (lineEnd > 0) transcript.append(piece(whole.slice(0, lineEnd)));
+  if (lineEnd < whole.length) {
+    const rest = piece(whole.slice(lineEnd));
+    rest.className = "open";
+    transcript.append(rest);
+  }
   transcript.scrollTop = transcript.scrollHeight;
 }
 
@@ -247,11 +265,10 @@ function showBuilding(state) {
   $("changes").textContent = changes.length ? `Since the cycle before: ${changes.join(", ")}.` : "";
 }
 
-// The diagram and the summary, drawn again only when a cycle was added or the run ended.
-function showDiagram(state, text) {
-  const cycles = text.split(state.texts.continue_prompt).length - 1;
-  if (cycles === state.drawnCycles && !state.run.ended) return;
-  state.drawnCycles = cycles;
+// The diagram, the summary and the why panel: drawn at most once an animation frame,
+// from the run as the reader follows it then; data-drawn is "yes" once they show it.
+function showDiagram(state) {
+  const cycles = state.shown ? state.shown.cycles : 0;
   showWhy(state);
   const link = $("download-diagram");
   if (cycles === 0) {
@@ -261,13 +278,25 @@ function showDiagram(state, text) {
     return;
   }
   const drawing = ask(state.reader, "_trace_svg");
-  $("diagram").innerHTML = drawing;
+  const diagram = $("diagram");
+  diagram.innerHTML = drawing;
+  diagram.scrollLeft = diagram.scrollWidth;  // the newest cycle in view
   URL.revokeObjectURL(link.href);
   link.href = URL.createObjectURL(new Blob([drawing], { type: "image/svg+xml" }));
   link.hidden = false;
   // The trace tool speaks of the end of a run; while it goes on, that is now.
   const summary = ask(state.reader, "_trace_summary");
   $("summary").textContent = state.run.ended ? summary : summary.replace("pending at the end:", "pending now:");
+}
+
+function drawSoon(state) {
+  document.body.dataset.drawn = "";
+  if (state.drawFrame) return;
+  state.drawFrame = requestAnimationFrame(() => {
+    state.drawFrame = 0;
+    if (state.run && state.reader) showDiagram(state);
+    document.body.dataset.drawn = "yes";
+  });
 }
 
 export function render(state) {
@@ -287,11 +316,22 @@ export function render(state) {
     $("ended").textContent = `This run is too large for the page: it writes more than ${largestOutput >> 20} MiB. Download the session and run it natively: elevator < session.txt`;
     return;
   }
-  const text = textOf(r.output);
-  read(state.reader, r.output);
-  showTranscript(state, text);
+  // A new run begins with nothing shown.
+  if (state.followed !== r) {
+    state.followed = r;
+    state.shownBytes = 0;
+    state.reader._trace_restart();
+    $("transcript").textContent = "";
+  }
+  const fresh = r.output.view(state.shownBytes);
+  state.shownBytes = r.output.length;
+  feed(state, fresh);
+  if (fresh.length > 0) appendTranscript(state, textOf(fresh));
   $("report").textContent = textOf(r.errors);
   showEnd(state);
   showBuilding(state);
-  showDiagram(state, text);
+  if (fresh.length > 0 || r.ended !== state.drawnEnded) {
+    state.drawnEnded = r.ended;
+    drawSoon(state);
+  }
 }

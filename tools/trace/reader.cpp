@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,8 @@ constexpr std::size_t block_size = std::size_t{1} << 20U;
 // kept.
 class reader {
  public:
-  explicit reader(std::string_view text) : bytes_(text) {}
+  explicit reader(std::string_view text, std::size_t first_line = 1)
+      : bytes_(text), line_(first_line) {}
   explicit reader(int descriptor) : descriptor_(descriptor) {}
 
   bool at_end() { return !ensure(1); }
@@ -244,23 +246,30 @@ class bookkeeper {
     }
   }
 
-  void finish() {
+  // The requests still pending become the run's, and the drawing's too; it returns how
+  // many the drawing was given, to take back when the run goes on.
+  std::size_t finish() {
     std::vector<std::size_t> order;
     for (std::size_t index = 0; index < current_.size(); ++index) {
       if (pending_[index]) order.push_back(index);
     }
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return sequence_[a] < sequence_[b]; });
+    r_.pending.clear();
+    std::size_t drawn = 0;
     for (const std::size_t index : order) {
       r_.pending.push_back(current_[index]);
-      if (what_.keep_drawing && current_[index].pressed_in <= what_.to)
+      if (what_.keep_drawing && current_[index].pressed_in <= what_.to) {
         r_.drawing.requests.push_back(current_[index]);
+        ++drawn;
+      }
     }
     if (what_.keep_drawing) {
       r_.drawn = true;
       r_.drawing.from = what_.from;
       r_.drawing.to = std::min(what_.to, r_.cycles);
     }
+    return drawn;
   }
 
  private:
@@ -343,26 +352,33 @@ bool read_panel(reader& in, bookkeeper& book, status& latest, std::int64_t cycle
   }
 }
 
-run read_run_from(reader& in, const reading& what) {
-  run r;
-  bookkeeper book(r, what);
-  r.start = read_report(in);
-  r.last = r.start;
-  r.before_last_cycle = r.start;
-  status latest = r.start;
-  status end_of_last_cycle = r.start;
-  bool door_closing = false;  // as the controller's flag starts
-  for (std::int64_t cycle = 1; !in.at_end(); ++cycle) {
-    book.begin_cycle(cycle, latest);
-    const bool panel_ended = read_panel(in, book, latest, cycle);
-    r.last = latest;
-    if (!panel_ended) break;
+// A run being read, between its cycles: what the next cycle begins from.
+class run_reader {
+ public:
+  run_reader(run& r, const reading& what) : r_(r), what_(what), book_(r, what) {}
+
+  void read_start(reader& in) {
+    r_.start = read_report(in);
+    r_.last = r_.start;
+    r_.before_last_cycle = r_.start;
+    latest_ = r_.start;
+    end_of_last_cycle_ = r_.start;
+  }
+
+  // Reads the next cycle, to its " Continue? " and the line feed that ends the run after
+  // it, if any; false when the run ended in it.
+  bool read_cycle(reader& in) {
+    const std::int64_t cycle = r_.cycles + 1;
+    book_.begin_cycle(cycle, latest_);
+    const bool panel_ended = read_panel(in, book_, latest_, cycle);
+    r_.last = latest_;
+    if (!panel_ended) return false;
     // The controller step begins from the state the panel left.
-    const rule_table::situation from{latest.floor, latest.direction, latest.motor,
-                                     latest.door,  door_closing,     latest.pressed};
+    const rule_table::situation from{latest_.floor, latest_.direction, latest_.motor,
+                                     latest_.door,  door_closing_,     latest_.pressed};
     const controller_package::rule fired = rule_table::described_rule(rule_table::values_of(from));
-    ++r.rules_fired[static_cast<std::size_t>(fired)];
-    if (what.keep_steps) r.steps.push_back({cycle, from, fired});
+    ++r_.rules_fired[static_cast<std::size_t>(fired)];
+    if (what_.keep_steps) r_.steps.push_back({cycle, from, fired});
     // The controller step and the cabin step, at most one line each.
     if (in.next_is("=Controller= ")) {
       const auto* const line = std::find_if(controller_lines.begin(), controller_lines.end(),
@@ -371,29 +387,63 @@ run read_run_from(reader& in, const reading& what) {
       in.take(*line);
       const std::string_view said =
           texts::controller_lines[static_cast<std::size_t>(line - controller_lines.begin())];
-      if (said == texts::stops_to_serve || said == texts::stops_at_end) ++r.stops;
-      if (said == texts::closes_half) door_closing = true;
+      if (said == texts::stops_to_serve || said == texts::stops_at_end) ++r_.stops;
+      if (said == texts::closes_half) door_closing_ = true;
       if (said == texts::opens_half_going_up || said == texts::opens_half_going_down)
-        door_closing = false;
+        door_closing_ = false;
       if (said == texts::opens_fully_going_up || said == texts::opens_fully_going_down)
-        ++r.openings;
+        ++r_.openings;
     }
-    if (in.take(moves_up) || in.take(moves_down)) ++r.moves;
-    latest = read_report(in);
-    r.last = latest;
-    r.before_last_cycle = end_of_last_cycle;
-    end_of_last_cycle = latest;
-    r.cycles = cycle;
-    book.end_cycle(cycle, latest);
+    if (in.take(moves_up) || in.take(moves_down)) ++r_.moves;
+    latest_ = read_report(in);
+    r_.last = latest_;
+    r_.before_last_cycle = end_of_last_cycle_;
+    end_of_last_cycle_ = latest_;
+    r_.cycles = cycle;
+    book_.end_cycle(cycle, latest_);
     if (!in.take(texts::continue_prompt)) {
       in.fail("expected \"" + std::string(texts::continue_prompt) + "\"");
     }
     if (in.take("\n")) {
       if (!in.at_end()) in.fail("output after the end of the run");
-      break;
+      return false;
     }
+    return true;
   }
-  book.finish();
+
+  // Finishes the run as if it ended where the text does, with what the panel now open
+  // shows so far, read on a copy of where the run stands so that the next cycle is read
+  // from there again. What cannot be read yet is left for then.
+  std::size_t finish_so_far(reader& in) {
+    status latest = latest_;
+    bookkeeper book = book_;
+    try {
+      read_panel(in, book, latest, r_.cycles + 1);
+    } catch (const rejection&) {
+      // the panel has not come so far yet
+    }
+    r_.last = latest;
+    return book.finish();
+  }
+
+  std::size_t finish() { return book_.finish(); }
+
+ private:
+  run& r_;
+  const reading& what_;
+  bookkeeper book_;
+  status latest_;
+  status end_of_last_cycle_;
+  bool door_closing_ = false;  // as the controller's flag starts
+};
+
+run read_run_from(reader& in, const reading& what) {
+  run r;
+  run_reader cycles(r, what);
+  cycles.read_start(in);
+  while (!in.at_end() && cycles.read_cycle(in)) {
+  }
+  cycles.finish();
   return r;
 }
 
@@ -407,6 +457,67 @@ run read_run(std::string_view text, const reading& what) {
 run read_run(int descriptor, const reading& what) {
   reader in(descriptor);
   return read_run_from(in, what);
+}
+
+}  // namespace trace
+
+namespace trace {
+
+struct follower::state {
+  explicit state(const reading& w) : what(w), cycles(r, what) {}
+  run r;
+  reading what;
+  run_reader cycles;
+  std::string rest;      // what came after the last cycle read
+  std::size_t line = 1;  // the line where the rest begins
+  bool started = false;  // the first report is read
+  bool ended = false;    // the run ended after its last cycle
+  std::size_t lent = 0;  // pending requests lent to the drawing by the last now()
+};
+
+follower::follower(const reading& what) : state_(std::make_unique<state>(what)) {}
+follower::~follower() = default;
+
+void follower::feed(std::string_view piece) {
+  state& s = *state_;
+  s.r.drawing.requests.resize(s.r.drawing.requests.size() - s.lent);
+  s.lent = 0;
+  s.rest += piece;
+  const std::string_view question = texts::continue_prompt;
+  for (;;) {
+    if (s.ended) {
+      if (!s.rest.empty()) reader::fail_at(s.line, "output after the end of the run");
+      return;
+    }
+    if (s.started && s.r.cycles > 0 && s.rest.starts_with('\n')) {
+      s.rest.erase(0, 1);
+      ++s.line;
+      s.ended = true;
+      continue;
+    }
+    // The first report once it has come whole, then each whole cycle, to its question.
+    const std::size_t end = s.started ? s.rest.find(question) : s.rest.find(report_end);
+    if (end == std::string::npos) return;
+    const std::size_t length = end + (s.started ? question.size() : report_end.size());
+    reader in(std::string_view(s.rest).substr(0, length), s.line);
+    if (s.started) {
+      if (!s.cycles.read_cycle(in)) in.fail("a cycle that does not end at its question");
+    } else {
+      s.cycles.read_start(in);
+      s.started = true;
+    }
+    if (!in.at_end()) in.fail("expected the end of the status report");
+    s.line = in.line();
+    s.rest.erase(0, length);
+  }
+}
+
+const run& follower::now() {
+  state& s = *state_;
+  s.r.drawing.requests.resize(s.r.drawing.requests.size() - s.lent);
+  reader in(s.rest, s.line);
+  s.lent = s.started && !s.ended ? s.cycles.finish_so_far(in) : s.cycles.finish();
+  return s.r;
 }
 
 }  // namespace trace

@@ -4,6 +4,7 @@
 // large blocks to its end, in one pass.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,27 @@ run read_run(std::string_view text, const reading& what = {});
 // The same, reading the descriptor in large blocks to its end; throws read_failure when
 // a read fails.
 run read_run(int descriptor, const reading& what = {});
+
+// Follows a run while the program writes it: fed each new piece of the output, it reads
+// every cycle once, when its " Continue? " has come, so that a run read piece by piece
+// costs what it costs read whole. What came after the last question is read again with
+// each piece, as far as it goes.
+class follower {
+ public:
+  explicit follower(const reading& what = {});
+  ~follower();
+  follower(const follower&) = delete;
+  follower& operator=(const follower&) = delete;
+
+  // Throws rejection when the output is not a run's.
+  void feed(std::string_view piece);
+  // The run as if the output ended here; it holds until the next feed or now.
+  const run& now();
+
+ private:
+  struct state;
+  std::unique_ptr<state> state_;
+};
 
 // At most `limit` bytes of the text, with "..." when it was longer, and its control
 // bytes written as \xNN so that a quoted line cannot act on a terminal.

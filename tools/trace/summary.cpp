@@ -59,9 +59,16 @@ std::string summary(const run& r) {
   return out;
 }
 
-std::string requests(const run& r) {
-  std::string out = "requests served, in the order they were cleared:";
-  for (const request& q : r.cleared) {
+std::string requests(const run& r, std::size_t latest) {
+  std::string out = "requests served, in the order they were cleared";
+  std::size_t first = 0;
+  if (r.cleared.size() > latest) {
+    first = r.cleared.size() - latest;
+    out += " (the last " + std::to_string(latest) + " of " + std::to_string(r.cleared.size()) + ")";
+  }
+  out += ":";
+  for (std::size_t at = first; at < r.cleared.size(); ++at) {
+    const request& q = r.cleared[at];
     out += "\n  " + std::string(texts::of(q.button).name) + " " + std::to_string(q.floor) +
            ": pressed in cycle " + std::to_string(q.pressed_in) + ", cleared in cycle " +
            std::to_string(q.cleared_in) + ", waited " + cycles(q.cleared_in - q.pressed_in + 1);

@@ -67,6 +67,9 @@ async function pageState(page) {
   }));
 }
 
+// The diagram, the summary and the why panel are drawn in the frame after a change.
+const drawn = (page) => page.waitForSelector("body[data-drawn=yes]", { state: "attached" });
+
 async function sessionOf(page) {
   return page.evaluate(() => atob(location.hash.slice(3).split("&")[0].replace(/-/g, "+").replace(/_/g, "/")));
 }
@@ -102,6 +105,7 @@ test("clicking through a session shows what the native program writes on the sam
   assert.equal(await page.evaluate(() => document.getElementById("floor-6").classList.contains("lit")),
                /Enabled floor buttons ->.*6,/.test(last));
   // The diagram is the trace tool's drawing of the run so far.
+  await drawn(page);
   assert.match(await page.innerHTML("#diagram"), /<svg[^>]*>.*Elevator run: \d+ cycles/s);
   if (screenshots) await page.screenshot({ path: path.join(screenshots, "playground-1280x800.png"), fullPage: true });
   // The downloads are the bytes typed and the bytes written.
@@ -121,6 +125,7 @@ test("clicking through a session shows what the native program writes on the sam
   assert.equal(ended.report, expected.report);
   assert.match(await page.textContent("#ended"), /END_OF_INPUT_ERROR/);
   // The summary under the diagram is the trace tool's, on the same run.
+  await drawn(page);
   const traced = execFileSync(traceTool, ["--requests"], { input: Buffer.from(expected.output, "latin1") });
   assert.equal(await page.textContent("#summary"), traced.toString("latin1"));
   await page.close();
@@ -211,6 +216,7 @@ test("the why panel explains the last controller step as the trace tool does", a
   const page = await browser.newPage();
   await page.goto(base);
   await page.waitForSelector("body[data-state=waiting]");
+  await drawn(page);
   assert.equal(await page.getAttribute("#why", "data-rule"), "");
   for (const selector of ["#down-3", "#next", "#next", "#next", "#next", "#next", "#next"]) {
     await page.click(selector);
@@ -219,6 +225,7 @@ test("the why panel explains the last controller step as the trace tool does", a
   const session = Buffer.from(await sessionOf(page), "latin1");
   const traced = execFileSync(traceTool, ["--why"], { input: Buffer.from(native(session).output, "latin1") })
     .toString("latin1").split("\n").filter((line) => /^cycle \d+: /.test(line));
+  await drawn(page);
   const last = traced[traced.length - 1];
   const [, cycle, rule] = /^cycle (\d+): ([a-z_]+): /.exec(last);
   assert.equal(await page.getAttribute("#why", "data-rule"), rule);
@@ -462,6 +469,7 @@ test("the page says what the program waits for, and the diagram explains itself"
   const page = await watchedPage({ viewport: { width: 375, height: 667 } });
   await page.goto(base);
   await page.waitForSelector("body[data-state=waiting]");
+  await drawn(page);
   assert.match(await page.textContent("#diagram"), /^The diagram begins with the first cycle/);
   assert.match(await page.textContent("#waiting-for"), /a selection at the panel/);
   await page.focus("#transcript");

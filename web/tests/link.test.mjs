@@ -1,0 +1,71 @@
+// Links in node, without a browser: what the page writes into the address, and what it
+// reads back from links as they are pasted.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { linkOf, readLink } from "../link.js";
+
+// Sessions of every length modulo 3 whose bytes, taken together, give every base64 digit
+// in every place of a group: each byte value at each offset.
+function sessions() {
+  const all = [];
+  for (let length = 1; length <= 6; ++length) {
+    for (let shift = 0; shift < 3; ++shift) {
+      all.push(Array.from({ length: 256 + length }, (_, i) => (i * 7 + shift * 85) % 256));
+      all.push(Array.from({ length }, (_, i) => (255 - i * 51 - shift) & 0xff));
+    }
+  }
+  return all;
+}
+
+const digitsOf = (link) => link.slice(3).split("&")[0];
+
+test("a link holds every byte typed and reads back the same, at every length", () => {
+  const seen = new Set();
+  for (const session of sessions()) {
+    for (const ended of [false, true]) {
+      const link = linkOf(session, ended, "0123abcd");
+      const digits = digitsOf(link);
+      assert.match(digits, /^[A-Za-z0-9_-]*$/, "base64url, without padding");
+      for (const digit of digits) seen.add(digit);
+      assert.deepEqual(readLink(link), { kind: "session", bytes: session, ended, fingerprint: "0123abcd" });
+    }
+  }
+  assert.equal(seen.size, 64, "every digit of the alphabet was written and read");
+  assert.ok(seen.has("-") && seen.has("_"));
+});
+
+test("links pasted with padding, the standard alphabet or %-escapes read as the same session", () => {
+  for (const session of sessions()) {
+    const standard = Buffer.from(session).toString("base64");
+    const expected = { kind: "session", bytes: session, ended: false, fingerprint: null };
+    for (const digits of [standard, standard.replace(/=+$/, ""), encodeURIComponent(standard),
+                          Buffer.from(session).toString("base64url")]) {
+      assert.deepEqual(readLink(`#s=${digits}`), expected, digits);
+    }
+  }
+});
+
+test("a session that grows gives, cycle after cycle, the link of the whole session", () => {
+  const session = [];
+  for (const byte of sessions()[0]) {
+    session.push(byte);
+    assert.equal(linkOf(session, false, "f"), `#s=${Buffer.from(session).toString("base64url")}&v=f`);
+  }
+});
+
+test("what is not a session is refused with its reason", () => {
+  const cases = [
+    ["#s=", /empty/],
+    ["#s=Z", /length/],
+    ["#s=ab*d", /not base64/],
+    ["#s=%zz", /%-escapes/],
+    ["#s=ab===", /length/],
+    ["#s=" + "A".repeat((1 << 22) + 4), /more than a link may/],
+  ];
+  for (const [hash, reason] of cases) {
+    const read = readLink(hash);
+    assert.equal(read.kind, "bad", hash.slice(0, 20));
+    assert.match(read.reason, reason);
+  }
+  assert.deepEqual(readLink("#other"), { kind: "none" });
+});
