@@ -567,7 +567,8 @@ TEST(TraceTest, ARunFollowedPieceByPieceIsTheRunReadSoFar) {
     by_prompts.feed(std::string_view(text).substr(fed));
     same(by_prompts.now(), trace::read_run(text, all));
     trace::follower by_bytes(all);
-    for (const char c : text) by_bytes.feed(std::string_view(&c, 1));
+    for (const char c : text)
+      by_bytes.feed(std::string_view(&c, 1));
     same(by_bytes.now(), trace::read_run(text, all));
   }
   trace::follower after_the_end;

@@ -1,6 +1,7 @@
 // The trace tool's reader, summary and drawing for the page, and the program's own texts:
 // what the program writes is followed piece by piece (trace_feed), each piece read once,
-// and each question asked of the run so far gives text or JSON. A result stays valid until the next call.
+// and each question asked of the run so far gives text or JSON. A result stays valid
+// until the next call.
 
 #include <emscripten.h>
 
