@@ -1,5 +1,6 @@
 // The trace tool: summaries of golden sessions, the diagram, and what it rejects.
 
+#include "decimal.hpp"
 #include "drawing.hpp"
 #include "reader.hpp"
 #include "summary.hpp"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -579,6 +581,26 @@ TEST(TraceTest, ARunFollowedPieceByPieceIsTheRunReadSoFar) {
     ADD_FAILURE() << "accepted";
   } catch (const trace::rejection& reason) {
     EXPECT_EQ(reason.line, 21U) << reason.what;
+  }
+}
+
+// The drawing's numbers are written as printf writes "%.1f", ties to even on the exact
+// value: halves and hundredths near a tie, and values at random.
+TEST(TraceTest, NumbersWithOneDecimalAreWrittenAsPrintfWritesThem) {
+  const auto printed = [](double value) {
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.1f", value);
+    return std::string(text.data());
+  };
+  for (const double value : {0.0, -0.0, -0.04, 0.05, 0.15, 0.25, 0.35, 2.5e11, 1e15})
+    EXPECT_EQ(trace::one_decimal(value), printed(value)) << value;
+  std::mt19937_64 random(1);
+  std::uniform_real_distribution<double> coordinates(-3000, 30000);
+  for (int i = 0; i < 300000; ++i) {
+    const double value = i % 3 == 0   ? coordinates(random)
+                         : i % 3 == 1 ? static_cast<double>(random() % 600000) / 20.0 - 100
+                                      : static_cast<double>(random() % 6000000) / 100.0 - 1000;
+    ASSERT_EQ(trace::one_decimal(value), printed(value)) << value;
   }
 }
 

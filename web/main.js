@@ -18,6 +18,9 @@ const state = {
   shownBytes: 0,     // how much of its output they have been given
   drawFrame: 0,      // the animation frame the diagram waits for
   drawnEnded: false, // whether the diagram was last drawn for a run that had ended
+  drawing: "",       // the diagram as drawn last
+  addressTimer: 0,   // a long session's address waits for it
+  writtenAt: -Infinity,  // when the address was last written
   frame: 0,          // the animation frame a render waits for
   addressKept: false,  // a link that was not read stays in the address
   written: "",       // the address as the page last wrote it
@@ -53,13 +56,27 @@ function note(text) {
   $("link-note").textContent = text;
 }
 
+const writtenAtOnce = 1 << 16;
+
 // The address follows the run: every byte the program was given, and whether the input
 // was ended on purpose; never over a link that was not read, nor past what a link holds.
-function keepSessionInAddress() {
+function keepSessionInAddress(now = false) {
   const r = state.run;
   if (!r || state.addressKept) return;
+  // Writing a long address costs in proportion to its length: past a length, it is
+  // written at most twice a second, and at once when the page is left.
   const version = `${r.session.length}${r.inputEnded ? "&end" : ""}`;
   if (version === state.writtenFor) return;  // nothing new was read
+  if (!now && r.session.length > writtenAtOnce && performance.now() - state.writtenAt < 500) {
+    state.addressTimer ||= setTimeout(() => {
+      state.addressTimer = 0;
+      keepSessionInAddress(true);
+    }, 500);
+    return;
+  }
+  clearTimeout(state.addressTimer);
+  state.addressTimer = 0;
+  state.writtenAt = performance.now();
   state.writtenFor = version;
   const link = linkOf(r.session, r.inputEnded, fingerprint);
   if (link === null) {
@@ -130,7 +147,9 @@ function nextCycle() {
     type(b.session.slice(endOfCycle(b, completed()), endOfCycle(b, completed() + 1)));
   } else {
     state.branch = null;
-    type(`${state.texts.end_selection}\n${state.texts.continue_answer}\n`);
+    // At " Continue? ", as after a link that ends there, the answer y comes first.
+    const yes = `${state.texts.continue_answer}\n`;
+    type(`${r.waiting && pipe.atQuestion(state) ? yes : ""}${state.texts.end_selection}\n${yes}`);
   }
 }
 
@@ -148,9 +167,11 @@ function startRunning() {
   }, 1000 / Number($("rate").value));
 }
 
-function download(name, bytes) {
+// Saves the bytes, or the text, as a file of that name.
+function download(name, data, type = "text/plain") {
   const link = document.createElement("a");
-  link.href = URL.createObjectURL(new Blob([new Uint8Array(bytes)], { type: "text/plain" }));
+  const content = typeof data === "string" ? data : new Uint8Array(data);
+  link.href = URL.createObjectURL(new Blob([content], { type }));
   link.download = name;
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
@@ -205,6 +226,7 @@ function wire() {
   $("rate").addEventListener("change", () => { if (state.timer) startRunning(); });
   $("end-input").addEventListener("click", () => pipe.endInput(state, changed));
   $("stop").addEventListener("click", stop);
+  window.addEventListener("pagehide", () => keepSessionInAddress(true));
   window.addEventListener("hashchange", () => {
     if (location.hash === state.written) return;
     stopRunning();
@@ -220,6 +242,11 @@ function wire() {
   });
   $("download-session").addEventListener("click",
     () => download("session.txt", state.run ? state.run.session : []));
+  // The diagram as drawn last, made into a file only when it is asked for.
+  $("download-diagram").addEventListener("click", (event) => {
+    event.preventDefault();
+    download("run.svg", state.drawing, "image/svg+xml");
+  });
   $("download-run").addEventListener("click",
     () => download("run.txt", state.run ? state.run.output.view() : []));
   $("open-session").addEventListener("change", async (event) => {

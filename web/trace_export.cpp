@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ std::string result;
 std::optional<trace::follower> followed;
 const trace::run* read = nullptr;
 std::string rejected;
+
+// The page draws a long run to fit a few hundred columns, so that drawing it again each
+// cycle costs about the same at any length.
+constexpr std::int64_t columns_drawn = 150;
 
 // The requests the page lists one by one: the latest, so that a long run costs no more.
 constexpr std::size_t requests_listed = 50;
@@ -74,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE void trace_feed(const char* text, int length) {
 // The space-time diagram of the run read, or an empty text when it is not a run.
 EMSCRIPTEN_KEEPALIVE const char* trace_svg() {
   try {
-    result = read ? trace::svg(*read) : "";
+    result = read ? trace::svg(*read, columns_drawn) : "";
   } catch (...) {
     result.clear();
   }

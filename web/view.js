@@ -173,44 +173,40 @@ export function renderState(state) {
   }
 }
 
-// The transcript grows by what the program wrote since it was last shown. Each piece of
-// whole lines is a block of its own, so that the lines shown before are not laid out
-// again; the line still open waits in the last block until its end has come.
+// The transcript grows by what the program wrote since it was last shown, in blocks of
+// a bounded number of lines that the browser lays out only when they are in view. Only
+// the last block, still filling, is made again with what is added to it.
+const linesABlock = 500;
+
 function appendTranscript(state, text) {
   const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-  const actors = new RegExp(state.texts.actors.map(escaped).join("|"));
-  const transcript = $("transcript");
-  const open = transcript.lastElementChild?.classList.contains("open") ? transcript.lastElementChild : null;
-  const whole = (open ? open.textContent : "") + text;
-  const lineEnd = whole.lastIndexOf("\n") + 1;
+  // An announcement is highlighted from its actor's name to the end of its line: it may
+  // follow a prompt on the same line.
+  const announcements = new RegExp(`(?:${state.texts.actors.map(escaped).join("|")})[^\n]*\n?`, "g");
   const piece = (text) => {
     const block = document.createElement("div");
-    let plain = "";
-    // An announcement is highlighted from its actor's name on: it may follow a prompt on
-    // the same line.
-    for (const line of text.split(/(?<=\n)/)) {
-      const found = actors.exec(line);
-      if (found) {
-        plain += line.slice(0, found.index);
-        if (plain) block.append(plain);
-        plain = "";
-        const span = document.createElement("span");
-        span.className = "announce";
-        span.textContent = line.slice(found.index);
-        block.append(span);
-      } else {
-        plain += line;
-      }
+    let at = 0;
+    for (const found of text.matchAll(announcements)) {
+      if (found.index > at) block.append(text.slice(at, found.index));
+      const span = document.createElement("span");
+      span.className = "announce";
+      span.textContent = found[0];
+      block.append(span);
+      at = found.index + found[0].length;
     }
-    if (plain) block.append(plain);
+    if (at < text.length) block.append(text.slice(at));
     return block;
   };
-  open?.remove();
-  if (lineEnd > 0) transcript.append(piece(whole.slice(0, lineEnd)));
-  if (lineEnd < whole.length) {
-    const rest = piece(whole.slice(lineEnd));
-    rest.className = "open";
-    transcript.append(rest);
+  const transcript = $("transcript");
+  const last = transcript.lastElementChild;
+  const filling = last && (Number(last.dataset.lines) < linesABlock || !last.textContent.endsWith("\n"));
+  const lines = ((filling ? last.textContent : "") + text).split(/(?<=\n)/);
+  if (filling) last.remove();
+  for (let at = 0; at < lines.length; at += linesABlock) {
+    const block = piece(lines.slice(at, at + linesABlock).join(""));
+    block.dataset.lines = String(Math.min(linesABlock, lines.length - at));
+    block.style.containIntrinsicBlockSize = `auto calc(${block.dataset.lines} * 1lh)`;
+    transcript.append(block);
   }
   transcript.scrollTop = transcript.scrollHeight;
 }
@@ -281,8 +277,7 @@ function showDiagram(state) {
   const diagram = $("diagram");
   diagram.innerHTML = drawing;
   diagram.scrollLeft = diagram.scrollWidth;  // the newest cycle in view
-  URL.revokeObjectURL(link.href);
-  link.href = URL.createObjectURL(new Blob([drawing], { type: "image/svg+xml" }));
+  state.drawing = drawing;
   link.hidden = false;
   // The trace tool speaks of the end of a run; while it goes on, that is now.
   const summary = ask(state.reader, "_trace_summary");

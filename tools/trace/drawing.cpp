@@ -29,8 +29,6 @@ constexpr std::array<const char*, 3> door_colours = {"#2a9d8f", "#e9c46a", "#264
 constexpr std::array<const char*, 3> door_labels = {"door open", "door half open", "door closed"};
 constexpr std::array<const char*, 3> door_classes = {"OPEN", "HALF", "CLOSED"};
 
-// At most this many columns are drawn; a longer window is drawn a few cycles a column.
-constexpr std::int64_t most_columns = 1800;
 // Below this width of a cycle the cabin is drawn as bands, not as a path with doors.
 constexpr double narrowest_detail = 6;
 
@@ -314,24 +312,35 @@ std::array<std::array<bool, 2>, 3> draw_heat_requests(std::string& out, const ru
                                                       const layout& at) {
   std::array<std::array<bool, 2>, 3> drawn{};
   const std::int64_t last = at.from + at.count - 1;
+  // The cycles of each column during which each button was pressed, in one pass over the
+  // requests: [kind][pending][floor][column].
+  using columns_pressed = std::vector<std::int64_t>;
+  std::array<std::array<std::array<columns_pressed, floors>, 2>, 3> pressed_in;
+  for (auto& of_kind : pressed_in) {
+    for (auto& of_pending : of_kind) {
+      for (columns_pressed& columns : of_pending)
+        columns.assign(static_cast<std::size_t>(at.columns), 0);
+    }
+  }
+  for (const request& q : r.drawing.requests) {
+    columns_pressed& pressed =
+        pressed_in[static_cast<std::size_t>(q.button)][q.cleared_in < 0 ? 1 : 0]
+                  [static_cast<std::size_t>(q.floor)];
+    const std::int64_t begin = std::max(q.pressed_in, at.from);
+    const std::int64_t end = q.cleared_in < 0 ? last : std::min(q.cleared_in, last);
+    for (std::int64_t cycle = begin; cycle <= end;) {
+      const std::int64_t column = at.column_of(cycle);
+      const std::int64_t column_end = std::min(end, at.from + (column + 1) * at.per_column - 1);
+      pressed[static_cast<std::size_t>(column)] += column_end - cycle + 1;
+      cycle = column_end + 1;
+    }
+  }
   for (std::size_t k = 0; k < 3; ++k) {
     for (const bool pending : {false, true}) {
       std::map<int, std::string> paths;  // level: path
       for (int f = kind_of(k).first; f <= kind_of(k).last; ++f) {
-        std::vector<std::int64_t> pressed(static_cast<std::size_t>(at.columns), 0);
-        for (const request& q : r.drawing.requests) {
-          if (static_cast<std::size_t>(q.button) != k || q.floor != f) continue;
-          if ((q.cleared_in < 0) != pending) continue;
-          const std::int64_t begin = std::max(q.pressed_in, at.from);
-          const std::int64_t end = q.cleared_in < 0 ? last : std::min(q.cleared_in, last);
-          for (std::int64_t cycle = begin; cycle <= end;) {
-            const std::int64_t column = at.column_of(cycle);
-            const std::int64_t column_end =
-                std::min(end, at.from + (column + 1) * at.per_column - 1);
-            pressed[static_cast<std::size_t>(column)] += column_end - cycle + 1;
-            cycle = column_end + 1;
-          }
-        }
+        const columns_pressed& pressed =
+            pressed_in[k][pending ? 1 : 0][static_cast<std::size_t>(f)];
         int run_level = 0;
         std::int64_t run_from = 0;
         const double y = at.y(f) + request_offsets[k];
@@ -364,11 +373,11 @@ std::array<std::array<bool, 2>, 3> draw_heat_requests(std::string& out, const ru
 
 }  // namespace
 
-std::string svg(const run& r) {
+std::string svg(const run& r, std::int64_t columns) {
   layout at;
   at.from = r.drawing.from;
   at.count = static_cast<std::int64_t>(r.drawing.cycles.size());
-  at.per_column = std::max<std::int64_t>(1, (at.count + most_columns - 1) / most_columns);
+  at.per_column = std::max<std::int64_t>(1, (at.count + columns - 1) / columns);
   at.columns = (at.count + at.per_column - 1) / at.per_column;
   at.width = std::clamp(static_cast<double>(at.count) * 24.0, 720.0, 1800.0);
   const bool detailed = at.cycle_width() >= narrowest_detail;

@@ -484,22 +484,27 @@ void follower::feed(std::string_view piece) {
   s.lent = 0;
   s.rest += piece;
   const std::string_view question = texts::continue_prompt;
+  // What this piece completes is read, then taken from the rest at once.
+  std::size_t taken = 0;
+  const auto take_read = [&] { s.rest.erase(0, taken); };
   for (;;) {
+    const std::string_view rest = std::string_view(s.rest).substr(taken);
     if (s.ended) {
+      take_read();
       if (!s.rest.empty()) reader::fail_at(s.line, "output after the end of the run");
       return;
     }
-    if (s.started && s.r.cycles > 0 && s.rest.starts_with('\n')) {
-      s.rest.erase(0, 1);
+    if (s.started && s.r.cycles > 0 && rest.starts_with('\n')) {
+      ++taken;
       ++s.line;
       s.ended = true;
       continue;
     }
     // The first report once it has come whole, then each whole cycle, to its question.
-    const std::size_t end = s.started ? s.rest.find(question) : s.rest.find(report_end);
-    if (end == std::string::npos) return;
+    const std::size_t end = s.started ? rest.find(question) : rest.find(report_end);
+    if (end == std::string::npos) break;
     const std::size_t length = end + (s.started ? question.size() : report_end.size());
-    reader in(std::string_view(s.rest).substr(0, length), s.line);
+    reader in(rest.substr(0, length), s.line);
     if (s.started) {
       if (!s.cycles.read_cycle(in)) in.fail("a cycle that does not end at its question");
     } else {
@@ -508,8 +513,9 @@ void follower::feed(std::string_view piece) {
     }
     if (!in.at_end()) in.fail("expected the end of the status report");
     s.line = in.line();
-    s.rest.erase(0, length);
+    taken += length;
   }
+  take_read();
 }
 
 const run& follower::now() {

@@ -6,10 +6,9 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync, execFileSync } from "node:child_process";
-import { createServer } from "node:http";
 import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
-import { chromium } from "playwright-core";
+import { launch, serve } from "./site.mjs";
 
 const root = path.resolve(process.env.SOURCE_DIR ?? ".");
 const site = path.resolve(process.env.SITE ?? "build/web");
@@ -18,37 +17,19 @@ const generator = path.resolve(process.env.SESSION ?? "build/release/bench/eleva
 const traceTool = path.resolve(process.env.TRACE ?? "build/release/elevator-trace");
 const screenshots = process.env.SCREENSHOTS ? path.resolve(process.env.SCREENSHOTS) : null;
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
-let server;
+let served;
 let base;
 let browser;
 
 before(async () => {
-  server = createServer(async (request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
-    const file = path.join(site, name === "/" ? "index.html" : name);
-    try {
-      const body = await readFile(file);
-      response.writeHead(200, { "content-type": types[path.extname(file)] ?? "application/octet-stream" });
-      response.end(body);
-    } catch {
-      response.writeHead(404);
-      response.end();
-    }
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  base = `http://127.0.0.1:${server.address().port}/`;
-  const executablePath = process.env.CHROMIUM ?? execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-  browser = await chromium.launch({
-    executablePath,
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  served = await serve(site);
+  base = served.base;
+  browser = await launch();
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  served?.close();
 });
 
 // The native program on the bytes through a pipe, as the page is one.
@@ -276,6 +257,19 @@ test("a link puts the user back where they were: it replays, then waits for more
   await page.waitForSelector("body[data-state=ended]");
   assert.equal(await transcriptOf(page), ended);
   assert.match(await page.textContent("#ended"), /END_OF_INPUT_ERROR/);
+  page.checkErrors();
+  await page.close();
+});
+
+// A session made elsewhere may end at " Continue? ": "next cycle" answers y there first.
+test("next cycle after a link that ends at the question runs the next cycle", async () => {
+  const page = await watchedPage();
+  await page.goto(linkOf(Buffer.from("f\n2\ne\n")));
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.click("#next");
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.equal(await page.getAttribute("body", "data-cycle"), "2");
+  assert.equal((await transcriptOf(page)) + "\n", native(Buffer.from("f\n2\ne\ny\ne\ny\n")).output);
   page.checkErrors();
   await page.close();
 });

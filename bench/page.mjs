@@ -1,0 +1,107 @@
+// The page's benchmark, in Debian's chromium: the cost of one cycle early in a run and
+// late in one, "run" at 10 cycles a second late in a run, and a long link's replay
+// against the native program from a pipe. Prints "name value" lines for bench/page.
+//   node bench/page.mjs SITE ELEVATOR SESSION-GENERATOR
+import { spawnSync, execFileSync } from "node:child_process";
+import { launch, serve } from "../web/tests/site.mjs";
+
+const [site, elevator, generator] = process.argv.slice(2);
+const say = (text) => process.stderr.write(`bench/page: ${text}...\n`);
+
+// A generated session of that many cycles that leaves the program waiting at its last
+// " Continue? ": the final answer is dropped.
+function session(cycles, seed = 1) {
+  const bytes = execFileSync(generator, [String(cycles), String(seed)], { maxBuffer: 1 << 30 });
+  return bytes.subarray(0, bytes.lastIndexOf("e\nn\n") + 2);
+}
+const link = (base, bytes) => `${base}#s=${bytes.toString("base64url")}`;
+
+// Settled: the program waits and the diagram shows what it wrote.
+const settled = (page) => page.waitForSelector("body[data-state=waiting][data-drawn=yes]",
+                                               { state: "attached", timeout: 600000 });
+
+// The milliseconds of each of `count` cycles with a press, from the press to the diagram
+// drawn; their median.
+async function cycleCost(page, count) {
+  const times = await page.evaluate(async (count) => {
+    const body = document.body;
+    const settledNow = () => new Promise((resolve) => {
+      const check = () => {
+        if (body.dataset.state === "waiting" && body.dataset.drawn === "yes") {
+          observer.disconnect();
+          resolve();
+        }
+      };
+      const observer = new MutationObserver(check);
+      observer.observe(body, { attributes: true });
+      check();
+    });
+    const times = [];
+    for (let i = 0; i < count; ++i) {
+      const start = performance.now();
+      document.getElementById(`floor-${i % 7}`).click();
+      await settledNow();
+      document.getElementById("next").click();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      await settledNow();
+      times.push(performance.now() - start);
+    }
+    return times;
+  }, count);
+  times.sort((a, b) => a - b);
+  return times[Math.floor(times.length / 2)];
+}
+
+// The cycles "run" at 10 a second completes in `seconds`.
+async function runRate(page, seconds) {
+  await page.selectOption("#rate", "10");
+  const before = Number(await page.getAttribute("body", "data-cycle"));
+  await page.click("#run");
+  await page.waitForTimeout(seconds * 1000);
+  await page.click("#pause");
+  return (Number(await page.getAttribute("body", "data-cycle")) - before) / seconds;
+}
+
+const served = await serve(site);
+const browser = await launch();
+const results = {};
+try {
+  for (const cycles of [100, 20000]) {
+    say(`a run of ${cycles} cycles: one cycle, and "run" at 10 a second`);
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(link(served.base, session(cycles)));
+    await settled(page);
+    results[`cycle_ms_at_${cycles}`] = await cycleCost(page, 60);
+    results[`run_rate_at_${cycles}`] = await runRate(page, 10);
+    await page.close();
+  }
+  say("a link of 10,000 cycles, in the page and natively");
+  const long = session(10000, 2);
+  const native = [];
+  for (let i = 0; i < 5; ++i) {
+    const start = performance.now();
+    spawnSync("sh", ["-c", `"$0" > /dev/null`, elevator], { input: long });
+    native.push(performance.now() - start);
+  }
+  results.native_ms = Math.min(...native);
+  // The best of three, as for the native program: the page is loaded first, and the link
+  // then pasted into it.
+  const linked = [];
+  for (let i = 0; i < 3; ++i) {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(served.base);
+    await settled(page);
+    const start = performance.now();
+    await page.goto(link(served.base, long));
+    await page.waitForFunction(() => document.body.dataset.cycle === "10000" &&
+      document.body.dataset.state === "waiting" && document.body.dataset.drawn === "yes", null,
+      { timeout: 600000, polling: 10 });
+    linked.push(performance.now() - start);
+    await page.close();
+  }
+  results.link_ms = Math.min(...linked);
+} finally {
+  await browser.close();
+  served.close();
+}
+for (const [name, value] of Object.entries(results)) console.log(`${name} ${Math.round(value * 10) / 10}`);
