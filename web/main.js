@@ -254,7 +254,14 @@ function wire() {
     if (!file) return;
     stopRunning();
     state.shown = null;
-    pipe.stepThrough(state, Array.from(new Uint8Array(await file.arrayBuffer())), changed);
+    const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+    pipe.stepThrough(state, bytes, changed);
+    // How many cycles the file holds, to say "cycle 12 of 81" while stepping through it.
+    const stepped = state.run;
+    pipe.cyclesOf(state.texts, bytes).then((cycles) => {
+      stepped.fileCycles = cycles;
+      if (state.run === stepped) renderState(state);
+    });
     event.target.value = "";
   });
   $("transcript").addEventListener("keydown", (event) => {

@@ -218,3 +218,27 @@ export function release(state, changed) {
   state.run.releasedAt = state.run.output.length;
   wake(state, changed);
 }
+
+// The cycles a session completes, from a run of its own that the page does not show: its
+// bytes, then the end of the input. It gives the thread back as a replay does.
+export function cyclesOf(texts, bytes) {
+  let at = 0;
+  let questions = 0;
+  let since = performance.now();
+  const nextByte = () => (at < bytes.length ? bytes[at++] : -1);
+  return globalThis.createElevator({
+    takeByte: () => (performance.now() - since > yieldAfterMs ? -2 : nextByte()),
+    readByte: () => new Promise((resolve) => setTimeout(() => {
+      since = performance.now();
+      resolve(nextByte());
+    }, 0)),
+    write: (descriptor, written) => {
+      // The question is written whole, by one write.
+      if (descriptor === 1) questions += textOf(written).split(texts.continue_prompt).length - 1;
+    },
+    print: () => {},
+    printErr: () => {},
+  })
+    .then((program) => program.ccall("main", "number", [], [], { async: true }))
+    .then(() => questions, () => questions);
+}

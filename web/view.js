@@ -57,8 +57,11 @@ export function buildBuilding(texts, press) {
     cabin.className = "cabin";
     cabin.id = `cabin-${floor}`;
     cabin.hidden = true;
-    cabin.innerHTML = '<span class="door"></span><span class="motor"></span>';
-    shaft.append(cabin);
+    cabin.innerHTML = '<span class="leaf"></span><span class="motor"></span><span class="leaf"></span>';
+    const words = document.createElement("span");
+    words.className = "words";
+    words.id = `words-${floor}`;
+    shaft.append(cabin, words);
     storey.append(shaft);
     building.append(storey);
   }
@@ -156,11 +159,12 @@ export function renderState(state) {
   const idle = !r || r.ended || !r.waiting;
   for (const id of ["next", "run"]) $(id).disabled = idle;
   for (const id of ["end-input", "stop", "pause"]) $(id).disabled = !r || r.ended;
-  // The cycle the run stands at, of the branch's when the run stepped back.
+  // The cycle the run stands at, "of" the branch's or the file's when there are more.
   const cycle = r ? r.questions : 0;
-  const of = state.branch ? state.branch.answered.length : cycle;
+  const fileCycles = r && r.pendingAt < r.pending.length ? r.fileCycles : undefined;
+  const of = state.branch ? state.branch.answered.length : fileCycles ?? cycle;
   document.body.dataset.cycle = String(cycle);
-  $("cycle-shown").textContent = state.branch ? `${cycle} of ${of}` : String(cycle);
+  $("cycle-shown").textContent = state.branch || fileCycles !== undefined ? `${cycle} of ${of}` : String(cycle);
   $("timeline").max = String(Math.max(of, cycle));
   $("timeline").value = String(cycle);
   $("previous").disabled = !r || cycle === 0 || (!r.waiting && !r.ended);
@@ -236,6 +240,10 @@ function showBuilding(state) {
   for (const floor of floorsOf(kind(state.texts, "floor"))) {
     const cabin = $(`cabin-${floor}`);
     cabin.hidden = !s || s.floor !== floor;
+    // Beside the cabin, its motor and direction in words.
+    $(`words-${floor}`).textContent = !cabin.hidden
+      ? `motor ${s.motor.toLowerCase()}, direction ${s.direction.toLowerCase()}, door ${s.door.toLowerCase()}`
+      : "";
     if (!s) continue;
     cabin.dataset.door = s.door;
     cabin.querySelector(".motor").textContent =
@@ -276,6 +284,9 @@ function showDiagram(state) {
   const drawing = ask(state.reader, "_trace_svg");
   const diagram = $("diagram");
   diagram.innerHTML = drawing;
+  // Drawn to fit the pane, down to a width where it still reads; scrolled there.
+  const svg = diagram.querySelector("svg");
+  svg?.setAttribute("viewBox", `0 0 ${svg.getAttribute("width")} ${svg.getAttribute("height")}`);
   diagram.scrollLeft = diagram.scrollWidth;  // the newest cycle in view
   state.drawing = drawing;
   link.hidden = false;

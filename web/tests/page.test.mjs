@@ -88,7 +88,6 @@ test("clicking through a session shows what the native program writes on the sam
   // The diagram is the trace tool's drawing of the run so far.
   await drawn(page);
   assert.match(await page.innerHTML("#diagram"), /<svg[^>]*>.*Elevator run: \d+ cycles/s);
-  if (screenshots) await page.screenshot({ path: path.join(screenshots, "playground-1280x800.png"), fullPage: true });
   // The downloads are the bytes typed and the bytes written.
   const downloaded = async (selector) => {
     const [download] = await Promise.all([page.waitForEvent("download"), page.click(selector)]);
@@ -138,13 +137,41 @@ test("a session file opened in the page is stepped through cycle by cycle", asyn
   await page.close();
 });
 
+// A short run and a long one, on a desktop and on a phone: the diagram keeps the newest
+// cycle in view, and nothing is wider than the screen. SCREENSHOTS=docs keeps the pictures.
+test("a run of 20 cycles and one of 2,000 keep the newest cycle in view", async () => {
+  for (const cycles of [20, 2000]) {
+    const generated = execFileSync(generator, [String(cycles), "4"]);
+    const waiting = generated.subarray(0, generated.lastIndexOf("e\nn\n") + 2);
+    for (const [width, height] of [[1280, 800], [375, 667]]) {
+      const page = await watchedPage({ viewport: { width, height } });
+      await page.goto(linkOf(waiting));
+      await page.waitForSelector("body[data-state=waiting][data-drawn=yes]", { state: "attached" });
+      assert.equal(await page.getAttribute("body", "data-cycle"), String(cycles));
+      const diagram = await page.evaluate(() => {
+        const d = document.getElementById("diagram");
+        return { unseen: d.scrollWidth - d.scrollLeft - d.clientWidth, wider: document.documentElement.scrollWidth - window.innerWidth };
+      });
+      assert.ok(diagram.unseen <= 1, `${diagram.unseen} pixels of the diagram's end are out of view`);
+      assert.ok(diagram.wider <= 0, `the page is ${diagram.wider} pixels wider than the screen`);
+      assert.match(await page.innerHTML("#diagram"), new RegExp(`Elevator run: ${cycles} cycles`));
+      if (screenshots) {
+        // The short run from the top; the long one at its diagram.
+        if (cycles > 20) await page.evaluate(() => document.getElementById("diagram-pane").scrollIntoView());
+        await page.screenshot({ path: path.join(screenshots, `playground-${cycles}-cycles-${width}x${height}.png`) });
+      }
+      page.checkErrors();
+      await page.close();
+    }
+  }
+});
+
 test("the page is laid out for a phone", async () => {
   const page = await browser.newPage({ viewport: { width: 375, height: 667 } });
   await page.goto(`${base}#s=${base64url(Buffer.from("d\n3\ne\ny\nf\n5\ne\ny\ne\ny\n"))}&end`);
   await page.waitForSelector("body[data-state=ended]");
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   assert.ok(overflow <= 0, `the page is ${overflow} pixels wider than the screen`);
-  if (screenshots) await page.screenshot({ path: path.join(screenshots, "playground-375x667.png"), fullPage: false });
   await page.close();
 });
 
@@ -333,6 +360,8 @@ test("a file stepped through keeps the building waiting, and the address holds e
   await page.waitForFunction(() => document.getElementById("transcript").textContent.endsWith(" Continue? "));
   assert.equal(await page.isDisabled("#floor-6"), true);
   assert.equal(await page.isVisible("#stepping-note"), true);
+  // The file holds two cycles: where the stepping stands, of them.
+  await page.waitForFunction(() => document.getElementById("cycle-shown").textContent === "1 of 2");
   await page.click("#floor-6", { force: true });  // nothing reaches the program
   await page.click("#next");
   await page.waitForFunction(() => document.getElementById("transcript").textContent.split(" Continue? ").length === 3);
