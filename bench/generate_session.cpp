@@ -13,19 +13,13 @@
 #include "cli.hpp"
 #include "control/controller_package.hpp"
 #include "model/elevator.hpp"
+#include "random.hpp"
 
 namespace {
 
-// splitmix64: small, fast and the same on every platform.
-std::uint64_t state = 0;
-std::uint64_t next_random() {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31U);
-}
+cli::random generator(0);
 int below(int bound) {
-  return static_cast<int>(next_random() % static_cast<std::uint64_t>(bound));
+  return generator.below(bound);
 }
 
 std::string binary(int number) {
@@ -132,7 +126,7 @@ int main(int argc, char** argv) {
   char* end = nullptr;
   const long cycles = std::strtol(argv[optind], &end, 10);
   if (*end != '\0' || cycles < 1) cli::usage_error("CYCLES must be a number, 1 or more");
-  state = operands == 2 ? std::strtoull(argv[optind + 1], &end, 10) : 1;
+  generator = cli::random(operands == 2 ? std::strtoull(argv[optind + 1], &end, 10) : 1);
   if (operands == 2 && *end != '\0') cli::usage_error("SEED must be a number");
   // The elevator runs here as the program runs it, its console writing the announcements
   // nowhere; the session goes to standard output.

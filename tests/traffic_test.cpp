@@ -1,0 +1,181 @@
+// The traffic tool: passengers through the program's own main loop, in this process, and
+// the tool's binary for what is replayed and how it fails.
+
+#include "passengers.hpp"
+#include "statistics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+
+namespace {
+
+// The proven worst waits: elevator-verify --json, kept beside the tests; the integration
+// run checks that it is the proof's output to the byte.
+const traffic::bounds& proven() {
+  static const traffic::bounds table = traffic::read_bounds(process::read_file(BOUNDS_FILE));
+  return table;
+}
+
+traffic::outcome run_with(std::vector<traffic::passenger> passengers, std::int64_t limit = 0) {
+  traffic::plan p;
+  p.passengers = std::move(passengers);
+  p.cycle_limit = limit;
+  p.keep_session = true;
+  return traffic::run(p);
+}
+
+traffic::passenger arriving(std::int64_t cycle, int from, int to) {
+  return {.arrival = cycle, .from = from, .to = to};
+}
+
+// The cabin rests at 0 with its door open: the passenger boards at once and presses 3.
+// The door closes in two cycles, the cabin climbs three floors in three, stops in one and
+// opens in two: they alight at the end of cycle 8.
+TEST(TrafficTest, OnePassengerFromTheGroundFloorIsServedAsCounted) {
+  const traffic::outcome o = run_with({arriving(1, 0, 3)});
+  ASSERT_EQ(o.passengers.size(), 1U);
+  const traffic::passenger& p = o.passengers[0];
+  EXPECT_TRUE(p.at_once);
+  EXPECT_EQ(p.boarded, 1);
+  EXPECT_EQ(p.alighted, 8);
+  EXPECT_EQ(o.session, "f\n3\ne\ny\ne\ny\ne\ny\ne\ny\ne\ny\ne\ny\ne\ny\ne\nn\n");
+  const std::string table = traffic::table(o, proven(), {.profile = "by hand"});
+  EXPECT_NE(table.find("waiting                   0.0     0.0     0     0\n"), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("transit                   7.0     7.0     7     7\n"), std::string::npos);
+  EXPECT_NE(table.find("time to destination       7.0     7.0     7     7\n"), std::string::npos);
+}
+
+// Two calls up the building, made together: the cabin picks up the one at 2, then the one
+// at 4, and sets them down at 5 and 6 without turning.
+TEST(TrafficTest, TwoCallsAreServedInOneSweep) {
+  traffic::plan p;
+  p.passengers = {arriving(3, 2, 5), arriving(3, 4, 6)};
+  p.keep_session = true;
+  const traffic::outcome o = traffic::run(p);
+  const traffic::passenger& low = o.passengers[0];
+  const traffic::passenger& high = o.passengers[1];
+  EXPECT_FALSE(low.at_once);
+  EXPECT_LT(low.boarded, high.boarded);
+  EXPECT_LT(high.boarded, low.alighted);
+  EXPECT_LT(low.alighted, high.alighted);
+  const std::string run = process::run_elevator(o.session).output;
+  EXPECT_EQ(run.find("=Elevator= Moves Down"), std::string::npos);
+  // Both pressed their landing button in cycle 3, and nothing else but their floors.
+  ASSERT_EQ(o.presses.size(), 4U);
+  EXPECT_EQ(o.presses[0].kind, texts::button_kind::up);
+  EXPECT_EQ(o.presses[0].cycle, 3);
+}
+
+// The landing buttons' waits as elevator-trace counts them on the same run.
+std::vector<std::string> landing_waits_traced(const std::string& run) {
+  const std::string traced = process::run_program(TRACE_BINARY, {"--requests"}, run).output;
+  std::vector<std::string> waits;
+  const std::regex served(
+      R"(\n  ((up|down) \d): pressed in cycle (\d+), cleared in cycle \d+, waited (\d+))");
+  for (auto m = std::sregex_iterator(traced.begin(), traced.end(), served);
+       m != std::sregex_iterator(); ++m)
+    waits.push_back((*m)[1].str() + "@" + (*m)[3].str() + "=" + (*m)[4].str());
+  std::sort(waits.begin(), waits.end());
+  return waits;
+}
+
+TEST(TrafficTest, EveryProfileReplaysAndIsServedWithinItsBounds) {
+  for (const auto kind : {traffic::profile::up_peak, traffic::profile::down_peak,
+                          traffic::profile::interfloor, traffic::profile::mixed}) {
+    for (const std::uint64_t seed : {1U, 2U, 3U}) {
+      SCOPED_TRACE("profile " + std::to_string(static_cast<int>(kind)) + ", seed " +
+                   std::to_string(seed));
+      const std::string run_path = ::testing::TempDir() + "traffic.run";
+      std::FILE* file = std::fopen(run_path.c_str(), "w");
+      traffic::plan p;
+      p.passengers = traffic::arrivals(kind, 20, 60, 0, seed);
+      p.keep_session = true;
+      p.run_descriptor = fileno(file);
+      const traffic::outcome o = traffic::run(p);
+      std::fclose(file);
+      // The program on the session writes what the run wrote.
+      const std::string run = process::read_file(run_path);
+      EXPECT_EQ(process::run_elevator(o.session).output, run);
+      // Not cut, everyone who arrived has alighted.
+      for (const traffic::passenger& q : o.passengers)
+        EXPECT_GE(q.alighted, q.boarded);
+      EXPECT_EQ(o.passengers.size(), 60U);
+      // The landing waits are the trace tool's.
+      std::vector<std::string> waits;
+      bool kept_to_restriction = true;
+      for (const traffic::press& q : o.presses) {
+        kept_to_restriction = kept_to_restriction && !q.breaks_restriction;
+        if (q.kind == texts::button_kind::floor) continue;
+        waits.push_back(std::string(texts::of(q.kind).name) + " " + std::to_string(q.floor) + "@" +
+                        std::to_string(q.cycle) + "=" + std::to_string(q.cleared - q.cycle + 1));
+      }
+      std::sort(waits.begin(), waits.end());
+      EXPECT_EQ(waits, landing_waits_traced(run));
+      if (kept_to_restriction) {
+        EXPECT_NE(traffic::table(o, proven(), {}).find("waits over their bound: none\n"),
+                  std::string::npos);
+      }
+    }
+  }
+}
+
+TEST(TrafficTest, ACycleLimitCutsTheRunAndLeavesTravellersUnserved) {
+  const traffic::outcome o = run_with({arriving(1, 0, 6), arriving(2, 5, 0)}, 5);
+  EXPECT_EQ(o.cycles, 5);
+  EXPECT_EQ(o.passengers[0].alighted, -1);
+  EXPECT_EQ(o.passengers[1].boarded, -1);
+  EXPECT_TRUE(o.session.ends_with("n\n"));
+  const std::string json = traffic::json(o, proven(), {.profile = "by hand"});
+  EXPECT_NE(
+      json.find("{\"arrival\": 1, \"from\": 0, \"to\": 6, \"boarded\": 1, \"alighted\": null}"),
+      std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"served\": 0"), std::string::npos);
+}
+
+// The tool's binary: usage, failures and what it writes.
+TEST(TrafficTest, TheToolSaysWhatWentWrong) {
+  const std::string with_bounds = std::string("--bounds=") + BOUNDS_FILE;
+  struct tool_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* says;  // on standard error, or on standard output with status 0
+  };
+  const tool_case cases[] = {
+      {"help", {"--help"}, 0, "Usage: elevator-traffic"},
+      {"version", {"--version"}, 0, "elevator-traffic"},
+      {"unknown profile", {"--profile=lunch"}, 2, "unknown profile 'lunch'"},
+      {"zero rate", {"--rate=0"}, 2, "invalid rate '0'"},
+      {"rate not a number", {"--rate=fast"}, 2, "invalid rate 'fast'"},
+      {"bad passenger", {"--passenger=1:3:3"}, 2, "invalid passenger '1:3:3'"},
+      {"passengers and cycles", {"--passengers=3", "--cycles=9"}, 2, "not both"},
+      {"bounds unreadable", {"--bounds=/nonexistent/b.json"}, 2, "cannot read /nonexistent/b.json"},
+      {"bounds not verify's", {"--bounds=/dev/null"}, 2, "is not elevator-verify --json output"},
+      {"session unwritable",
+       {with_bounds, "--session=/nonexistent/s"},
+       2,
+       "cannot write /nonexistent/s"},
+      {"run unwritable", {with_bounds, "--run=/dev/full"}, 2, "cannot write /dev/full"},
+      {"a passenger by hand", {with_bounds, "--passenger=1:0:3"}, 0, "passengers served: 1 of 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const process::run_result r = process::run_program(TRAFFIC_BINARY, c.arguments, "");
+    EXPECT_EQ(r.status, c.status) << r.errors;
+    EXPECT_NE((c.status == 0 ? r.output : r.errors).find(c.says), std::string::npos)
+        << r.output << r.errors;
+    if (c.status != 0) {
+      EXPECT_EQ(r.output, "");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// elevator-traffic: plays passengers through the elevator program, a profile of them or
+// some given by hand, and reports the figures of traffic analysis beside the waits the
+// proof bounds.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "cli.hpp"
+#include "console/console.hpp"
+#include "passengers.hpp"
+#include "statistics.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::string_view help =
+    "Usage: elevator-traffic [OPTION]...\n"
+    "Play passengers through the elevator program and report how long they waited and\n"
+    "travelled, beside the worst waits that elevator-verify proves.\n"
+    "\n"
+    "A passenger arrives in a cycle at a floor. If the status shown before that cycle's\n"
+    "panel has the cabin there with its door open, going their way (either way at floors\n"
+    "0 and 6), they board at once; otherwise they press their landing button, unless it\n"
+    "is lit, and board at the end of the first cycle that shows the way open. They press\n"
+    "their floor button in the next panel, unless it is lit, and alight at the end of the\n"
+    "first later cycle that shows the cabin at their floor with its door open. The cabin\n"
+    "holds everyone: the program models no capacity.\n"
+    "\n"
+    "      --profile=NAME      up-peak (from floor 0 to 1-6), down-peak (from 1-6 to 0),\n"
+    "                          interfloor (any two floors) or mixed (half to or from\n"
+    "                          floor 0, half between 1-6); default up-peak\n"
+    "      --rate=R            passengers per 100 cycles, Poisson arrivals; default 10\n"
+    "      --passengers=N      N passengers arrive; then the run goes on until all have\n"
+    "                          alighted (default 100)\n"
+    "      --cycles=N          passengers arrive for N cycles, and the run ends there;\n"
+    "                          who has not alighted is not served\n"
+    "      --seed=S            the arrivals' seed; the same arguments give the same run\n"
+    "      --passenger=C:F:T   a passenger arriving in cycle C at floor F going to floor\n"
+    "                          T, in place of a profile; repeatable\n"
+    "      --over=N            the share of waits over N cycles (default 30)\n"
+    "      --bounds=FILE       the proven worst waits, from elevator-verify --json;\n"
+    "                          without it, elevator-verify beside this program is run\n"
+    "      --json              print one JSON object instead of the table\n"
+    "      --session=FILE      write the bytes typed to FILE: elevator < FILE gives the\n"
+    "                          same run\n"
+    "      --run=FILE          write what the program wrote to FILE\n"
+    "      --help              display this help and exit\n"
+    "      --version           output version information and exit\n"
+    "\n"
+    "Times are in cycles. The wait is 0 for boarding at once, otherwise from the cycle of\n"
+    "arrival to the cycle of boarding, both counted; the transit is from boarding to\n"
+    "alighting. A landing button's wait is elevator-trace's: from the press to the cycle\n"
+    "that cleared it, both counted.\n"
+    "\n"
+    "Examples:\n"
+    "  elevator-traffic --profile=down-peak --rate=10 --seed=1\n"
+    "  elevator-traffic --passenger=1:0:3 --passenger=1:0:5 --json\n"
+    "  elevator-traffic --cycles=1000 --session=s.txt && elevator < s.txt | elevator-trace\n"
+    "\n"
+    "Exit status: 0 when the run was made and reported, 2 when the options are wrong, a\n"
+    "file cannot be read or written, or the bounds cannot be had.\n";
+
+std::int64_t number_of(std::string_view text, const char* option, std::int64_t least) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < least) {
+    cli::usage_error("invalid " + std::string(option) + " '" + std::string(text) +
+                     "': expected a whole number, " + std::to_string(least) + " or more");
+  }
+  return value;
+}
+
+traffic::passenger by_hand(std::string_view text) {
+  traffic::passenger p;
+  const std::size_t first = text.find(':');
+  const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+  const auto floor_of = [&](std::string_view digits) {
+    return digits.size() == 1 && digits[0] >= '0' && digits[0] <= '6' ? digits[0] - '0' : -1;
+  };
+  if (second != std::string_view::npos) {
+    std::int64_t cycle = 0;
+    const std::string_view c = text.substr(0, first);
+    const auto [end, error] = std::from_chars(c.data(), c.data() + c.size(), cycle);
+    p.arrival = error == std::errc{} && end == c.data() + c.size() ? cycle : 0;
+    p.from = floor_of(text.substr(first + 1, second - first - 1));
+    p.to = floor_of(text.substr(second + 1));
+  }
+  if (second == std::string_view::npos || p.arrival < 1 || p.from < 0 || p.to < 0 ||
+      p.from == p.to) {
+    cli::usage_error("invalid passenger '" + std::string(text) +
+                     "': expected CYCLE:FROM:TO, a cycle from 1 and two floors 0 to 6");
+  }
+  return p;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) cli::fail("cannot read " + path + ": " + cli::reason(errno));
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// elevator-verify --json, from beside this program.
+std::string proven_table() {
+  std::array<char, 4096> self{};
+  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  std::string verify = length > 0 ? std::string(self.data(), static_cast<std::size_t>(length))
+                                  : std::string("elevator-traffic");
+  verify = verify.substr(0, verify.rfind('/') + 1) + "elevator-verify";
+  std::array<int, 2> ends{};
+  if (::pipe(ends.data()) != 0) cli::fail("cannot run " + verify + ": " + cli::reason(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, ends[0]);
+  std::array<char*, 3> arguments{verify.data(), const_cast<char*>("--json"), nullptr};
+  pid_t child = 0;
+  const int spawned =
+      posix_spawn(&child, verify.c_str(), &actions, nullptr, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  if (spawned != 0) {
+    ::close(ends[0]);
+    cli::fail("cannot run " + verify + " for the proven bounds: " + cli::reason(spawned) +
+              "; give them with --bounds=FILE");
+  }
+  std::string table;
+  std::array<char, 65536> block{};
+  for (ssize_t got = 0; (got = ::read(ends[0], block.data(), block.size())) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    table.append(block.data(), static_cast<std::size_t>(got));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    cli::fail(verify + " did not prove the bounds; give them with --bounds=FILE");
+  return table;
+}
+
+int open_for_writing(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) cli::fail("cannot write " + path + ": " + cli::reason(errno));
+  return descriptor;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cli::start("elevator-traffic");
+  std::optional<traffic::profile> profile;
+  std::string profile_name = "up-peak";
+  double rate = 10;
+  std::int64_t passengers = 0;
+  std::int64_t cycles = 0;
+  std::uint64_t seed = 1;
+  std::vector<traffic::passenger> by_hand_passengers;
+  traffic::figures_asked asked;
+  std::optional<std::string> bounds_path, session_path, run_path;
+  bool as_json = false;
+  enum : int {
+    profile_option = 1,
+    rate_option,
+    passengers_option,
+    cycles_option,
+    seed_option,
+    passenger_option,
+    over_option,
+    bounds_option,
+    json_option,
+    session_option,
+    run_option
+  };
+  const option options[] = {{"profile", required_argument, nullptr, profile_option},
+                            {"rate", required_argument, nullptr, rate_option},
+                            {"passengers", required_argument, nullptr, passengers_option},
+                            {"cycles", required_argument, nullptr, cycles_option},
+                            {"seed", required_argument, nullptr, seed_option},
+                            {"passenger", required_argument, nullptr, passenger_option},
+                            {"over", required_argument, nullptr, over_option},
+                            {"bounds", required_argument, nullptr, bounds_option},
+                            {"json", no_argument, nullptr, json_option},
+                            {"session", required_argument, nullptr, session_option},
+                            {"run", required_argument, nullptr, run_option},
+                            cli::help_entry,
+                            cli::version_entry,
+                            cli::end_entry};
+  for (int result = 0; (result = cli::next_option(argc, argv, options, help)) != -1;) {
+    const std::string_view value = optarg == nullptr ? "" : optarg;
+    switch (result) {
+      case profile_option:
+        profile_name = value;
+        if (value == "up-peak")
+          profile = traffic::profile::up_peak;
+        else if (value == "down-peak")
+          profile = traffic::profile::down_peak;
+        else if (value == "interfloor")
+          profile = traffic::profile::interfloor;
+        else if (value == "mixed")
+          profile = traffic::profile::mixed;
+        else
+          cli::usage_error("unknown profile '" + std::string(value) +
+                           "': expected up-peak, down-peak, interfloor or mixed");
+        break;
+      case rate_option: {
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
+        if (error != std::errc{} || end != value.data() + value.size() || !(rate > 0) ||
+            rate > 1000)
+          cli::usage_error("invalid rate '" + std::string(value) +
+                           "': expected passengers per 100 cycles, more than 0 and at most 1000");
+        break;
+      }
+      case passengers_option: passengers = number_of(value, "--passengers", 1); break;
+      case cycles_option: cycles = number_of(value, "--cycles", 1); break;
+      case seed_option: seed = static_cast<std::uint64_t>(number_of(value, "--seed", 0)); break;
+      case passenger_option: by_hand_passengers.push_back(by_hand(value)); break;
+      case over_option: asked.over = number_of(value, "--over", 0); break;
+      case bounds_option: bounds_path = value; break;
+      case json_option: as_json = true; break;
+      case session_option: session_path = value; break;
+      case run_option: run_path = value; break;
+      default: break;
+    }
+  }
+  if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
+  if (passengers > 0 && cycles > 0) cli::usage_error("give --passengers or --cycles, not both");
+  if (!by_hand_passengers.empty() && (profile || passengers > 0))
+    cli::usage_error("--passenger takes the place of a profile and its --passengers");
+
+  traffic::plan plan;
+  if (by_hand_passengers.empty()) {
+    if (passengers == 0 && cycles == 0) passengers = 100;
+    plan.passengers = traffic::arrivals(profile.value_or(traffic::profile::up_peak), rate,
+                                        passengers, cycles, seed);
+    asked.profile = profile_name;
+  } else {
+    std::stable_sort(by_hand_passengers.begin(), by_hand_passengers.end(),
+                     [](const auto& a, const auto& b) { return a.arrival < b.arrival; });
+    plan.passengers = by_hand_passengers;
+    asked.profile = "by hand";
+  }
+  plan.cycle_limit = cycles;
+  plan.keep_session = session_path.has_value();
+
+  traffic::bounds bounds;
+  try {
+    bounds = traffic::read_bounds(bounds_path ? read_file(*bounds_path) : proven_table());
+  } catch (const std::invalid_argument& missing) {
+    cli::fail((bounds_path ? *bounds_path : std::string("elevator-verify's output")) +
+              " is not elevator-verify --json output: " + missing.what());
+  }
+  if (run_path) plan.run_descriptor = open_for_writing(*run_path);
+  // The session's file is made before the run, so that a file that cannot be written
+  // is said before the time is spent.
+  const int session_descriptor = session_path ? open_for_writing(*session_path) : -1;
+  traffic::outcome outcome;
+  try {
+    outcome = traffic::run(plan);
+  } catch (const console::error& failure) {
+    cli::fail("the program failed: " + std::string(console::name(failure.kind)) + " " +
+              failure.message.data());
+  } catch (const std::bad_alloc&) {
+    cli::fail("out of memory");
+  } catch (const std::logic_error& lost) {
+    cli::fail(std::string("lost the program's place: ") + lost.what());
+  }
+  if (run_path) {
+    if (outcome.run_error != 0 || ::close(plan.run_descriptor) != 0)
+      cli::fail("cannot write " + *run_path + ": " +
+                cli::reason(outcome.run_error != 0 ? outcome.run_error : errno));
+  }
+  if (session_path) {
+    const int error = cli::write_all(session_descriptor, outcome.session);
+    if (error != 0 || ::close(session_descriptor) != 0)
+      cli::fail("cannot write " + *session_path + ": " + cli::reason(error != 0 ? error : errno));
+  }
+  cli::write_output(as_json ? traffic::json(outcome, bounds, asked)
+                            : traffic::table(outcome, bounds, asked));
+  return 0;
+}

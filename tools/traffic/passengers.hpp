@@ -1,0 +1,62 @@
+#pragma once
+
+// Passengers played through the elevator program: who arrives when, from where and to
+// where, and what became of each; the profiles that make them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/texts.hpp"
+
+namespace traffic {
+
+struct passenger {
+  std::int64_t arrival = 0;  // the cycle in whose panel they come
+  int from = 0;
+  int to = 0;
+  std::int64_t boarded = -1;   // the cycle at whose end they boarded, or arrival at once; -1
+  std::int64_t alighted = -1;  // the cycle at whose end they alighted; -1
+  bool at_once = false;        // boarded before the panel of their arrival: no wait
+};
+
+// A press the passengers made, and when the controller cleared it.
+struct press {
+  texts::button_kind kind = texts::button_kind::floor;
+  int floor = 0;
+  std::int64_t cycle = 0;           // of the panel it was made in
+  bool breaks_restriction = false;  // a button of the floor where the stopped cabin stood
+  std::int64_t cleared = -1;        // the cycle whose controller step cleared it, or -1
+};
+
+// What the traffic asks of a run: its passengers in the order of arrival, and a cycle at
+// which the run is cut (0: it goes on until everyone has alighted).
+struct plan {
+  std::vector<passenger> passengers;
+  std::int64_t cycle_limit = 0;
+  bool keep_session = false;
+  int run_descriptor = -1;  // where the program's output goes, if anywhere
+};
+
+struct outcome {
+  std::vector<passenger> passengers;
+  std::vector<press> presses;
+  std::int64_t cycles = 0;
+  std::int64_t floors_travelled = 0;
+  std::int64_t door_openings = 0;
+  std::string session;  // the bytes typed, when asked for
+  int run_error = 0;    // the errno of a failed write of the output, or 0
+};
+
+// Runs the program's own main loop with the passengers at its panel. Throws what the
+// program's console raises, which a correct run never does.
+outcome run(const plan& p);
+
+enum class profile { up_peak, down_peak, interfloor, mixed };
+
+// Poisson arrivals at `rate` passengers per 100 cycles: `count` of them (count > 0), or
+// all that arrive in the first `cycles` cycles.
+std::vector<passenger> arrivals(profile kind, double rate, std::int64_t count, std::int64_t cycles,
+                                std::uint64_t seed);
+
+}  // namespace traffic

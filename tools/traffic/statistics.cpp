@@ -1,0 +1,263 @@
+#include "statistics.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "decimal.hpp"
+
+namespace traffic {
+
+using trace::one_decimal;
+
+bounds read_bounds(const std::string& json) {
+  bounds found;
+  for (std::size_t at = json.find("\"button\""); at != std::string::npos;
+       at = json.find("\"button\"", at + 1)) {
+    const std::size_t open = json.find('"', json.find(':', at) + 1);
+    const std::size_t close = json.find('"', open + 1);
+    const std::size_t wait = json.find("\"worst_wait\"", close);
+    if (open == std::string::npos || close == std::string::npos || wait == std::string::npos) break;
+    const std::size_t digits = json.find_first_not_of(" :", wait + 12);
+    std::int64_t value = 0;
+    const auto [end, error] =
+        std::from_chars(json.data() + digits, json.data() + json.size(), value);
+    if (error == std::errc{}) found[json.substr(open + 1, close - open - 1)] = value;
+  }
+  for (const texts::button_texts& kind : texts::buttons) {
+    for (int floor = kind.first; floor <= kind.last; ++floor) {
+      const std::string name = std::string(kind.name) + " " + std::to_string(floor);
+      if (!found.contains(name))
+        throw std::invalid_argument("no worst wait of the " + name + " button in it");
+    }
+  }
+  return found;
+}
+
+namespace {
+
+// Mean, median, 95th percentile (nearest rank) and maximum of some times in cycles.
+struct spread {
+  std::size_t count = 0;
+  double mean = 0;
+  double median = 0;
+  std::int64_t p95 = 0;
+  std::int64_t max = 0;
+};
+
+spread spread_of(std::vector<std::int64_t> times) {
+  spread s;
+  s.count = times.size();
+  if (times.empty()) return s;
+  std::sort(times.begin(), times.end());
+  double total = 0;
+  for (const std::int64_t t : times)
+    total += static_cast<double>(t);
+  s.mean = total / static_cast<double>(times.size());
+  const std::size_t middle = times.size() / 2;
+  s.median =
+      times.size() % 2 == 1
+          ? static_cast<double>(times[middle])
+          : (static_cast<double>(times[middle - 1]) + static_cast<double>(times[middle])) / 2;
+  const std::size_t rank = (times.size() * 95 + 99) / 100;  // ceil(0.95 n), from 1
+  s.p95 = times[rank - 1];
+  s.max = times.back();
+  return s;
+}
+
+struct times {
+  spread waiting, transit, destination;
+  std::size_t arrived = 0, served = 0, over = 0;
+};
+
+times times_of(const outcome& o, std::int64_t over) {
+  std::vector<std::int64_t> waiting, transit, destination;
+  times t;
+  t.arrived = o.passengers.size();
+  for (const passenger& p : o.passengers) {
+    if (p.boarded < 0) continue;
+    const std::int64_t wait = p.at_once ? 0 : p.boarded - p.arrival + 1;
+    waiting.push_back(wait);
+    if (wait > over) ++t.over;
+    if (p.alighted < 0) continue;
+    ++t.served;
+    transit.push_back(p.alighted - p.boarded);
+    destination.push_back(wait + p.alighted - p.boarded);
+  }
+  t.waiting = spread_of(waiting);
+  t.transit = spread_of(transit);
+  t.destination = spread_of(destination);
+  return t;
+}
+
+std::string name_of(const press& q) {
+  return std::string(texts::of(q.kind).name) + " " + std::to_string(q.floor);
+}
+
+std::int64_t wait_of(const press& q) {
+  return q.cleared - q.cycle + 1;
+}
+
+// A landing button's presses and the longest wait of those cleared.
+struct landing {
+  std::string name;
+  std::int64_t presses = 0;
+  std::int64_t longest = -1;  // none cleared
+  std::int64_t bound = 0;
+};
+
+std::vector<landing> landings_of(const outcome& o, const bounds& b) {
+  std::vector<landing> all;
+  for (const texts::button_texts& kind : texts::buttons) {
+    if (kind.kind == texts::button_kind::floor) continue;
+    for (int floor = kind.first; floor <= kind.last; ++floor) {
+      landing l{std::string(kind.name) + " " + std::to_string(floor)};
+      const auto bound = b.find(l.name);
+      l.bound = bound == b.end() ? -1 : bound->second;
+      for (const press& q : o.presses) {
+        if (q.kind != kind.kind || q.floor != floor) continue;
+        ++l.presses;
+        if (q.cleared >= 0) l.longest = std::max(l.longest, wait_of(q));
+      }
+      all.push_back(l);
+    }
+  }
+  return all;
+}
+
+std::vector<const press*> over_bounds(const outcome& o, const bounds& b) {
+  std::vector<const press*> over;
+  for (const press& q : o.presses) {
+    const auto bound = b.find(name_of(q));
+    if (q.cleared >= 0 && bound != b.end() && wait_of(q) > bound->second) over.push_back(&q);
+  }
+  return over;
+}
+
+std::int64_t breaks_of(const outcome& o) {
+  return std::count_if(o.presses.begin(), o.presses.end(),
+                       [](const press& q) { return q.breaks_restriction; });
+}
+
+std::string per_served(std::int64_t total, std::size_t served) {
+  return served == 0 ? "none served"
+                     : one_decimal(static_cast<double>(total) / static_cast<double>(served)) +
+                           " per passenger served";
+}
+
+std::string share(std::size_t part, std::size_t whole) {
+  return whole == 0 ? "0.0"
+                    : one_decimal(100.0 * static_cast<double>(part) / static_cast<double>(whole));
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+std::string row(const std::string& label, const spread& s) {
+  std::string out = label + std::string(22 - label.size(), ' ');
+  if (s.count == 0) return out + padded("none", 7) + "\n";
+  out += padded(one_decimal(s.mean), 7) + padded(one_decimal(s.median), 8) +
+         padded(std::to_string(s.p95), 6) + padded(std::to_string(s.max), 6) + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::string table(const outcome& o, const bounds& b, const figures_asked& asked) {
+  const times t = times_of(o, asked.over);
+  std::string out = "profile: " + asked.profile + ", " + std::to_string(t.arrived) +
+                    " passengers, " + std::to_string(o.cycles) + " cycles\n";
+  out +=
+      "passengers served: " + std::to_string(t.served) + " of " + std::to_string(t.arrived) + "\n";
+  out += "times in cycles          mean  median  95th   max\n";
+  out += row("waiting", t.waiting) + row("transit", t.transit) +
+         row("time to destination", t.destination);
+  out += "waits over " + std::to_string(asked.over) + " cycles: " + share(t.over, t.waiting.count) +
+         "%\n";
+  out += "landing button  presses  longest wait  proven bound\n";
+  for (const landing& l : landings_of(o, b)) {
+    out += l.name + std::string(16 - l.name.size(), ' ') + padded(std::to_string(l.presses), 7) +
+           padded(l.longest < 0 ? "-" : std::to_string(l.longest), 14) +
+           padded(l.bound < 0 ? "-" : std::to_string(l.bound), 14) + "\n";
+  }
+  out += "presses that broke the restriction: " + std::to_string(breaks_of(o)) + " of " +
+         std::to_string(o.presses.size()) + "\n";
+  const auto over = over_bounds(o, b);
+  out += "waits over their bound:";
+  for (const press* q : over) {
+    out += "\n  " + name_of(*q) + " pressed in cycle " + std::to_string(q->cycle) + " waited " +
+           std::to_string(wait_of(*q)) + " cycles, over its bound of " +
+           std::to_string(b.at(name_of(*q)));
+  }
+  out += over.empty() ? " none\n" : "\n";
+  out += "floors travelled: " + std::to_string(o.floors_travelled) + ", " +
+         per_served(o.floors_travelled, t.served) + "\n";
+  out += "door openings: " + std::to_string(o.door_openings) + ", " +
+         per_served(o.door_openings, t.served) + "\n";
+  return out;
+}
+
+namespace {
+
+std::string number_or_null(std::int64_t value) {
+  return value < 0 ? "null" : std::to_string(value);
+}
+
+std::string spread_json(const spread& s) {
+  if (s.count == 0) return "null";
+  return "{\"mean\": " + one_decimal(s.mean) + ", \"median\": " + one_decimal(s.median) +
+         ", \"p95\": " + std::to_string(s.p95) + ", \"max\": " + std::to_string(s.max) + "}";
+}
+
+}  // namespace
+
+std::string json(const outcome& o, const bounds& b, const figures_asked& asked) {
+  const times t = times_of(o, asked.over);
+  std::string out = "{\n  \"profile\": \"" + asked.profile +
+                    "\",\n  \"cycles\": " + std::to_string(o.cycles) +
+                    ",\n  \"arrived\": " + std::to_string(t.arrived) +
+                    ",\n  \"served\": " + std::to_string(t.served) + ",\n";
+  out += "  \"waiting\": " + spread_json(t.waiting) +
+         ",\n  \"transit\": " + spread_json(t.transit) +
+         ",\n  \"to_destination\": " + spread_json(t.destination) + ",\n";
+  out += "  \"over\": {\"threshold\": " + std::to_string(asked.over) +
+         ", \"percent\": " + share(t.over, t.waiting.count) + "},\n";
+  out += "  \"landing_buttons\": [";
+  bool first = true;
+  for (const landing& l : landings_of(o, b)) {
+    out += std::string(first ? "" : ",") + "\n    {\"button\": \"" + l.name +
+           "\", \"presses\": " + std::to_string(l.presses) +
+           ", \"longest_wait\": " + number_or_null(l.longest) +
+           ", \"proven_bound\": " + number_or_null(l.bound) + "}";
+    first = false;
+  }
+  out += "\n  ],\n  \"restriction_breaks\": " + std::to_string(breaks_of(o)) +
+         ",\n  \"presses\": " + std::to_string(o.presses.size()) + ",\n  \"over_bound\": [";
+  first = true;
+  for (const press* q : over_bounds(o, b)) {
+    out += std::string(first ? "" : ",") + "\n    {\"button\": \"" + name_of(*q) +
+           "\", \"pressed_in\": " + std::to_string(q->cycle) +
+           ", \"wait\": " + std::to_string(wait_of(*q)) +
+           ", \"bound\": " + std::to_string(b.at(name_of(*q))) + "}";
+    first = false;
+  }
+  out += std::string(first ? "" : "\n  ") +
+         "],\n  \"floors_travelled\": " + std::to_string(o.floors_travelled) +
+         ",\n  \"door_openings\": " + std::to_string(o.door_openings) + ",\n  \"passengers\": [";
+  first = true;
+  for (const passenger& p : o.passengers) {
+    out += std::string(first ? "" : ",") + "\n    {\"arrival\": " + std::to_string(p.arrival) +
+           ", \"from\": " + std::to_string(p.from) + ", \"to\": " + std::to_string(p.to) +
+           ", \"boarded\": " + number_or_null(p.boarded) +
+           ", \"alighted\": " + number_or_null(p.alighted) + "}";
+    first = false;
+  }
+  out += std::string(first ? "" : "\n  ") + "]\n}\n";
+  return out;
+}
+
+}  // namespace traffic

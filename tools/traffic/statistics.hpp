@@ -1,0 +1,32 @@
+#pragma once
+
+// The figures of traffic analysis on a run's passengers: waiting, transit and time to
+// destination; each landing button's longest wait beside its proven bound; the presses
+// that broke the restriction the bound is proven under; floors travelled and door
+// openings per passenger served.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "passengers.hpp"
+
+namespace traffic {
+
+// The proven worst wait of each button, by its name ("up 3"), as elevator-verify --json
+// gives them; a button without a figure is missing.
+using bounds = std::map<std::string, std::int64_t>;
+
+// Reads the buttons' worst waits from elevator-verify --json output; throws
+// std::invalid_argument naming what is missing.
+bounds read_bounds(const std::string& json);
+
+struct figures_asked {
+  std::string profile;     // as given, or "by hand"
+  std::int64_t over = 30;  // the threshold of the share of long waits
+};
+
+std::string table(const outcome& o, const bounds& b, const figures_asked& asked);
+std::string json(const outcome& o, const bounds& b, const figures_asked& asked);
+
+}  // namespace traffic
