@@ -6,7 +6,8 @@ build=$1 sessions=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for file in bin/elevator bin/elevator-trace bin/elevator-verify share/man/man1/elevator.1.gz \
+for file in bin/elevator bin/elevator-trace bin/elevator-verify bin/elevator-traffic \
+            share/man/man1/elevator.1.gz share/man/man1/elevator-traffic.1.gz \
             share/man/man1/elevator-trace.1.gz share/man/man1/elevator-verify.1.gz \
             share/doc/elevator/copyright share/doc/elevator/changelog.gz; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }

@@ -27,8 +27,6 @@
 #include "passengers.hpp"
 #include "statistics.hpp"
 
-extern char** environ;
-
 namespace {
 
 constexpr std::string_view help =
@@ -130,7 +128,8 @@ std::string proven_table() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, ends[0]);
-  std::array<char*, 3> arguments{verify.data(), const_cast<char*>("--json"), nullptr};
+  std::string as_json = "--json";
+  std::array<char*, 3> arguments{verify.data(), as_json.data(), nullptr};
   pid_t child = 0;
   const int spawned =
       posix_spawn(&child, verify.c_str(), &actions, nullptr, arguments.data(), environ);
@@ -175,7 +174,9 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1;
   std::vector<traffic::passenger> by_hand_passengers;
   traffic::figures_asked asked;
-  std::optional<std::string> bounds_path, session_path, run_path;
+  std::optional<std::string> bounds_path;
+  std::optional<std::string> session_path;
+  std::optional<std::string> run_path;
   bool as_json = false;
   enum : int {
     profile_option = 1,

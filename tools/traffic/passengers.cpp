@@ -206,8 +206,11 @@ namespace {
 int poisson(cli::random& r, double mean) {
   const double limit = std::exp(-mean);
   int count = 0;
-  for (double product = r.unit(); product > limit; product *= r.unit())
+  double product = r.unit();
+  while (product > limit) {
     ++count;
+    product *= r.unit();
+  }
   return count;
 }
 
@@ -279,7 +282,7 @@ ssize_t read_input(char* buffer, std::size_t size) {
     if (now.asked->keep_session) now.done.session += now.typed;
   }
   const std::size_t count = std::min(size, now.typed.size() - now.typed_at);
-  std::memcpy(buffer, now.typed.data() + now.typed_at, count);
+  std::copy_n(now.typed.data() + now.typed_at, count, buffer);
   now.typed_at += count;
   return static_cast<ssize_t>(count);
 }

@@ -69,12 +69,18 @@ spread spread_of(std::vector<std::int64_t> times) {
 }
 
 struct times {
-  spread waiting, transit, destination;
-  std::size_t arrived = 0, served = 0, over = 0;
+  spread waiting;
+  spread transit;
+  spread destination;
+  std::size_t arrived = 0;
+  std::size_t served = 0;
+  std::size_t over = 0;
 };
 
 times times_of(const outcome& o, std::int64_t over) {
-  std::vector<std::int64_t> waiting, transit, destination;
+  std::vector<std::int64_t> waiting;
+  std::vector<std::int64_t> transit;
+  std::vector<std::int64_t> destination;
   times t;
   t.arrived = o.passengers.size();
   for (const passenger& p : o.passengers) {
