@@ -1,0 +1,131 @@
+#include "crowd.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "model/texts.hpp"
+
+namespace traffic {
+
+namespace {
+
+using door_package::door_type;
+using texts::button_kind;
+constexpr int top_floor = floor_package::top_floor;
+// A run without a cycle limit ends this long after the last arrival, served or not.
+constexpr std::int64_t longest_after_arrivals = 100000;
+
+bool lit(const shown& s, button_kind kind, int floor) {
+  return s.lit.at(static_cast<std::size_t>(kind)).at(static_cast<std::size_t>(floor));
+}
+
+bool going_up(const passenger& p) {
+  return p.to > p.from;
+}
+
+// The report shows the way open at the passenger's floor: the cabin there with its door
+// open, going their way, or at an end floor, where either way will do.
+bool way_open(const shown& s, const passenger& p) {
+  const bool their_way = p.from == 0 || p.from == top_floor ||
+                         (s.direction == direction_package::direction_type::UP) == going_up(p);
+  return s.floor == p.from && s.door == door_type::OPEN && their_way;
+}
+
+}  // namespace
+
+crowd::crowd(std::vector<passenger> arriving, std::int64_t cycle_limit)
+    : cycle_limit_(cycle_limit) {
+  done_.passengers = std::move(arriving);
+}
+
+void crowd::type_press(std::string& typed, shown& panel, button_kind kind, int floor) {
+  if (lit(panel, kind, floor)) return;
+  typed += texts::of(kind).selection;
+  typed += '\n';
+  typed += static_cast<char>('0' + floor);
+  typed += '\n';
+  const bool restricted = panel.motor == motor_package::motor_type::STOPPED && panel.floor == floor;
+  done_.presses.push_back({kind, floor, cycle_, restricted, -1});
+  uncleared_.push_back(done_.presses.size() - 1);
+  // As the panel takes it, so that nobody presses it again in this panel.
+  panel.lit.at(static_cast<std::size_t>(kind)).at(static_cast<std::size_t>(floor)) = true;
+}
+
+std::string crowd::panel(const shown& before) {
+  if (!seen_) {
+    seen_ = true;
+    last_floor_ = before.floor;
+    last_door_ = before.door;
+  }
+  ++cycle_;
+  std::string typed;
+  shown panel = before;
+  std::vector<passenger>& all = done_.passengers;
+  std::vector<std::size_t> boarding_now;
+  while (next_arrival_ < all.size() && all[next_arrival_].arrival == cycle_) {
+    const std::size_t who = next_arrival_++;
+    if (way_open(before, all[who])) {
+      all[who].boarded = cycle_;
+      all[who].at_once = true;
+      boarding_now.push_back(who);
+    } else {
+      type_press(typed, panel, going_up(all[who]) ? button_kind::up : button_kind::down,
+                 all[who].from);
+      waiting_.push_back(who);
+    }
+  }
+  for (const std::size_t who : to_press_)
+    type_press(typed, panel, button_kind::floor, all[who].to);
+  for (const std::size_t who : boarding_now) {
+    type_press(typed, panel, button_kind::floor, all[who].to);
+    riding_.push_back(who);
+  }
+  to_press_.clear();
+  typed += texts::end_selection;
+  typed += '\n';
+  return typed;
+}
+
+bool crowd::end_cycle(const shown& after) {
+  done_.cycles = cycle_;
+  if (after.floor != last_floor_) ++done_.floors_travelled;
+  if (after.door == door_type::OPEN && last_door_ != door_type::OPEN) ++done_.door_openings;
+  last_floor_ = after.floor;
+  last_door_ = after.door;
+  std::erase_if(uncleared_, [&](std::size_t index) {
+    press& q = done_.presses[index];
+    if (lit(after, q.kind, q.floor)) return false;
+    q.cleared = cycle_;
+    return true;
+  });
+  std::vector<passenger>& all = done_.passengers;
+  std::erase_if(riding_, [&](std::size_t who) {
+    passenger& p = all[who];
+    if (p.boarded >= cycle_ || after.floor != p.to || after.door != door_type::OPEN) return false;
+    p.alighted = cycle_;
+    return true;
+  });
+  std::erase_if(waiting_, [&](std::size_t who) {
+    passenger& p = all[who];
+    if (!way_open(after, p)) return false;
+    p.boarded = cycle_;
+    riding_.push_back(who);
+    to_press_.push_back(who);
+    return true;
+  });
+  const bool everyone_arrived = next_arrival_ == all.size();
+  if (cycle_limit_ > 0) return cycle_ < cycle_limit_;
+  // The proof bounds every wait; this only keeps a changed controller from running on.
+  if (everyone_arrived && !all.empty() && cycle_ > all.back().arrival + longest_after_arrivals)
+    return false;
+  return !(everyone_arrived && waiting_.empty() && riding_.empty());
+}
+
+std::array<int, floors> crowd::waiting_at() const {
+  std::array<int, floors> at{};
+  for (const std::size_t who : waiting_)
+    ++at.at(static_cast<std::size_t>(done_.passengers[who].from));
+  return at;
+}
+
+}  // namespace traffic

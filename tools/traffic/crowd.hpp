@@ -1,0 +1,66 @@
+#pragma once
+
+// The passengers at the panel, whatever runs the program: given what each status report
+// shows, they say what to type, and keep what became of them. The tool runs the program
+// in its process; the page runs it in the browser.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/direction_package.hpp"
+#include "model/door_package.hpp"
+#include "model/floor_package.hpp"
+#include "model/motor_package.hpp"
+#include "passengers.hpp"
+
+namespace traffic {
+
+constexpr int floors = floor_package::top_floor + 1;
+
+// What a status report shows, as the passengers read it.
+struct shown {
+  int floor = 0;
+  direction_package::direction_type direction = direction_package::direction_type::UP;
+  door_package::door_type door = door_package::door_type::OPEN;
+  motor_package::motor_type motor = motor_package::motor_type::STOPPED;
+  std::array<std::array<bool, floors>, 3> lit{};  // [kind][floor]
+};
+
+class crowd {
+ public:
+  crowd(std::vector<passenger> arriving, std::int64_t cycle_limit);
+
+  // The panel of the next cycle, from the report shown before it: those who boarded press
+  // their floors, and those who arrive board at once or press their landing button. The
+  // bytes end with the selection that ends the panel.
+  std::string panel(const shown& before);
+  // The end of the cycle whose panel was typed last, as its report shows it: what moved,
+  // what was cleared, who alighted and who boarded. True when the run goes on.
+  bool end_cycle(const shown& after);
+
+  [[nodiscard]] const outcome& result() const { return done_; }
+  outcome take() { return std::move(done_); }
+  [[nodiscard]] std::int64_t cycle() const { return cycle_; }
+  // How many wait at each floor, and how many ride.
+  [[nodiscard]] std::array<int, floors> waiting_at() const;
+  [[nodiscard]] int riding() const { return static_cast<int>(riding_.size()); }
+
+ private:
+  void type_press(std::string& typed, shown& panel, texts::button_kind kind, int floor);
+
+  outcome done_;
+  std::int64_t cycle_limit_;
+  std::size_t next_arrival_ = 0;        // the first passenger who has not arrived
+  std::vector<std::size_t> waiting_;    // arrived, not boarded
+  std::vector<std::size_t> riding_;     // boarded, not alighted
+  std::vector<std::size_t> to_press_;   // boarded, their floor button not pressed yet
+  std::vector<std::size_t> uncleared_;  // presses not cleared yet
+  std::int64_t cycle_ = 0;              // the cycle whose panel was typed last
+  bool seen_ = false;                   // a report was seen: the one before the first panel
+  int last_floor_ = 0;
+  door_package::door_type last_door_ = door_package::door_type::OPEN;
+};
+
+}  // namespace traffic
