@@ -19,6 +19,7 @@ const state = {
   drawFrame: 0,      // the animation frame the diagram waits for
   drawnEnded: false, // whether the diagram was last drawn for a run that had ended
   drawing: "",       // the diagram as drawn last
+  passengers: null,  // the crowd's run, while passengers are at the panel
   addressTimer: 0,   // a long session's address waits for it
   writtenAt: -Infinity,  // when the address was last written
   frame: 0,          // the animation frame a render waits for
@@ -131,6 +132,7 @@ function stop() {
   type(pipe.atQuestion(state) ? no : `${state.texts.end_selection}\n${no}`);
 }
 const start = () => {
+  state.passengers = null;
   state.writtenFor = "";
   state.shown = null;
   return pipe.start(state, changed);
@@ -168,6 +170,37 @@ function startRunning() {
 }
 
 // Saves the bytes, or the text, as a file of that name.
+// Passengers: elevator-traffic's crowd at the panel, a cycle at the chosen rate. At the
+// first panel they type their presses; at each question the end of the cycle says
+// whether the run goes on, and the answer comes with the next panel.
+const passengerCount = 20;
+const passengerRate = 30;
+
+function startPassengers() {
+  stopRunning();
+  state.branch = null;
+  start();
+  state.reader._traffic_begin(Number($("profile").value), passengerRate, passengerCount, 1);
+  state.passengers = { run: state.run, typedFirst: false };
+  state.timer = setInterval(passengerStep, 1000 / Number($("rate").value));
+}
+
+function passengerStep() {
+  const r = state.run;
+  const crowd = state.passengers;
+  if (!crowd || crowd.run !== r || r.ended) return stopRunning();
+  if (!r.waiting) return;
+  const panel = () => state.reader.UTF8ToString(state.reader._traffic_panel());
+  if (!pipe.atQuestion(state)) {
+    if (!crowd.typedFirst) type(panel());
+    crowd.typedFirst = true;
+  } else if (state.reader._traffic_end_cycle()) {
+    type(`${state.texts.continue_answer}\n${panel()}`);
+  } else {
+    type("n\n");
+  }
+}
+
 function download(name, data, type = "text/plain") {
   const link = document.createElement("a");
   const content = typeof data === "string" ? data : new Uint8Array(data);
@@ -222,6 +255,7 @@ function wire() {
     event.preventDefault();
   });
   $("run").addEventListener("click", startRunning);
+  $("passengers").addEventListener("click", startPassengers);
   $("pause").addEventListener("click", stopRunning);
   $("rate").addEventListener("change", () => { if (state.timer) startRunning(); });
   $("end-input").addEventListener("click", () => pipe.endInput(state, changed));

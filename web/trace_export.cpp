@@ -12,8 +12,11 @@
 #include <string_view>
 
 #include "drawing.hpp"
+#include "crowd.hpp"
 #include "model/texts.hpp"
+#include "passengers.hpp"
 #include "reader.hpp"
+#include "statistics.hpp"
 #include "summary.hpp"
 #include "why.hpp"
 
@@ -202,6 +205,89 @@ EMSCRIPTEN_KEEPALIVE const char* program_texts() {
            ",\"continue_prompt\":" + json_string(texts::continue_prompt) +
            ",\"selection_prompt\":" + json_string(texts::selection_prompt) +
            ",\"actors\":" + json_list(texts::actors, json_string) + "}";
+  return result.c_str();
+}
+
+}  // extern "C"
+
+namespace {
+
+// Passengers at the page's panel: the traffic tool's own crowd, reading the reports the
+// page's reader follows.
+std::optional<traffic::crowd> passengers;
+
+// The proven worst waits, elevator-verify --json as the tests keep it.
+const char* const proven_json =
+#include "proven_bounds.inc"
+    ;
+
+traffic::shown shown_of(const trace::status& s) {
+  traffic::shown seen;
+  seen.floor = s.floor;
+  seen.direction = s.direction;
+  seen.door = s.door;
+  seen.motor = s.motor;
+  seen.lit = s.pressed;
+  return seen;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A crowd of `count` passengers of a profile (0 up-peak, 1 down-peak, 2 interfloor,
+// 3 mixed) at `rate` a 100 cycles, as elevator-traffic makes them.
+EMSCRIPTEN_KEEPALIVE void traffic_begin(int profile, double rate, int count, int seed) {
+  try {
+    passengers.emplace(traffic::arrivals(static_cast<traffic::profile>(profile), rate, count, 0,
+                                         static_cast<std::uint64_t>(seed)),
+                       0);
+  } catch (...) {
+    passengers.reset();
+  }
+}
+
+// What the passengers type in the next panel, from the last report the reader followed.
+EMSCRIPTEN_KEEPALIVE const char* traffic_panel() {
+  try {
+    result = passengers && read ? passengers->panel(shown_of(read->last)) : "";
+  } catch (...) {
+    result.clear();
+  }
+  return result.c_str();
+}
+
+// The end of the cycle, from its report: 1 when the run goes on, 0 when everyone has
+// alighted.
+EMSCRIPTEN_KEEPALIVE int traffic_end_cycle() {
+  try {
+    return passengers && read && passengers->end_cycle(shown_of(read->last)) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// Where the passengers are and their figures so far, as JSON: {"waiting": [N, ...] by
+// floor, "riding": N, "table": TEXT}.
+EMSCRIPTEN_KEEPALIVE const char* traffic_report() {
+  try {
+    if (!passengers) {
+      result.clear();
+      return result.c_str();
+    }
+    static const traffic::bounds bounds = traffic::read_bounds(proven_json);
+    std::string text;
+    for (const char c : traffic::table(passengers->result(), bounds, {.profile = "the page's"})) {
+      if (c == '\n') text += "\\n";
+      else text += c;
+    }
+    const auto waiting = passengers->waiting_at();
+    result = "{\"waiting\":" + json_list(waiting, [](int n) { return std::to_string(n); }) +
+             ",\"riding\":" + std::to_string(passengers->riding()) + ",\"table\":\"" + text +
+             "\"}";
+  } catch (...) {
+    result.clear();
+  }
   return result.c_str();
 }
 

@@ -61,7 +61,15 @@ export function buildBuilding(texts, press) {
     const words = document.createElement("span");
     words.className = "words";
     words.id = `words-${floor}`;
-    shaft.append(cabin, words);
+    // The passengers waiting at the landing, and those riding when the cabin is here.
+    const crowd = document.createElement("span");
+    crowd.className = "crowd";
+    crowd.id = `crowd-${floor}`;
+    const riders = document.createElement("span");
+    riders.className = "riders";
+    riders.id = `riders-${floor}`;
+    cabin.append(riders);
+    shaft.append(cabin, words, crowd);
     storey.append(shaft);
     building.append(storey);
   }
@@ -242,7 +250,7 @@ function showBuilding(state) {
     cabin.hidden = !s || s.floor !== floor;
     // Beside the cabin, its motor and direction in words.
     $(`words-${floor}`).textContent = !cabin.hidden
-      ? `motor ${s.motor.toLowerCase()}, direction ${s.direction.toLowerCase()}, door ${s.door.toLowerCase()}`
+      ? `motor ${s.motor.toLowerCase()}, going ${s.direction.toLowerCase()}`
       : "";
     if (!s) continue;
     cabin.dataset.door = s.door;
@@ -267,6 +275,33 @@ function showBuilding(state) {
       .map((what) => `${what} ${before[what]} \u2192 ${s[what]}`)
     : [];
   $("changes").textContent = changes.length ? `Since the cycle before: ${changes.join(", ")}.` : "";
+}
+
+// As many figures as there are passengers, a few drawn and the rest counted.
+function figures(element, count) {
+  if (Number(element.dataset.count ?? 0) === count) return;
+  element.dataset.count = String(count);
+  const drawn = Array.from({ length: Math.min(count, 5) }, () => {
+    const figure = document.createElement("span");
+    figure.className = "figure";
+    return figure;
+  });
+  element.replaceChildren(...drawn, count > 5 ? `+${count - 5}` : "");
+  element.title = count ? `${count} passenger${count === 1 ? "" : "s"}` : "";
+}
+
+// The passengers at the panel: who waits where, who rides, and their figures so far.
+function showPassengers(state) {
+  const playing = state.passengers && state.passengers.run === state.run;
+  const answer = playing ? ask(state.reader, "_traffic_report") : "";
+  const report = answer ? JSON.parse(answer) : null;
+  $("traffic-summary").hidden = !report;
+  if (report) $("traffic-summary").textContent = report.table;
+  const at = state.shown?.now?.floor;
+  for (const floor of floorsOf(kind(state.texts, "floor"))) {
+    figures($(`crowd-${floor}`), report ? report.waiting[floor] : 0);
+    figures($(`riders-${floor}`), report && floor === at ? report.riding : 0);
+  }
 }
 
 // The diagram, the summary and the why panel: drawn at most once an animation frame,
@@ -336,6 +371,7 @@ export function render(state) {
   $("report").textContent = textOf(r.errors);
   showEnd(state);
   showBuilding(state);
+  showPassengers(state);
   if (fresh.length > 0 || r.ended !== state.drawnEnded) {
     state.drawnEnded = r.ended;
     drawSoon(state);

@@ -15,6 +15,7 @@ const site = path.resolve(process.env.SITE ?? "build/web");
 const elevator = path.resolve(process.env.ELEVATOR ?? "build/release/elevator");
 const generator = path.resolve(process.env.SESSION ?? "build/release/bench/elevator-session");
 const traceTool = path.resolve(process.env.TRACE ?? "build/release/elevator-trace");
+const trafficTool = path.resolve(process.env.TRAFFIC ?? "build/release/elevator-traffic");
 const screenshots = process.env.SCREENSHOTS ? path.resolve(process.env.SCREENSHOTS) : null;
 
 let served;
@@ -164,6 +165,30 @@ test("a run of 20 cycles and one of 2,000 keep the newest cycle in view", async 
       await page.close();
     }
   }
+});
+
+// The passengers are the traffic tool's: the page types what elevator-traffic types on
+// the same arguments, and shows its figures as they grow.
+test("passengers play the traffic tool's session through the page's program", async () => {
+  const page = await watchedPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.selectOption("#profile", "2");
+  await page.selectOption("#rate", "50");
+  await page.click("#passengers");
+  await page.waitForFunction(() => !document.getElementById("traffic-summary").hidden);
+  // While they travel, some wait at a landing or ride.
+  await page.waitForFunction(() => document.querySelector(".crowd .figure, .riders .figure") !== null);
+  await page.waitForSelector("body[data-state=ended]", { timeout: 120000 });
+  const sessionFile = path.join(root, "build", "traffic-page.session");
+  execFileSync(trafficTool, ["--profile=interfloor", "--rate=30", "--passengers=20", "--seed=1",
+    `--bounds=${path.join(root, "tests/traffic/bounds.json")}`, `--session=${sessionFile}`]);
+  const typed = (await readFile(sessionFile)).toString("latin1");
+  assert.equal(await sessionOf(page), typed);
+  assert.equal(await transcriptOf(page), native(Buffer.from(typed, "latin1")).output);
+  assert.match(await page.textContent("#traffic-summary"), /^profile: the page's, 20 passengers, \d+ cycles\npassengers served: 20 of 20\n/);
+  page.checkErrors();
+  await page.close();
 });
 
 test("the page is laid out for a phone", async () => {
