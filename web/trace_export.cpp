@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "drawing.hpp"
 #include "crowd.hpp"
+#include "drawing.hpp"
 #include "model/texts.hpp"
 #include "passengers.hpp"
 #include "reader.hpp"
@@ -278,13 +278,14 @@ EMSCRIPTEN_KEEPALIVE const char* traffic_report() {
     static const traffic::bounds bounds = traffic::read_bounds(proven_json);
     std::string text;
     for (const char c : traffic::table(passengers->result(), bounds, {.profile = "the page's"})) {
-      if (c == '\n') text += "\\n";
-      else text += c;
+      if (c == '\n')
+        text += "\\n";
+      else
+        text += c;
     }
     const auto waiting = passengers->waiting_at();
     result = "{\"waiting\":" + json_list(waiting, [](int n) { return std::to_string(n); }) +
-             ",\"riding\":" + std::to_string(passengers->riding()) + ",\"table\":\"" + text +
-             "\"}";
+             ",\"riding\":" + std::to_string(passengers->riding()) + ",\"table\":\"" + text + "\"}";
   } catch (...) {
     result.clear();
   }
