@@ -187,6 +187,10 @@ test("passengers play the traffic tool's session through the page's program", as
   assert.equal(await sessionOf(page), typed);
   assert.equal(await transcriptOf(page), native(Buffer.from(typed, "latin1")).output);
   assert.match(await page.textContent("#traffic-summary"), /^profile: the page's, 20 passengers, \d+ cycles\npassengers served: 20 of 20\n/);
+  // The tool's session as a link replays to the same end.
+  await page.goto(linkOf(Buffer.from(typed, "latin1")));
+  await page.waitForSelector("body[data-state=ended]");
+  assert.equal(await transcriptOf(page), native(Buffer.from(typed, "latin1")).output);
   page.checkErrors();
   await page.close();
 });
