@@ -21,9 +21,9 @@ const settled = (page) => page.waitForSelector("body[data-state=waiting][data-dr
                                                { state: "attached", timeout: 600000 });
 
 // The milliseconds of each of `count` cycles with a press, from the press to the diagram
-// drawn; their median.
-async function cycleCost(page, count) {
-  const times = await page.evaluate(async (count) => {
+// drawn.
+async function cycleTimes(page, count) {
+  return page.evaluate(async (count) => {
     const body = document.body;
     const settledNow = () => new Promise((resolve) => {
       const check = () => {
@@ -48,9 +48,9 @@ async function cycleCost(page, count) {
     }
     return times;
   }, count);
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
 }
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // The cycles "run" at 10 a second completes in `seconds`.
 async function runRate(page, seconds) {
@@ -66,14 +66,29 @@ const served = await serve(site);
 const browser = await launch();
 const results = {};
 try {
+  // The two runs side by side, measured in turns, so that the machine's ups and downs
+  // fall on both alike.
+  const pages = {};
   for (const cycles of [100, 20000]) {
-    say(`a run of ${cycles} cycles: one cycle, and "run" at 10 a second`);
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(link(served.base, session(cycles)));
-    await settled(page);
-    results[`cycle_ms_at_${cycles}`] = await cycleCost(page, 60);
-    results[`run_rate_at_${cycles}`] = await runRate(page, 10);
-    await page.close();
+    say(`a run of ${cycles} cycles`);
+    pages[cycles] = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await pages[cycles].goto(link(served.base, session(cycles)));
+    await settled(pages[cycles]);
+  }
+  say("one cycle with a press, in turns, 8 rounds of 8");
+  const times = { 100: [], 20000: [] };
+  for (let round = 0; round < 8; ++round) {
+    for (const cycles of [100, 20000]) {
+      await pages[cycles].bringToFront();
+      times[cycles].push(...await cycleTimes(pages[cycles], 8));
+    }
+  }
+  for (const cycles of [100, 20000]) {
+    results[`cycle_ms_at_${cycles}`] = median(times[cycles]);
+    say(`"run" at 10 a second at cycle ${cycles}`);
+    await pages[cycles].bringToFront();
+    results[`run_rate_at_${cycles}`] = await runRate(pages[cycles], 10);
+    await pages[cycles].close();
   }
   say("a link of 10,000 cycles, in the page and natively");
   const long = session(10000, 2);
