@@ -219,7 +219,37 @@ function replay(bytes, ended) {
 }
 
 // Opens what the address holds: a session to replay, or a plain word on why not.
+// A long session's address is written at most twice a second, and a reload takes the
+// address as it stood: the page being left keeps its latest link for this tab, and the
+// page that comes back to that address takes it.
+const keptLink = "elevator-latest-link";
+
+function keepLatestLink() {
+  const r = state.run;
+  if (!r || state.addressKept) return;
+  const latest = linkOf(r.session, r.inputEnded, fingerprint);
+  try {
+    if (latest !== null && latest !== location.hash) {
+      sessionStorage.setItem(keptLink, JSON.stringify({ address: location.hash, latest }));
+    }
+  } catch {
+    // no storage: the address as last written is what comes back
+  }
+}
+
+function latestLinkFor(address) {
+  try {
+    const kept = JSON.parse(sessionStorage.getItem(keptLink) ?? "null");
+    sessionStorage.removeItem(keptLink);
+    return kept && kept.address === address ? kept.latest : address;
+  } catch {
+    return address;
+  }
+}
+
 function openAddress() {
+  const latest = latestLinkFor(location.hash);
+  if (latest !== location.hash) history.replaceState(null, "", latest);
   const link = readLink(location.hash);
   state.addressKept = false;
   note("");
@@ -260,7 +290,7 @@ function wire() {
   $("rate").addEventListener("change", () => { if (state.timer) startRunning(); });
   $("end-input").addEventListener("click", () => pipe.endInput(state, changed));
   $("stop").addEventListener("click", stop);
-  window.addEventListener("pagehide", () => keepSessionInAddress(true));
+  window.addEventListener("pagehide", keepLatestLink);
   window.addEventListener("hashchange", () => {
     if (location.hash === state.written) return;
     stopRunning();

@@ -330,6 +330,27 @@ test("next cycle after a link that ends at the question runs the next cycle", as
   await page.close();
 });
 
+// A long run writes its address at most twice a second; a reload at once still comes
+// back to the last cycle.
+test("a reload right after the cycles of a long run comes back to the last of them", async () => {
+  const generated = execFileSync(generator, ["12000", "3"]);
+  const long = generated.subarray(0, generated.lastIndexOf("e\nn\n") + 2);
+  const page = await watchedPage();
+  await page.goto(linkOf(long));
+  await page.waitForSelector("body[data-state=waiting][data-drawn=yes]", { state: "attached", timeout: 120000 });
+  for (const cycle of ["12001", "12002", "12003"]) {
+    await page.click("#next");
+    await page.waitForFunction((c) => document.body.dataset.cycle === c && document.body.dataset.state === "waiting", cycle);
+  }
+  await page.reload();
+  await page.waitForSelector("body[data-state=waiting]", { timeout: 120000 });
+  assert.equal(await page.getAttribute("body", "data-cycle"), "12003");
+  // At the link's question "next cycle" answered y first.
+  assert.equal(await sessionOf(page), `${long.toString("latin1")}y\ne\ny\ne\ny\ne\ny\n`);
+  page.checkErrors();
+  await page.close();
+});
+
 test("links with padding, the standard alphabet and %-escapes are read", async () => {
   // Bytes whose base64 holds + and / and needs padding, at every length modulo 3.
   for (const bytes of [Buffer.from("e\ny\n\xfb\xff\n", "latin1"), Buffer.from("e\ny\n\xfb\xff\xbe\n", "latin1"),
