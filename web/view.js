@@ -189,6 +189,7 @@ export function renderState(state) {
 // a bounded number of lines that the browser lays out only when they are in view. Only
 // the last block, still filling, is made again with what is added to it.
 const linesABlock = 500;
+const blocksAGroup = 32;
 
 function appendTranscript(state, text) {
   const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
@@ -219,6 +220,18 @@ function appendTranscript(state, text) {
     block.dataset.lines = String(Math.min(linesABlock, lines.length - at));
     block.style.containIntrinsicBlockSize = `auto calc(${block.dataset.lines} * 1lh)`;
     transcript.append(block);
+  }
+  // Blocks long past are gathered in groups, so that the browser, which asks of every
+  // block shown on demand whether it has come into view, asks it of a few.
+  const loose = Array.from(transcript.querySelectorAll(":scope > div:not(.group)"));
+  for (let at = 0; loose.length - at > 2 * blocksAGroup; at += blocksAGroup) {
+    const group = document.createElement("div");
+    group.className = "group";
+    const gathered = loose.slice(at, at + blocksAGroup);
+    const lineCount = gathered.reduce((sum, b) => sum + Number(b.dataset.lines), 0);
+    group.style.containIntrinsicBlockSize = `auto calc(${lineCount} * 1lh)`;
+    transcript.insertBefore(group, gathered[0]);
+    group.append(...gathered);
   }
   transcript.scrollTop = transcript.scrollHeight;
 }

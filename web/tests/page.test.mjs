@@ -35,7 +35,7 @@ after(async () => {
 
 // The native program on the bytes through a pipe, as the page is one.
 function native(bytes) {
-  const result = spawnSync(elevator, [], { input: Buffer.from(bytes) });
+  const result = spawnSync(elevator, [], { input: Buffer.from(bytes), maxBuffer: 1 << 30 });
   return { output: result.stdout.toString("latin1"), report: result.stderr.toString("latin1"), status: result.status };
 }
 
@@ -346,7 +346,11 @@ test("a reload right after the cycles of a long run comes back to the last of th
   await page.waitForSelector("body[data-state=waiting]", { timeout: 120000 });
   assert.equal(await page.getAttribute("body", "data-cycle"), "12003");
   // At the link's question "next cycle" answered y first.
-  assert.equal(await sessionOf(page), `${long.toString("latin1")}y\ne\ny\ne\ny\ne\ny\n`);
+  const session = `${long.toString("latin1")}y\ne\ny\ne\ny\ne\ny\n`;
+  assert.equal(await sessionOf(page), session);
+  // The long transcript, in blocks gathered in groups, holds the output in its order.
+  assert.ok(await page.evaluate(() => document.querySelectorAll("#transcript > .group").length > 0));
+  assert.equal((await transcriptOf(page)) + "\n", native(Buffer.from(session, "latin1")).output);
   page.checkErrors();
   await page.close();
 });
