@@ -27,16 +27,17 @@ shown shown_now() {
   s.direction = elevator::direction;
   s.door = elevator::door;
   s.motor = elevator::motor;
+  using texts::button_kind;
+  auto& floor_lit = s.lit[static_cast<std::size_t>(button_kind::floor)];
+  auto& up_lit = s.lit[static_cast<std::size_t>(button_kind::up)];
+  auto& down_lit = s.lit[static_cast<std::size_t>(button_kind::down)];
+  const texts::button_texts& up = texts::of(button_kind::up);
+  const texts::button_texts& down = texts::of(button_kind::down);
   for (int f = 0; f < floors; ++f) {
     const auto at = static_cast<std::size_t>(f);
-    const auto kind = [&](texts::button_kind k) { return static_cast<std::size_t>(k); };
-    const texts::button_texts& up = texts::of(texts::button_kind::up);
-    const texts::button_texts& down = texts::of(texts::button_kind::down);
-    s.lit[kind(texts::button_kind::floor)][at] = elevator::floor_buttons_array.at(f);
-    s.lit[kind(texts::button_kind::up)][at] =
-        f >= up.first && f <= up.last && elevator::up_buttons_array.at(f);
-    s.lit[kind(texts::button_kind::down)][at] =
-        f >= down.first && f <= down.last && elevator::down_buttons_array.at(f);
+    floor_lit[at] = elevator::floor_buttons_array.at(f);
+    up_lit[at] = f >= up.first && f <= up.last && elevator::up_buttons_array.at(f);
+    down_lit[at] = f >= down.first && f <= down.last && elevator::down_buttons_array.at(f);
   }
   return s;
 }
@@ -62,6 +63,8 @@ bool output_ends_with(std::string_view text) {
 // What the program reads next: the first panel, then at each question the answer and
 // the next panel.
 void type_more() {
+  // The report shown last: the one before the first panel, or the cycle's at its question.
+  const shown report = shown_now();
   if (!now.started) {
     if (!output_ends_with(texts::selection_prompt))
       throw std::logic_error("the program did not open its first panel");
@@ -69,14 +72,14 @@ void type_more() {
   } else {
     if (!output_ends_with(texts::continue_prompt))
       throw std::logic_error("the program read where no question was asked");
-    if (!now.passengers->end_cycle(shown_now())) {
+    if (!now.passengers->end_cycle(report)) {
       now.typed += "n\n";
       return;
     }
     now.typed += texts::continue_answer;
     now.typed += '\n';
   }
-  now.typed += now.passengers->panel(shown_now());
+  now.typed += now.passengers->panel(report);
 }
 
 }  // namespace
