@@ -65,7 +65,8 @@ function keepSessionInAddress(now = false) {
   const r = state.run;
   if (!r || state.addressKept) return;
   // Writing a long address costs in proportion to its length: past a length, it is
-  // written at most twice a second, and at once when the page is left.
+  // written at most twice a second; a page left in between keeps its latest link for a
+  // reload (keepLatestLink).
   const version = `${r.session.length}${r.inputEnded ? "&end" : ""}`;
   if (version === state.writtenFor) return;  // nothing new was read
   if (!now && r.session.length > writtenAtOnce && performance.now() - state.writtenAt < 500) {
