@@ -180,8 +180,9 @@ export function renderState(state) {
   // through, whose bytes come first.
   const stepping = !!r && !r.ended && r.pendingAt < r.pending.length;
   $("stepping-note").hidden = !stepping;
-  for (const b of document.querySelectorAll("#building button, #cabin-panel button")) {
-    b.disabled = !r || r.ended || stepping;
+  // Asked of the two panels, not of the document, whose transcript may hold many elements.
+  for (const panel of [$("building"), $("cabin-panel")]) {
+    for (const b of panel.querySelectorAll("button")) b.disabled = !r || r.ended || stepping;
   }
 }
 
