@@ -224,7 +224,13 @@ function appendTranscript(state, text) {
   }
   // Blocks long past are gathered in groups, so that the browser, which asks of every
   // block shown on demand whether it has come into view, asks it of a few.
-  const loose = Array.from(transcript.querySelectorAll(":scope > div:not(.group)"));
+  // The loose blocks are the last children: walking back to the newest group finds them
+  // without visiting the blocks inside the groups.
+  const loose = [];
+  for (let child = transcript.lastElementChild; child && !child.classList.contains("group");
+       child = child.previousElementSibling) {
+    loose.unshift(child);
+  }
   for (let at = 0; loose.length - at > 2 * blocksAGroup; at += blocksAGroup) {
     const group = document.createElement("div");
     group.className = "group";
