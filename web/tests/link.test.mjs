@@ -2,7 +2,7 @@
 // reads back from links as they are pasted.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { linkOf, readLink } from "../link.js";
+import { linkOf, longestSession, readLink } from "../link.js";
 
 // Sessions of every length modulo 3 whose bytes, taken together, give every base64 digit
 // in every place of a group: each byte value at each offset.
@@ -68,4 +68,13 @@ test("what is not a session is refused with its reason", () => {
     assert.match(read.reason, reason);
   }
   assert.deepEqual(readLink("#other"), { kind: "none" });
+});
+
+test("the longest session a link holds is written and read back; one byte more is not written", () => {
+  const longest = Array.from({ length: longestSession }, (_, i) => (i * 31) & 0xff);
+  const link = linkOf(longest, true, "0123abcd");
+  assert.deepEqual(readLink(link), { kind: "session", bytes: longest, ended: true, fingerprint: "0123abcd" });
+  assert.equal(linkOf([...longest, 10], false, "0123abcd"), null);
+  assert.match(readLink(`#s=${Buffer.from([...longest, 10]).toString("base64url")}`).reason,
+               /more than a link may/);
 });
