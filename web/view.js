@@ -336,7 +336,9 @@ function showDiagram(state) {
     link.hidden = true;
     return;
   }
-  const drawing = ask(state.reader, "_trace_svg");
+  // The trace tool speaks of the end of a run; while it goes on, that is now.
+  const now = (text) => (state.run.ended ? text : text.replaceAll("pending at the end", "pending now"));
+  const drawing = now(ask(state.reader, "_trace_svg"));
   const diagram = $("diagram");
   diagram.innerHTML = drawing;
   // Drawn to fit the pane, down to a width where it still reads; scrolled there.
@@ -345,9 +347,7 @@ function showDiagram(state) {
   diagram.scrollLeft = diagram.scrollWidth;  // the newest cycle in view
   state.drawing = drawing;
   link.hidden = false;
-  // The trace tool speaks of the end of a run; while it goes on, that is now.
-  const summary = ask(state.reader, "_trace_summary");
-  $("summary").textContent = state.run.ended ? summary : summary.replace("pending at the end:", "pending now:");
+  $("summary").textContent = now(ask(state.reader, "_trace_summary"));
 }
 
 function drawSoon(state) {

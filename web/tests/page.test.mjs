@@ -562,7 +562,9 @@ test("the page says what the program waits for, and the diagram explains itself"
   await page.keyboard.press("Enter");
   await page.waitForSelector("body[data-state=waiting]");
   await page.waitForFunction(() => document.querySelector("#diagram svg") !== null);
+  // While the run goes on, the summary and the diagram's legend speak of now.
   assert.match(await page.textContent("#summary"), /pending now:/);
+  assert.match(await page.textContent("#diagram"), /up request, pending now/);
   // What the cycle changed: the door began to close, and up 2 was pressed.
   assert.equal(await page.textContent("#changes"), "Since the cycle before: door OPEN \u2192 HALF.");
   assert.equal(await page.getAttribute("#up-2", "class"), "lit changed");
