@@ -39,11 +39,12 @@ void starts_with_the_door_half_open() {
   controller_package::controller();
 }
 
-// Opens the door at a floor above the top, which fails the floor button's index check.
-void opens_above_the_top() {
-  if (elevator::floor == 6 && elevator::door == door_type::CLOSED) {
-    elevator::movesup();
-    elevator::doorclosed2half_up();
+// Opens the door at a floor below the bottom, which fails the floor button's index check.
+// The bottom is reached in the first rounds of the search, so that the finding is quick.
+void opens_below_the_bottom() {
+  if (elevator::floor == 0 && elevator::door == door_type::CLOSED) {
+    elevator::movesdown();
+    elevator::doorclosed2half_down();
     return;
   }
   controller_package::controller();
@@ -91,14 +92,14 @@ TEST(ExplorerTest, FindsAMotorStartedWithTheDoorHalfOpenAndShowsTheWayThere) {
 }
 
 TEST(ExplorerTest, ReportsAFailedCheckAsAFinding) {
-  const verify::report result = explore_to_first_violation(opens_above_the_top);
+  const verify::report result = explore_to_first_violation(opens_below_the_bottom);
   ASSERT_EQ(result.violations.size(), 1U);
   EXPECT_EQ(result.violations.front().what.rfind(
                 "a run-time check failed: FAILED_CHECK_ERROR : elevator.cpp:", 0),
             0U)
       << result.violations.front().what;
   EXPECT_TRUE(result.violations.front().what.ends_with(" index check failed"));
-  EXPECT_EQ(verify::state_of(result.violations.front().state).floor, 6);
+  EXPECT_EQ(verify::state_of(result.violations.front().state).floor, 0);
 }
 
 TEST(ExplorerTest, StatesAreNumberedDenselyAndBack) {
