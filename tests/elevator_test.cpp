@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "control/program_snapshot.hpp"
 #include "fixture.hpp"
 #include "reports.hpp"
 
 namespace {
 
 using namespace fixture::values;  // NOLINT(google-build-using-namespace)
+using fixture::at;
 
 bool invariants_hold(std::int32_t floor, direction_type direction, motor_type motor,
                      door_type door) {
@@ -21,15 +23,9 @@ bool invariants_hold(std::int32_t floor, direction_type direction, motor_type mo
 }
 
 TEST(ElevatorTest, InitialisationGivesTheStartingState) {
-  fixture::set_state({.floor = 4,
-                      .direction = DOWN,
-                      .motor = WINDING,
-                      .door = HALF,
-                      .floor_buttons = "0123456",
-                      .up_buttons = "012345",
-                      .down_buttons = "123456"});
+  snapshot::put_into_program(at(4, DOWN, WINDING, HALF, "0123456", "012345", "123456"));
   elevator::initialisation();
-  EXPECT_EQ(fixture::current_state(), (fixture::state{0, UP, STOPPED, OPEN, "", "", ""}));
+  EXPECT_EQ(snapshot::of_program(), at(0, UP, STOPPED, OPEN, "", "", ""));
   EXPECT_TRUE(elevator::invariants(elevator::floor, elevator::direction, elevator::motor,
                                    elevator::door, elevator::floor_buttons_array,
                                    elevator::up_buttons_array, elevator::down_buttons_array));
@@ -73,19 +69,19 @@ TEST(ElevatorTest, Invariants) {
 
 TEST(ElevatorTest, StatusReport) {
   struct report_case {
-    fixture::state state;
+    snapshot::state state;
     const char* written = nullptr;
   };
   const report_case cases[] = {
-      {{0, UP, STOPPED, OPEN, "", "", ""}, reports::initial.c_str()},
-      {{3, UP, WINDING, CLOSED, "52", "0", "6"},
+      {at(0, UP, STOPPED, OPEN, "", "", ""), reports::initial.c_str()},
+      {at(3, UP, WINDING, CLOSED, "52", "0", "6"),
        "** System status **\n"
        "Floor ->  3, Motor -> WINDING, Direction -> UP, Door -> CLOSED\n"
        "Enabled floor buttons ->           2,          5,\n"
        "Enabled up buttons ->           0,\n"
        "Enabled down buttons ->           6,\n"
        "*******************\n"},
-      {{6, DOWN, UNWINDING, HALF, "", "5", "1"},
+      {at(6, DOWN, UNWINDING, HALF, "", "5", "1"),
        "** System status **\n"
        "Floor ->  6, Motor -> UNWINDING, Direction -> DOWN, Door -> HALF\n"
        "Enabled floor buttons -> \n"
@@ -93,12 +89,12 @@ TEST(ElevatorTest, StatusReport) {
        "Enabled down buttons ->           1,\n"
        "*******************\n"},
       // A floor outside 0 to 6 is written unchanged.
-      {{7, UP, STOPPED, OPEN, "", "", ""},
+      {at(7, UP, STOPPED, OPEN, "", "", ""),
        "** System status **\n"
        "Floor ->  7, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
        "Enabled floor buttons -> \nEnabled up buttons -> \nEnabled down buttons -> \n"
        "*******************\n"},
-      {{-1, UP, STOPPED, OPEN, "", "", ""},
+      {at(-1, UP, STOPPED, OPEN, "", "", ""),
        "** System status **\n"
        "Floor -> -1, Motor -> STOPPED, Direction -> UP, Door -> OPEN\n"
        "Enabled floor buttons -> \nEnabled up buttons -> \nEnabled down buttons -> \n"
@@ -106,7 +102,7 @@ TEST(ElevatorTest, StatusReport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(fixture::describe(c.state));
-    fixture::set_state(c.state);
+    snapshot::put_into_program(c.state);
     const auto outcome = fixture::run([] { elevator::put(); });
     EXPECT_FALSE(outcome.failure);
     EXPECT_EQ(outcome.output, c.written);
@@ -114,7 +110,7 @@ TEST(ElevatorTest, StatusReport) {
 }
 
 TEST(ElevatorTest, StatusReportWithEveryButtonPressed) {
-  fixture::set_state({2, DOWN, STOPPED, CLOSED, "0123456", "012345", "123456"});
+  snapshot::put_into_program(at(2, DOWN, STOPPED, CLOSED, "0123456", "012345", "123456"));
   const auto outcome = fixture::run([] { elevator::put(); });
   std::vector<std::string> lines;
   std::istringstream stream(outcome.output);
@@ -133,8 +129,8 @@ TEST(ElevatorTest, StatusReportWithEveryButtonPressed) {
 }
 
 TEST(ElevatorTest, StatusReportTestsEachEnumerationValue) {
-  const auto expect_invalid_data = [](const fixture::state& s, const char* written) {
-    fixture::set_state(s);
+  const auto expect_invalid_data = [](const snapshot::state& s, const char* written) {
+    snapshot::put_into_program(s);
     const auto outcome = fixture::run([] { elevator::put(); });
     EXPECT_TRUE(outcome.failed_with(console::error_kind::failed_check));
     EXPECT_TRUE(
@@ -143,10 +139,10 @@ TEST(ElevatorTest, StatusReportTestsEachEnumerationValue) {
     EXPECT_EQ(outcome.output, written);
   };
   const char* head = "** System status **\nFloor ->  1, Motor -> ";
-  expect_invalid_data({1, UP, static_cast<motor_type>(3), OPEN, "", "", ""}, head);
-  expect_invalid_data({1, static_cast<direction_type>(2), STOPPED, OPEN, "", "", ""},
+  expect_invalid_data(at(1, UP, static_cast<motor_type>(3), OPEN), head);
+  expect_invalid_data(at(1, static_cast<direction_type>(2), STOPPED, OPEN),
                       "** System status **\nFloor ->  1, Motor -> STOPPED, Direction -> ");
-  expect_invalid_data({1, UP, STOPPED, static_cast<door_type>(200), "", "", ""},
+  expect_invalid_data(at(1, UP, STOPPED, static_cast<door_type>(200), "", "", ""),
                       "** System status **\nFloor ->  1, Motor -> STOPPED, Direction -> UP, "
                       "Door -> ");
 }
@@ -156,136 +152,78 @@ TEST(ElevatorTest, Events) {
   struct event_case {
     const char* name = nullptr;
     void (*fire)() = nullptr;
-    fixture::state before;
-    fixture::state after;
+    snapshot::state before;
+    snapshot::state after;
   };
-  const fixture::state busy{3, UP, STOPPED, CLOSED, "3", "3", "3"};
+  const snapshot::state busy = at(3, UP, STOPPED, CLOSED, "3", "3", "3");
   const event_case cases[] = {
-      {"movesup",
-       elevator::movesup,
-       {5, UP, WINDING, CLOSED, "5", "5", "5"},
-       {6, UP, WINDING, CLOSED, "5", "5", "5"}},
-      {"movesup past the top",
-       elevator::movesup,
-       {6, UP, STOPPED, OPEN, "", "", ""},
-       {7, UP, STOPPED, OPEN, "", "", ""}},
-      {"movesdown",
-       elevator::movesdown,
-       {1, DOWN, UNWINDING, CLOSED, "", "", ""},
-       {0, DOWN, UNWINDING, CLOSED, "", "", ""}},
-      {"movesdown below 0",
-       elevator::movesdown,
-       {0, UP, STOPPED, OPEN, "", "", ""},
-       {-1, UP, STOPPED, OPEN, "", "", ""}},
-      {"changesdirectionup_currentfloor",
-       elevator::changesdirectionup_currentfloor,
-       {3, DOWN, STOPPED, CLOSED, "1", "", ""},
-       {3, UP, STOPPED, CLOSED, "1", "", ""}},
-      {"changesdirectionup_upfloor",
-       elevator::changesdirectionup_upfloor,
-       {3, DOWN, STOPPED, CLOSED, "", "", ""},
-       {3, UP, STOPPED, CLOSED, "", "", ""}},
-      {"changesdirectiondown_currentfloor",
-       elevator::changesdirectiondown_currentfloor,
-       busy,
-       {3, DOWN, STOPPED, CLOSED, "3", "3", "3"}},
-      {"changesdirectiondown_downfloor",
-       elevator::changesdirectiondown_downfloor,
-       busy,
-       {3, DOWN, STOPPED, CLOSED, "3", "3", "3"}},
-      {"motorwinds with the door open",
-       elevator::motorwinds,
-       {3, DOWN, STOPPED, OPEN, "", "", ""},
-       {3, DOWN, WINDING, OPEN, "", "", ""}},
-      {"motorunwinds", elevator::motorunwinds, busy, {3, UP, UNWINDING, CLOSED, "3", "3", "3"}},
-      {"motorstopsserverequest",
-       elevator::motorstopsserverequest,
-       {3, UP, WINDING, CLOSED, "3", "", ""},
-       {3, UP, STOPPED, CLOSED, "3", "", ""}},
-      {"motorstopsnorequest",
-       elevator::motorstopsnorequest,
-       {3, DOWN, UNWINDING, CLOSED, "", "", "3"},
-       {3, DOWN, STOPPED, CLOSED, "", "", "3"}},
-      {"dooropen2half clears nothing",
-       elevator::dooropen2half,
-       {3, UP, STOPPED, OPEN, "3", "3", "3"},
-       {3, UP, STOPPED, HALF, "3", "3", "3"}},
-      {"dooropen2half from closed",
-       elevator::dooropen2half,
-       busy,
-       {3, UP, STOPPED, HALF, "3", "3", "3"}},
-      {"doorhalf2closed clears nothing",
-       elevator::doorhalf2closed,
-       {3, UP, STOPPED, HALF, "3", "3", "3"},
-       busy},
-      {"doorclosed2half_up",
-       elevator::doorclosed2half_up,
-       busy,
-       {3, UP, STOPPED, HALF, "", "", "3"}},
-      {"doorclosed2half_down",
-       elevator::doorclosed2half_down,
-       busy,
-       {3, UP, STOPPED, HALF, "", "3", ""}},
-      {"doorhalf2open_up",
-       elevator::doorhalf2open_up,
-       {3, UP, STOPPED, HALF, "23", "34", "3"},
-       {3, UP, STOPPED, OPEN, "2", "4", "3"}},
-      {"doorhalf2open_down",
-       elevator::doorhalf2open_down,
-       busy,
-       {3, UP, STOPPED, OPEN, "", "3", ""}},
-      {"doorclosed2half_up at 6",
-       elevator::doorclosed2half_up,
-       {6, UP, STOPPED, CLOSED, "6", "5", "6"},
-       {6, UP, STOPPED, HALF, "", "5", "6"}},
-      {"doorhalf2open_down at 0",
-       elevator::doorhalf2open_down,
-       {0, DOWN, STOPPED, HALF, "0", "0", "1"},
-       {0, DOWN, STOPPED, OPEN, "", "0", "1"}},
-      {"doorhalf2open_up at 0",
-       elevator::doorhalf2open_up,
-       {0, UP, STOPPED, HALF, "0", "0", ""},
-       {0, UP, STOPPED, OPEN, "", "", ""}},
-      {"doorclosed2half_down at 6",
-       elevator::doorclosed2half_down,
-       {6, DOWN, STOPPED, CLOSED, "6", "", "6"},
-       {6, DOWN, STOPPED, HALF, "", "", ""}},
-      {"door opening with nothing pressed",
-       elevator::doorclosed2half_up,
-       {2, UP, STOPPED, CLOSED, "", "", ""},
-       {2, UP, STOPPED, HALF, "", "", ""}},
-      {"floorbuttonpresses(0)",
-       [] { elevator::floorbuttonpresses(0); },
-       {2, UP, STOPPED, OPEN, "", "0", ""},
-       {2, UP, STOPPED, OPEN, "0", "0", ""}},
-      {"floorbuttonpresses(6) twice",
-       [] { elevator::floorbuttonpresses(6); },
-       {2, UP, STOPPED, OPEN, "6", "", ""},
-       {2, UP, STOPPED, OPEN, "6", "", ""}},
-      {"upbuttonpresses(0)",
-       [] { elevator::upbuttonpresses(0); },
-       busy,
-       {3, UP, STOPPED, CLOSED, "3", "03", "3"}},
-      {"upbuttonpresses(5)",
-       [] { elevator::upbuttonpresses(5); },
-       busy,
-       {3, UP, STOPPED, CLOSED, "3", "35", "3"}},
-      {"downbuttonpresses(1)",
-       [] { elevator::downbuttonpresses(1); },
-       busy,
-       {3, UP, STOPPED, CLOSED, "3", "3", "13"}},
-      {"downbuttonpresses(6)",
-       [] { elevator::downbuttonpresses(6); },
-       busy,
-       {3, UP, STOPPED, CLOSED, "3", "3", "36"}},
+      {"movesup", elevator::movesup, at(5, UP, WINDING, CLOSED, "5", "5", "5"),
+       at(6, UP, WINDING, CLOSED, "5", "5", "5")},
+      {"movesup past the top", elevator::movesup, at(6, UP, STOPPED, OPEN, "", "", ""),
+       at(7, UP, STOPPED, OPEN, "", "", "")},
+      {"movesdown", elevator::movesdown, at(1, DOWN, UNWINDING, CLOSED, "", "", ""),
+       at(0, DOWN, UNWINDING, CLOSED, "", "", "")},
+      {"movesdown below 0", elevator::movesdown, at(0, UP, STOPPED, OPEN, "", "", ""),
+       at(-1, UP, STOPPED, OPEN, "", "", "")},
+      {"changesdirectionup_currentfloor", elevator::changesdirectionup_currentfloor,
+       at(3, DOWN, STOPPED, CLOSED, "1", "", ""), at(3, UP, STOPPED, CLOSED, "1", "", "")},
+      {"changesdirectionup_upfloor", elevator::changesdirectionup_upfloor,
+       at(3, DOWN, STOPPED, CLOSED, "", "", ""), at(3, UP, STOPPED, CLOSED, "", "", "")},
+      {"changesdirectiondown_currentfloor", elevator::changesdirectiondown_currentfloor, busy,
+       at(3, DOWN, STOPPED, CLOSED, "3", "3", "3")},
+      {"changesdirectiondown_downfloor", elevator::changesdirectiondown_downfloor, busy,
+       at(3, DOWN, STOPPED, CLOSED, "3", "3", "3")},
+      {"motorwinds with the door open", elevator::motorwinds,
+       at(3, DOWN, STOPPED, OPEN, "", "", ""), at(3, DOWN, WINDING, OPEN, "", "", "")},
+      {"motorunwinds", elevator::motorunwinds, busy, at(3, UP, UNWINDING, CLOSED, "3", "3", "3")},
+      {"motorstopsserverequest", elevator::motorstopsserverequest,
+       at(3, UP, WINDING, CLOSED, "3", "", ""), at(3, UP, STOPPED, CLOSED, "3", "", "")},
+      {"motorstopsnorequest", elevator::motorstopsnorequest,
+       at(3, DOWN, UNWINDING, CLOSED, "", "", "3"), at(3, DOWN, STOPPED, CLOSED, "", "", "3")},
+      {"dooropen2half clears nothing", elevator::dooropen2half,
+       at(3, UP, STOPPED, OPEN, "3", "3", "3"), at(3, UP, STOPPED, HALF, "3", "3", "3")},
+      {"dooropen2half from closed", elevator::dooropen2half, busy,
+       at(3, UP, STOPPED, HALF, "3", "3", "3")},
+      {"doorhalf2closed clears nothing", elevator::doorhalf2closed,
+       at(3, UP, STOPPED, HALF, "3", "3", "3"), busy},
+      {"doorclosed2half_up", elevator::doorclosed2half_up, busy,
+       at(3, UP, STOPPED, HALF, "", "", "3")},
+      {"doorclosed2half_down", elevator::doorclosed2half_down, busy,
+       at(3, UP, STOPPED, HALF, "", "3", "")},
+      {"doorhalf2open_up", elevator::doorhalf2open_up, at(3, UP, STOPPED, HALF, "23", "34", "3"),
+       at(3, UP, STOPPED, OPEN, "2", "4", "3")},
+      {"doorhalf2open_down", elevator::doorhalf2open_down, busy,
+       at(3, UP, STOPPED, OPEN, "", "3", "")},
+      {"doorclosed2half_up at 6", elevator::doorclosed2half_up,
+       at(6, UP, STOPPED, CLOSED, "6", "5", "6"), at(6, UP, STOPPED, HALF, "", "5", "6")},
+      {"doorhalf2open_down at 0", elevator::doorhalf2open_down,
+       at(0, DOWN, STOPPED, HALF, "0", "0", "1"), at(0, DOWN, STOPPED, OPEN, "", "0", "1")},
+      {"doorhalf2open_up at 0", elevator::doorhalf2open_up, at(0, UP, STOPPED, HALF, "0", "0", ""),
+       at(0, UP, STOPPED, OPEN, "", "", "")},
+      {"doorclosed2half_down at 6", elevator::doorclosed2half_down,
+       at(6, DOWN, STOPPED, CLOSED, "6", "", "6"), at(6, DOWN, STOPPED, HALF, "", "", "")},
+      {"door opening with nothing pressed", elevator::doorclosed2half_up,
+       at(2, UP, STOPPED, CLOSED, "", "", ""), at(2, UP, STOPPED, HALF, "", "", "")},
+      {"floorbuttonpresses(0)", [] { elevator::floorbuttonpresses(0); },
+       at(2, UP, STOPPED, OPEN, "", "0", ""), at(2, UP, STOPPED, OPEN, "0", "0", "")},
+      {"floorbuttonpresses(6) twice", [] { elevator::floorbuttonpresses(6); },
+       at(2, UP, STOPPED, OPEN, "6", "", ""), at(2, UP, STOPPED, OPEN, "6", "", "")},
+      {"upbuttonpresses(0)", [] { elevator::upbuttonpresses(0); }, busy,
+       at(3, UP, STOPPED, CLOSED, "3", "03", "3")},
+      {"upbuttonpresses(5)", [] { elevator::upbuttonpresses(5); }, busy,
+       at(3, UP, STOPPED, CLOSED, "3", "35", "3")},
+      {"downbuttonpresses(1)", [] { elevator::downbuttonpresses(1); }, busy,
+       at(3, UP, STOPPED, CLOSED, "3", "3", "13")},
+      {"downbuttonpresses(6)", [] { elevator::downbuttonpresses(6); }, busy,
+       at(3, UP, STOPPED, CLOSED, "3", "3", "36")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::set_state(c.before);
+    snapshot::put_into_program(c.before);
     const auto outcome = fixture::run(c.fire);
     EXPECT_FALSE(outcome.failure) << outcome.message();
     EXPECT_EQ(outcome.output, "");  // no event writes
-    EXPECT_EQ(fixture::current_state(), c.after) << fixture::describe(fixture::current_state());
+    EXPECT_EQ(snapshot::of_program(), c.after);
   }
 }
 
@@ -293,34 +231,22 @@ TEST(ElevatorTest, EventChecksNameTheirPlaceInTheElevatorModule) {
   struct failing_case {
     const char* name = nullptr;
     void (*fire)() = nullptr;
-    fixture::state before;
+    snapshot::state before;
     const char* phrase = nullptr;
   };
   const failing_case cases[] = {
-      {"movesup at the largest integer",
-       elevator::movesup,
-       {INT_MAX, UP, WINDING, CLOSED, "", "", ""},
-       "overflow check failed"},
-      {"movesdown at the smallest",
-       elevator::movesdown,
-       {INT_MIN, DOWN, UNWINDING, CLOSED, "", "", ""},
-       "overflow check failed"},
-      {"doorclosed2half_up at 7",
-       elevator::doorclosed2half_up,
-       {7, UP, STOPPED, CLOSED, "", "", ""},
+      {"movesup at the largest integer", elevator::movesup,
+       at(INT_MAX, UP, WINDING, CLOSED, "", "", ""), "overflow check failed"},
+      {"movesdown at the smallest", elevator::movesdown,
+       at(INT_MIN, DOWN, UNWINDING, CLOSED, "", "", ""), "overflow check failed"},
+      {"doorclosed2half_up at 7", elevator::doorclosed2half_up,
+       at(7, UP, STOPPED, CLOSED, "", "", ""), "index check failed"},
+      {"doorclosed2half_down at -1", elevator::doorclosed2half_down,
+       at(-1, DOWN, STOPPED, CLOSED, "", "", ""), "index check failed"},
+      {"doorhalf2open_up at 7", elevator::doorhalf2open_up, at(7, UP, STOPPED, HALF, "", "", ""),
        "index check failed"},
-      {"doorclosed2half_down at -1",
-       elevator::doorclosed2half_down,
-       {-1, DOWN, STOPPED, CLOSED, "", "", ""},
-       "index check failed"},
-      {"doorhalf2open_up at 7",
-       elevator::doorhalf2open_up,
-       {7, UP, STOPPED, HALF, "", "", ""},
-       "index check failed"},
-      {"doorhalf2open_down at 7",
-       elevator::doorhalf2open_down,
-       {7, UP, STOPPED, HALF, "", "", ""},
-       "index check failed"},
+      {"doorhalf2open_down at 7", elevator::doorhalf2open_down,
+       at(7, UP, STOPPED, HALF, "", "", ""), "index check failed"},
       {"upbuttonpresses(6)", [] { elevator::upbuttonpresses(6); }, {}, "index check failed"},
       {"downbuttonpresses(0)", [] { elevator::downbuttonpresses(0); }, {}, "index check failed"},
       {"floorbuttonpresses(7)", [] { elevator::floorbuttonpresses(7); }, {}, "index check failed"},
@@ -332,7 +258,7 @@ TEST(ElevatorTest, EventChecksNameTheirPlaceInTheElevatorModule) {
   const std::regex place(R"(elevator\.cpp:\d+ (.*))");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::set_state(c.before);
+    snapshot::put_into_program(c.before);
     const auto outcome = fixture::run(c.fire);
     ASSERT_TRUE(outcome.failed_with(console::error_kind::failed_check));
     std::smatch match;
@@ -343,7 +269,7 @@ TEST(ElevatorTest, EventChecksNameTheirPlaceInTheElevatorModule) {
 }
 
 TEST(ElevatorTest, MovingPastTheTopThenOpeningFailsTheFloorButtonCheck) {
-  fixture::set_state({6, UP, WINDING, CLOSED, "", "", ""});
+  snapshot::put_into_program(at(6, UP, WINDING, CLOSED, "", "", ""));
   elevator::movesup();
   EXPECT_EQ(elevator::floor, 7);
   const auto outcome = fixture::run(elevator::doorclosed2half_up);

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "model/elevator.hpp"
-
 namespace fixture {
 
 namespace {
@@ -18,20 +16,20 @@ void must(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(what);
 }
 
-template <typename Buttons>
-void press_all(Buttons& buttons, const std::string& pressed) {
-  buttons = {};
-  for (const char digit : pressed)
-    buttons.at(digit - '0') = true;
+// A digit that names no button of the kind is a mistake in the test.
+void press_all(snapshot::state& s, snapshot::button_kind kind, std::string_view digits) {
+  for (const char digit : digits) {
+    must(snapshot::has_button(kind, digit - '0'), "a button the floor does not have");
+    s.pressed.at(static_cast<std::size_t>(kind)).at(static_cast<std::size_t>(digit - '0')) = true;
+  }
 }
 
-template <typename Buttons>
-std::string pressed_of(const Buttons& buttons) {
-  std::string pressed;
-  for (std::int32_t index = Buttons::first; index <= Buttons::last; ++index) {
-    if (buttons.at(index)) pressed += static_cast<char>('0' + index);
+std::string pressed_of(const snapshot::state& s, snapshot::button_kind kind) {
+  std::string digits;
+  for (std::int32_t f = 0; f < static_cast<std::int32_t>(snapshot::floors); ++f) {
+    if (snapshot::is_pressed(s, kind, f)) digits += static_cast<char>('0' + f);
   }
-  return pressed;
+  return digits;
 }
 
 }  // namespace
@@ -78,35 +76,28 @@ std::string end_capture() {
   return captured;
 }
 
-void set_state(const state& wanted) {
-  elevator::floor = wanted.floor;
-  elevator::direction = wanted.direction;
-  elevator::motor = wanted.motor;
-  elevator::door = wanted.door;
-  press_all(elevator::floor_buttons_array, wanted.floor_buttons);
-  press_all(elevator::up_buttons_array, wanted.up_buttons);
-  press_all(elevator::down_buttons_array, wanted.down_buttons);
+snapshot::state at(std::int32_t floor, direction_package::direction_type direction,
+                   motor_package::motor_type motor, door_package::door_type door,
+                   std::string_view floor_buttons, std::string_view up_buttons,
+                   std::string_view down_buttons, bool door_closing) {
+  snapshot::state s{floor, direction, motor, door, door_closing, {}};
+  press_all(s, snapshot::button_kind::floor, floor_buttons);
+  press_all(s, snapshot::button_kind::up, up_buttons);
+  press_all(s, snapshot::button_kind::down, down_buttons);
+  return s;
 }
 
-state current_state() {
-  return {elevator::floor,
-          elevator::direction,
-          elevator::motor,
-          elevator::door,
-          pressed_of(elevator::floor_buttons_array),
-          pressed_of(elevator::up_buttons_array),
-          pressed_of(elevator::down_buttons_array)};
-}
-
-bool operator==(const state& a, const state& b) {
-  return describe(a) == describe(b);
-}
-
-std::string describe(const state& s) {
+std::string describe(const snapshot::state& s) {
   return "floor " + std::to_string(s.floor) + ", " + std::string(console::image(s.motor)) + ", " +
          std::string(console::image(s.direction)) + ", " + std::string(console::image(s.door)) +
-         ", floor buttons [" + s.floor_buttons + "], up [" + s.up_buttons + "], down [" +
-         s.down_buttons + "]";
+         ", floor buttons [" + pressed_of(s, snapshot::button_kind::floor) + "], up [" +
+         pressed_of(s, snapshot::button_kind::up) + "], down [" +
+         pressed_of(s, snapshot::button_kind::down) + "]" +
+         (s.door_closing ? ", closing" : ", not closing");
 }
 
 }  // namespace fixture
+
+void snapshot::PrintTo(const state& s, std::ostream* out) {
+  *out << fixture::describe(s);
+}

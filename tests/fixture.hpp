@@ -4,10 +4,12 @@
 // output through the console.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "console/console.hpp"
+#include "model/snapshot.hpp"
 
 namespace fixture {
 
@@ -55,19 +57,17 @@ outcome run(Work work) {
   return result;
 }
 
-// Sets the elevator state in one call; the buttons are given as lists of pressed floors.
-struct state {
-  std::int32_t floor = 0;
-  direction_package::direction_type direction = direction_package::direction_type::UP;
-  motor_package::motor_type motor = motor_package::motor_type::STOPPED;
-  door_package::door_type door = door_package::door_type::OPEN;
-  std::string floor_buttons;  // digits of the pressed buttons, such as "25"
-  std::string up_buttons;
-  std::string down_buttons;
-};
-void set_state(const state& wanted);
-state current_state();
-bool operator==(const state& a, const state& b);
-std::string describe(const state& s);
+// The elevator's state as the tests write it: the pressed buttons of each kind as the
+// digits of their floors, such as "25", and the controller's flag.
+snapshot::state at(std::int32_t floor, direction_package::direction_type direction,
+                   motor_package::motor_type motor, door_package::door_type door,
+                   std::string_view floor_buttons = "", std::string_view up_buttons = "",
+                   std::string_view down_buttons = "", bool door_closing = false);
+std::string describe(const snapshot::state& s);
 
 }  // namespace fixture
+
+namespace snapshot {
+// How the tests print a state whose comparison failed.
+void PrintTo(const state& s, std::ostream* out);
+}  // namespace snapshot

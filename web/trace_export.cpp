@@ -108,7 +108,7 @@ namespace {
 
 // A status as JSON: {"floor": 0, "motor": "STOPPED", "direction": "UP", "door": "OPEN",
 // "pressed": {"floor": [3], "up": [], "down": []}}.
-std::string status_json(const trace::status& s) {
+std::string status_json(const snapshot::state& s) {
   std::string pressed;
   for (const texts::button_texts& kind : texts::buttons) {
     std::string floors;
@@ -221,16 +221,6 @@ const char* const proven_json =
 #include "proven_bounds.inc"
     ;
 
-traffic::shown shown_of(const trace::status& s) {
-  traffic::shown seen;
-  seen.floor = s.floor;
-  seen.direction = s.direction;
-  seen.door = s.door;
-  seen.motor = s.motor;
-  seen.lit = s.pressed;
-  return seen;
-}
-
 }  // namespace
 
 extern "C" {
@@ -250,7 +240,7 @@ EMSCRIPTEN_KEEPALIVE void traffic_begin(int profile, double rate, int count, int
 // What the passengers type in the next panel, from the last report the reader followed.
 EMSCRIPTEN_KEEPALIVE const char* traffic_panel() {
   try {
-    result = passengers && read ? passengers->panel(shown_of(read->last)) : "";
+    result = passengers && read ? passengers->panel(read->last) : "";
   } catch (...) {
     result.clear();
   }
@@ -261,7 +251,7 @@ EMSCRIPTEN_KEEPALIVE const char* traffic_panel() {
 // alighted.
 EMSCRIPTEN_KEEPALIVE int traffic_end_cycle() {
   try {
-    return passengers && read && passengers->end_cycle(shown_of(read->last)) ? 1 : 0;
+    return passengers && read && passengers->end_cycle(read->last) ? 1 : 0;
   } catch (...) {
     return 0;
   }

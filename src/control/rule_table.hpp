@@ -16,6 +16,7 @@
 #include "model/door_package.hpp"
 #include "model/floor_package.hpp"
 #include "model/motor_package.hpp"
+#include "model/snapshot.hpp"
 
 namespace rule_table {
 
@@ -175,31 +176,20 @@ constexpr bool rows_follow_the_rules() {
 }
 static_assert(rows_follow_the_rules(), "one row per rule, in the rules' order");
 
-// The state at the start of a step, as the rules see it: the pressed buttons by kind
-// (floor, up, down) and floor.
-constexpr std::size_t floors = floor_package::top_floor + 1;
-struct situation {
-  std::int32_t floor = 0;
-  direction_package::direction_type direction = direction_package::direction_type::UP;
-  motor_package::motor_type motor = motor_package::motor_type::STOPPED;
-  door_package::door_type door = door_package::door_type::OPEN;
-  bool door_closing = false;
-  std::array<std::array<bool, floors>, 3> pressed{};
-};
-
 using term_values = std::array<bool, term_count>;
 
-constexpr bool any_pressed(const situation& s, std::size_t from, std::size_t to) {
+constexpr bool any_pressed(const snapshot::state& s, std::size_t from, std::size_t to) {
   for (const auto& kind : s.pressed) {
-    for (std::size_t f = from; f < to && f < floors; ++f) {
+    for (std::size_t f = from; f < to && f < snapshot::floors; ++f) {
       if (kind[f]) return true;
     }
   }
   return false;
 }
 
-// The terms' values in the situation; the floor must lie within the building.
-constexpr term_values values_of(const situation& s) {
+// The terms' values in the state at the start of a step; the floor must lie within the
+// building.
+constexpr term_values values_of(const snapshot::state& s) {
   const auto f = static_cast<std::size_t>(s.floor);
   const bool floor_here = s.pressed[0][f];
   const bool up_here = s.pressed[1][f];
@@ -214,7 +204,7 @@ constexpr term_values values_of(const situation& s) {
   v[static_cast<std::size_t>(term::going_up)] = going_up;
   v[static_cast<std::size_t>(term::request_here_up)] = floor_here || up_here;
   v[static_cast<std::size_t>(term::request_here_down)] = floor_here || down_here;
-  v[static_cast<std::size_t>(term::request_above)] = any_pressed(s, f + 1, floors);
+  v[static_cast<std::size_t>(term::request_above)] = any_pressed(s, f + 1, snapshot::floors);
   v[static_cast<std::size_t>(term::request_below)] = any_pressed(s, 0, f);
   v[static_cast<std::size_t>(term::other_way_here)] = going_up ? down_here : up_here;
   return v;
@@ -234,7 +224,7 @@ constexpr rule described_rule(const term_values& v) {
   for (const row& r : rows) {
     if (first_failed(r, v) == r.length) return r.name;
   }
-  return rule::start_closing;  // the paths cover every situation; never reached
+  return rule::start_closing;  // the paths cover every state; never reached
 }
 
 constexpr const row& row_of(rule r) {

@@ -140,7 +140,7 @@ const texts::button_texts& texts_of(button_kind kind) {
 }
 
 // Fields of 11 characters, each followed by a comma, after the label.
-void read_buttons(reader& in, button_kind button, status& s) {
+void read_buttons(reader& in, button_kind button, snapshot::state& s) {
   const auto k = static_cast<std::size_t>(button);
   const texts::button_texts& kind = texts_of(button);
   const std::size_t line = in.line();
@@ -174,8 +174,9 @@ std::size_t read_value(std::string_view line, std::string_view label, std::size_
   reader::fail_at(line_number, "an unknown value in the status line \"" + quoted(line) + "\"");
 }
 
-status read_report(reader& in) {
-  status s;
+// The state a status report shows; the controller's flag is not among it.
+snapshot::state read_report(reader& in) {
+  snapshot::state s;
   if (!in.take(report_title)) in.fail("expected a status report");
   const std::size_t line_number = in.line();
   const std::string_view line = in.take_line();
@@ -194,17 +195,12 @@ status read_report(reader& in) {
   return s;
 }
 
-bool same_state(const status& a, const status& b) {
-  return a.floor == b.floor && a.motor == b.motor && a.direction == b.direction &&
-         a.door == b.door && a.pressed == b.pressed;
-}
-
 // Follows the requests while the run is read: at most one per button is pending.
 class bookkeeper {
  public:
   bookkeeper(run& r, const reading& what) : r_(r), what_(what) {}
 
-  void begin_cycle(std::int64_t cycle, const status& latest) {
+  void begin_cycle(std::int64_t cycle, const snapshot::state& latest) {
     if (what_.keep_drawing && cycle == what_.from) r_.drawing.floor_before = latest.floor;
   }
 
@@ -217,7 +213,7 @@ class bookkeeper {
 
   // The requests that the cycle's controller step cleared: pending, and no longer
   // pressed at its end.
-  void end_cycle(std::int64_t cycle, const status& after) {
+  void end_cycle(std::int64_t cycle, const snapshot::state& after) {
     for (std::size_t index = 0; index < current_.size(); ++index) {
       if (!pending_[index]) continue;
       request& q = current_[index];
@@ -301,7 +297,7 @@ void expect_end_of_run(reader& in) {
 
 // The panel: menus, prompts, presses and refusals, until the selection that ends it.
 // False when the run ended there.
-bool read_panel(reader& in, bookkeeper& book, status& latest, std::int64_t cycle) {
+bool read_panel(reader& in, bookkeeper& book, snapshot::state& latest, std::int64_t cycle) {
   for (;;) {
     for (const std::string& line : menu) {
       if (!in.take(line)) in.fail("expected the control panel's menu");
@@ -337,7 +333,7 @@ bool read_panel(reader& in, bookkeeper& book, status& latest, std::int64_t cycle
       if (pressed) reader::fail_at(line_number, "a press of a button that is pressed already");
       pressed = true;
       const std::size_t report_line = in.line();
-      if (!same_state(read_report(in), latest)) {
+      if (!snapshot::report_the_same(read_report(in), latest)) {
         reader::fail_at(report_line, "a report that does not show the press alone");
       }
       book.press(kind->kind, floor, cycle);
@@ -374,12 +370,13 @@ class run_reader {
     r_.last = latest_;
     if (!panel_ended) return false;
     // The controller step begins from the state the panel left.
-    const rule_table::situation from{latest_.floor, latest_.direction, latest_.motor,
-                                     latest_.door,  door_closing_,     latest_.pressed};
+    const snapshot::state from = latest_;
     const controller_package::rule fired = rule_table::described_rule(rule_table::values_of(from));
     ++r_.rules_fired[static_cast<std::size_t>(fired)];
     if (what_.keep_steps) r_.steps.push_back({cycle, from, fired});
-    // The controller step and the cabin step, at most one line each.
+    // The controller step and the cabin step, at most one line each; the flag is the
+    // controller's, which no report shows.
+    bool closing = latest_.door_closing;
     if (in.next_is("=Controller= ")) {
       const auto* const line = std::find_if(controller_lines.begin(), controller_lines.end(),
                                             [&](const std::string& l) { return in.next_is(l); });
@@ -388,14 +385,15 @@ class run_reader {
       const std::string_view said =
           texts::controller_lines[static_cast<std::size_t>(line - controller_lines.begin())];
       if (said == texts::stops_to_serve || said == texts::stops_at_end) ++r_.stops;
-      if (said == texts::closes_half) door_closing_ = true;
+      if (said == texts::closes_half) closing = true;
       if (said == texts::opens_half_going_up || said == texts::opens_half_going_down)
-        door_closing_ = false;
+        closing = false;
       if (said == texts::opens_fully_going_up || said == texts::opens_fully_going_down)
         ++r_.openings;
     }
     if (in.take(moves_up) || in.take(moves_down)) ++r_.moves;
     latest_ = read_report(in);
+    latest_.door_closing = closing;
     r_.last = latest_;
     r_.before_last_cycle = end_of_last_cycle_;
     end_of_last_cycle_ = latest_;
@@ -415,7 +413,7 @@ class run_reader {
   // shows so far, read on a copy of where the run stands so that the next cycle is read
   // from there again. What cannot be read yet is left for then.
   std::size_t finish_so_far(reader& in) {
-    status latest = latest_;
+    snapshot::state latest = latest_;
     bookkeeper book = book_;
     try {
       read_panel(in, book, latest, r_.cycles + 1);
@@ -432,9 +430,8 @@ class run_reader {
   run& r_;
   const reading& what_;
   bookkeeper book_;
-  status latest_;
-  status end_of_last_cycle_;
-  bool door_closing_ = false;  // as the controller's flag starts
+  snapshot::state latest_;  // its flag as the controller's starts, and as set since
+  snapshot::state end_of_last_cycle_;
 };
 
 run read_run_from(reader& in, const reading& what) {

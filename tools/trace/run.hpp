@@ -18,6 +18,7 @@
 #include "model/door_package.hpp"
 #include "model/floor_package.hpp"
 #include "model/motor_package.hpp"
+#include "model/snapshot.hpp"
 #include "model/texts.hpp"
 
 namespace trace {
@@ -27,16 +28,6 @@ constexpr int floors = floor_package::top_floor + 1;
 using door_package::door_type;
 using motor_package::motor_type;
 using texts::button_kind;
-
-// The state a status report shows.
-struct status {
-  int floor = 0;
-  motor_type motor = motor_type::STOPPED;
-  direction_package::direction_type direction = direction_package::direction_type::UP;
-  door_type door = door_type::OPEN;
-  // pressed[kind][floor]
-  std::array<std::array<bool, floors>, 3> pressed{};
-};
 
 // A wait is counted in cycles from the cycle of the press to the cycle whose controller
 // step cleared the button, both counted: a request served in the cycle of its press
@@ -70,21 +61,23 @@ struct drawing_data {
   std::vector<request> requests;  // in the order of their presses
 };
 
-// A controller step: its cycle, the state it began from as the rules see it, and the
-// rule that the rule table's description picks there.
+// A controller step: its cycle, the state it began from (the controller's flag as the
+// run's announcements set it), and the rule that the rule table's description picks there.
 struct step {
   std::int64_t cycle = 0;
-  rule_table::situation from;
+  snapshot::state from;
   controller_package::rule fired{};
 };
 
+// The states a run's status reports show, each with the controller's flag as the run's
+// announcements set it.
 struct run {
-  status start;
-  status last;  // what the last status report read showed
+  snapshot::state start;
+  snapshot::state last;  // what the last status report read showed
   // What the report at the end of the cycle before the last completed one showed (the
   // first report, before the first cycle): what the last cycle changed is last's
   // difference from it.
-  status before_last_cycle;
+  snapshot::state before_last_cycle;
   std::int64_t cycles = 0;
   std::int64_t moves = 0;     // floors travelled
   std::int64_t stops = 0;     // of the motor

@@ -30,13 +30,13 @@ constexpr std::array<phrases, rule_table::term_count> term_phrases = {{
 }};
 
 // The pressed buttons behind a request term that holds: "floor 5, down 6".
-std::string requests_behind(term t, const rule_table::situation& s) {
+std::string requests_behind(term t, const snapshot::state& s) {
   const auto here = static_cast<std::size_t>(s.floor);
   const bool going_up = s.direction == direction_package::direction_type::UP;
   std::string names;
   for (const texts::button_texts& kind : texts::buttons) {
     const auto k = static_cast<std::size_t>(kind.kind);
-    for (std::size_t f = 0; f < rule_table::floors; ++f) {
+    for (std::size_t f = 0; f < snapshot::floors; ++f) {
       if (!s.pressed[k][f]) continue;
       bool behind = false;
       switch (t) {
@@ -57,8 +57,8 @@ std::string requests_behind(term t, const rule_table::situation& s) {
   return names;
 }
 
-// The term as it stands in the situation, with the requests behind it when it holds.
-std::string stands(term t, bool value, const rule_table::situation& s) {
+// The term as it stands in the state, with the requests behind it when it holds.
+std::string stands(term t, bool value, const snapshot::state& s) {
   const phrases& p = term_phrases[static_cast<std::size_t>(t)];
   if (!value) return std::string(p.when_false);
   const std::string behind = requests_behind(t, s);

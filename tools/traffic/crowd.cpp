@@ -15,8 +15,8 @@ constexpr int top_floor = floor_package::top_floor;
 // A run without a cycle limit ends this long after the last arrival, served or not.
 constexpr std::int64_t longest_after_arrivals = 100000;
 
-bool lit(const shown& s, button_kind kind, int floor) {
-  return s.lit.at(static_cast<std::size_t>(kind)).at(static_cast<std::size_t>(floor));
+bool lit(const snapshot::state& s, button_kind kind, int floor) {
+  return snapshot::is_pressed(s, kind, floor);
 }
 
 bool going_up(const passenger& p) {
@@ -25,7 +25,7 @@ bool going_up(const passenger& p) {
 
 // The report shows the way open at the passenger's floor: the cabin there with its door
 // open, going their way, or at an end floor, where either way will do.
-bool way_open(const shown& s, const passenger& p) {
+bool way_open(const snapshot::state& s, const passenger& p) {
   const bool their_way = p.from == 0 || p.from == top_floor ||
                          (s.direction == direction_package::direction_type::UP) == going_up(p);
   return s.floor == p.from && s.door == door_type::OPEN && their_way;
@@ -38,7 +38,7 @@ crowd::crowd(std::vector<passenger> arriving, std::int64_t cycle_limit)
   done_.passengers = std::move(arriving);
 }
 
-void crowd::type_press(std::string& typed, shown& panel, button_kind kind, int floor) {
+void crowd::type_press(std::string& typed, snapshot::state& panel, button_kind kind, int floor) {
   if (lit(panel, kind, floor)) return;
   typed += texts::of(kind).selection;
   typed += '\n';
@@ -48,10 +48,10 @@ void crowd::type_press(std::string& typed, shown& panel, button_kind kind, int f
   done_.presses.push_back({kind, floor, cycle_, restricted, -1});
   uncleared_.push_back(done_.presses.size() - 1);
   // As the panel takes it, so that nobody presses it again in this panel.
-  panel.lit.at(static_cast<std::size_t>(kind)).at(static_cast<std::size_t>(floor)) = true;
+  panel.pressed.at(static_cast<std::size_t>(kind)).at(static_cast<std::size_t>(floor)) = true;
 }
 
-std::string crowd::panel(const shown& before) {
+std::string crowd::panel(const snapshot::state& before) {
   if (!seen_) {
     seen_ = true;
     last_floor_ = before.floor;
@@ -59,7 +59,7 @@ std::string crowd::panel(const shown& before) {
   }
   ++cycle_;
   std::string typed;
-  shown panel = before;
+  snapshot::state panel = before;
   std::vector<passenger>& all = done_.passengers;
   std::vector<std::size_t> boarding_now;
   while (next_arrival_ < all.size() && all[next_arrival_].arrival == cycle_) {
@@ -86,7 +86,7 @@ std::string crowd::panel(const shown& before) {
   return typed;
 }
 
-bool crowd::end_cycle(const shown& after) {
+bool crowd::end_cycle(const snapshot::state& after) {
   done_.cycles = cycle_;
   if (after.floor != last_floor_) ++done_.floors_travelled;
   if (after.door == door_type::OPEN && last_door_ != door_type::OPEN) ++done_.door_openings;

@@ -9,24 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "model/direction_package.hpp"
-#include "model/door_package.hpp"
 #include "model/floor_package.hpp"
-#include "model/motor_package.hpp"
+#include "model/snapshot.hpp"
 #include "passengers.hpp"
 
 namespace traffic {
 
 constexpr int floors = floor_package::top_floor + 1;
-
-// What a status report shows, as the passengers read it.
-struct shown {
-  int floor = 0;
-  direction_package::direction_type direction = direction_package::direction_type::UP;
-  door_package::door_type door = door_package::door_type::OPEN;
-  motor_package::motor_type motor = motor_package::motor_type::STOPPED;
-  std::array<std::array<bool, floors>, 3> lit{};  // [kind][floor]
-};
 
 class crowd {
  public:
@@ -35,10 +24,10 @@ class crowd {
   // The panel of the next cycle, from the report shown before it: those who boarded press
   // their floors, and those who arrive board at once or press their landing button. The
   // bytes end with the selection that ends the panel.
-  std::string panel(const shown& before);
+  std::string panel(const snapshot::state& before);
   // The end of the cycle whose panel was typed last, as its report shows it: what moved,
   // what was cleared, who alighted and who boarded. True when the run goes on.
-  bool end_cycle(const shown& after);
+  bool end_cycle(const snapshot::state& after);
 
   [[nodiscard]] const outcome& result() const { return done_; }
   outcome take() { return std::move(done_); }
@@ -48,7 +37,7 @@ class crowd {
   [[nodiscard]] int riding() const { return static_cast<int>(riding_.size()); }
 
  private:
-  void type_press(std::string& typed, shown& panel, texts::button_kind kind, int floor);
+  void type_press(std::string& typed, snapshot::state& panel, texts::button_kind kind, int floor);
 
   outcome done_;
   std::int64_t cycle_limit_;

@@ -8,9 +8,9 @@
 
 #include "console/console.hpp"
 #include "console/platform.hpp"
+#include "control/program_snapshot.hpp"
 #include "crowd.hpp"
 #include "main.hpp"
-#include "model/elevator.hpp"
 #include "passengers.hpp"
 
 // The program's own main loop in this process, the passengers at its panel: the console
@@ -19,28 +19,6 @@
 namespace traffic {
 
 namespace {
-
-// What the program's status shows now: its elevator's state.
-shown shown_now() {
-  shown s;
-  s.floor = elevator::floor;
-  s.direction = elevator::direction;
-  s.door = elevator::door;
-  s.motor = elevator::motor;
-  using texts::button_kind;
-  auto& floor_lit = s.lit[static_cast<std::size_t>(button_kind::floor)];
-  auto& up_lit = s.lit[static_cast<std::size_t>(button_kind::up)];
-  auto& down_lit = s.lit[static_cast<std::size_t>(button_kind::down)];
-  const texts::button_texts& up = texts::of(button_kind::up);
-  const texts::button_texts& down = texts::of(button_kind::down);
-  for (int f = 0; f < floors; ++f) {
-    const auto at = static_cast<std::size_t>(f);
-    floor_lit[at] = elevator::floor_buttons_array.at(f);
-    up_lit[at] = f >= up.first && f <= up.last && elevator::up_buttons_array.at(f);
-    down_lit[at] = f >= down.first && f <= down.last && elevator::down_buttons_array.at(f);
-  }
-  return s;
-}
 
 struct running {
   const plan* asked = nullptr;
@@ -64,7 +42,7 @@ bool output_ends_with(std::string_view text) {
 // the next panel.
 void type_more() {
   // The report shown last: the one before the first panel, or the cycle's at its question.
-  const shown report = shown_now();
+  const snapshot::state report = snapshot::of_program();
   if (!now.started) {
     if (!output_ends_with(texts::selection_prompt))
       throw std::logic_error("the program did not open its first panel");

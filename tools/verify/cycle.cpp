@@ -3,6 +3,7 @@
 #include "actors/elevator_package.hpp"
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
+#include "control/program_snapshot.hpp"
 #include "control/rule_table.hpp"
 #include "model/elevator.hpp"
 
@@ -50,12 +51,13 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
     return false;
   }
   try {
-    put_into_program(before);
+    const snapshot::state value = unpacked(before);
+    snapshot::put_into_program(value);
     chosen = controller_package::choose();
     const controller_package::rule described =
-        rule_table::described_rule(rule_table::values_of(situation_of(before)));
+        rule_table::described_rule(rule_table::values_of(value));
     step();
-    const state controlled = taken_from_program();
+    const state controlled = packed(snapshot::of_program());
     if (!is_at_most_one_event(before, controlled)) {
       what = "a controller step did more than one event: " + describe(controlled);
       return false;
@@ -70,7 +72,7 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
       return false;
     }
     elevator_package::cabin();  // the controlled state is still in the program
-    after = taken_from_program();
+    after = packed(snapshot::of_program());
     state unmoved = after;
     unmoved.floor = controlled.floor;
     const std::int32_t moved = after.floor - controlled.floor;

@@ -3,8 +3,6 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "control/controller_package.hpp"
-#include "model/elevator.hpp"
 #include "model/floor_package.hpp"
 
 namespace verify {
@@ -14,11 +12,6 @@ namespace {
 using direction_package::direction_type;
 using door_package::door_type;
 using motor_package::motor_type;
-
-// True when the floor has a button of the kind; known when compiling, as the bounds are.
-constexpr bool has(button_kind kind, std::int32_t f) {
-  return f >= texts::of(kind).first && f <= texts::of(kind).last;
-}
 
 }  // namespace
 
@@ -79,48 +72,26 @@ std::string describe(const state& s) {
   return text;
 }
 
-rule_table::situation situation_of(const state& s) {
-  rule_table::situation seen{s.floor, s.direction, s.motor, s.door, s.door_closing, {}};
-  for (int bit = 0; bit < button_count; ++bit) {
-    if ((s.buttons & 1U << static_cast<unsigned>(bit)) == 0) continue;
-    const button b = button_of(bit);
-    seen.pressed[static_cast<std::size_t>(b.kind)][static_cast<std::size_t>(b.floor)] = true;
+snapshot::state unpacked(const state& s) {
+  snapshot::state value{s.floor, s.direction, s.motor, s.door, s.door_closing, {}};
+  for (const button_kind kind : texts::button_kinds) {
+    for (std::int32_t f = texts::of(kind).first; f <= texts::of(kind).last; ++f) {
+      value.pressed[static_cast<std::size_t>(kind)][static_cast<std::size_t>(f)] =
+          (s.buttons & button_bit(kind, f)) != 0;
+    }
   }
-  return seen;
+  return value;
 }
 
-void put_into_program(const state& s) {
-  elevator::floor = s.floor;
-  elevator::direction = s.direction;
-  elevator::motor = s.motor;
-  elevator::door = s.door;
-  controller_package::door_closing = s.door_closing;
-  for (std::int32_t f = 0; f < floors; ++f) {
-    if (has(button_kind::floor, f))
-      elevator::floor_buttons_array.at(f) = (s.buttons & button_bit(button_kind::floor, f)) != 0;
-    if (has(button_kind::up, f))
-      elevator::up_buttons_array.at(f) = (s.buttons & button_bit(button_kind::up, f)) != 0;
-    if (has(button_kind::down, f))
-      elevator::down_buttons_array.at(f) = (s.buttons & button_bit(button_kind::down, f)) != 0;
+state packed(const snapshot::state& s) {
+  state compact{s.floor, s.direction, s.motor, s.door, s.door_closing, 0};
+  for (const button_kind kind : texts::button_kinds) {
+    for (std::int32_t f = texts::of(kind).first; f <= texts::of(kind).last; ++f) {
+      if (s.pressed[static_cast<std::size_t>(kind)][static_cast<std::size_t>(f)])
+        compact.buttons |= button_bit(kind, f);
+    }
   }
-}
-
-state taken_from_program() {
-  state s{elevator::floor,
-          elevator::direction,
-          elevator::motor,
-          elevator::door,
-          controller_package::door_closing,
-          0};
-  for (std::int32_t f = 0; f < floors; ++f) {
-    if (has(button_kind::floor, f) && elevator::floor_buttons_array.at(f))
-      s.buttons |= button_bit(button_kind::floor, f);
-    if (has(button_kind::up, f) && elevator::up_buttons_array.at(f))
-      s.buttons |= button_bit(button_kind::up, f);
-    if (has(button_kind::down, f) && elevator::down_buttons_array.at(f))
-      s.buttons |= button_bit(button_kind::down, f);
-  }
-  return s;
+  return compact;
 }
 
 }  // namespace verify

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "control/rule_table.hpp"
 #include "model/direction_package.hpp"
 #include "model/door_package.hpp"
 #include "model/motor_package.hpp"
+#include "model/snapshot.hpp"
 #include "model/texts.hpp"
 
 namespace verify {
@@ -133,12 +133,8 @@ state_number number_of(const state& s);
 state state_of(state_number number);
 std::string describe(const state& s);
 
-// The state as the rule table's description sees it.
-rule_table::situation situation_of(const state& s);
-
-// Puts the state into the elevator's variables and the controller's flag.
-void put_into_program(const state& s);
-// The state that the elevator's variables and the controller's flag hold.
-state taken_from_program();
+// The state as one value of the elevator's state, and back.
+snapshot::state unpacked(const state& s);
+state packed(const snapshot::state& s);
 
 }  // namespace verify
