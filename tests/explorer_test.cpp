@@ -115,7 +115,7 @@ TEST(ExplorerTest, StatesAreNumberedDenselyAndBack) {
 // The tool through its real binary, where it ends before or without exploring.
 TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
   const std::string try_help = "Try 'elevator-verify --help' for more information.\n";
-  const std::string a_file = testing::TempDir() + "verify_test_a_file";
+  const std::string a_file = process::own_folder() + "a_file";
   process::write_file(a_file, "not a folder\n");
   struct tool_case {
     const char* name;

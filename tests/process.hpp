@@ -58,6 +58,9 @@ run_result run_program(const std::string& program, const std::vector<std::string
 run_result run_elevator(const std::string& input, const run_options& options = {});
 
 std::string read_file(const std::string& path);
+// A folder of this test's own, made afresh under the test's temporary folder and ending
+// in '/', so that checkouts running their tests at once never share a file.
+std::string own_folder();
 void write_file(const std::string& path, const std::string& bytes);
 
 }  // namespace process

@@ -118,7 +118,7 @@ TEST(TraceTest, DiagramHasOnePointAndOneDoorPerCycleAndIsWellFormed) {
 
   if (std::system("command -v xmllint > /dev/null") != 0)
     GTEST_SKIP() << "xmllint is not installed";
-  const std::string path_name = testing::TempDir() + "round_trip.svg";
+  const std::string path_name = process::own_folder() + "round_trip.svg";
   std::FILE* file = std::fopen(path_name.c_str(), "w");
   std::fputs(drawing.c_str(), file);
   std::fclose(file);
@@ -222,8 +222,9 @@ TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {
   const std::string run_text = process::read_file(SESSIONS_DIR "/round_trip.out");
   const std::string summary = process::read_file(TRACE_DIR "/round_trip.summary");
   const std::string folder = fs::temp_directory_path().string();
-  const std::string run_file = testing::TempDir() + "trace_tool_run.txt";
-  const std::string svg_file = testing::TempDir() + "trace_tool_run.svg";
+  const std::string own = process::own_folder();
+  const std::string run_file = own + "trace_tool_run.txt";
+  const std::string svg_file = own + "trace_tool_run.svg";
   { std::ofstream(run_file, std::ios::binary) << run_text; }
   const std::string try_help = "Try 'elevator-trace --help' for more information.\n";
   const std::string head =

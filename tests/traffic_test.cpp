@@ -4,10 +4,14 @@
 #include "passengers.hpp"
 #include "statistics.hpp"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,7 +96,7 @@ TEST(TrafficTest, EveryProfileReplaysAndIsServedWithinItsBounds) {
     for (const std::uint64_t seed : {1U, 2U, 3U}) {
       SCOPED_TRACE("profile " + std::to_string(static_cast<int>(kind)) + ", seed " +
                    std::to_string(seed));
-      const std::string run_path = ::testing::TempDir() + "traffic.run";
+      const std::string run_path = process::own_folder() + "traffic.run";
       std::FILE* file = std::fopen(run_path.c_str(), "w");
       traffic::plan p;
       p.passengers = traffic::arrivals(kind, 20, 60, 0, seed);
@@ -140,9 +144,28 @@ TEST(TrafficTest, ACycleLimitCutsTheRunAndLeavesTravellersUnserved) {
   EXPECT_NE(json.find("\"served\": 0"), std::string::npos);
 }
 
+// Each entry's worst wait is its own: an entry without one takes none from the next, and
+// the reading stays linear however many such entries there are.
+TEST(TrafficTest, BoundsAreReadEntryByEntry) {
+  std::string table = process::read_file(BOUNDS_FILE);
+  const std::string extra = R"({"button": "floor 9"}, )";
+  std::string many;
+  for (int n = 0; n < 40000; ++n)
+    many += extra;
+  table.insert(table.find("[{\"button\"") + 1, many);
+  EXPECT_EQ(traffic::read_bounds(table), proven());
+  EXPECT_THROW(traffic::read_bounds(R"({"buttons": [{"button": "floor 0"}, )"
+                                    R"({"button": "floor 1", "worst_wait": 61}]})"),
+               std::invalid_argument);
+}
+
 // The tool's binary: usage, failures and what it writes.
 TEST(TrafficTest, TheToolSaysWhatWentWrong) {
   const std::string with_bounds = std::string("--bounds=") + BOUNDS_FILE;
+  const std::string own = process::own_folder();
+  const std::string output = own + "both";
+  const std::string link_to_it = own + "link";
+  ASSERT_EQ(::symlink(output.c_str(), link_to_it.c_str()), 0);
   struct tool_case {
     const char* name;
     std::vector<std::string> arguments;
@@ -165,6 +188,32 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
        "cannot write /nonexistent/s"},
       {"run unwritable", {with_bounds, "--run=/dev/full"}, 2, "cannot write /dev/full"},
       {"a passenger by hand", {with_bounds, "--passenger=1:0:3"}, 0, "passengers served: 1 of 1\n"},
+      // Bounds that are no file, or no end of one.
+      {"bounds a folder", {"--bounds=" + own}, 2, "Is a directory"},
+      {"bounds without end",
+       {"--bounds=/dev/zero"},
+       2,
+       "cannot read /dev/zero: it holds more than 1 MiB"},
+      // What cannot end in a bounded number of cycles, or would not fit.
+      {"arrivals that never come",
+       {with_bounds, "--rate=1e-300", "--passengers=1"},
+       2,
+       "--passengers=1 at --rate=1e-300 would take more than 50000000 cycles to arrive"},
+      {"a passenger at the end of time",
+       {with_bounds, "--passenger=9223372036854775807:0:3"},
+       2,
+       "a cycle 1 to 100000000"},
+      {"too many passengers", {with_bounds, "--passengers=2147483648"}, 2, "1 to 1000000"},
+      {"too many cycles", {with_bounds, "--cycles=1000000000000"}, 2, "1 to 100000000"},
+      // One file for the session and the run would hold the two interleaved.
+      {"session and run in one file",
+       {with_bounds, "--passenger=1:0:3", "--session=" + output, "--run=" + output},
+       2,
+       "--session and --run name the same file"},
+      {"session and run in one file through a link",
+       {with_bounds, "--passenger=1:0:3", "--session=" + link_to_it, "--run=" + output},
+       2,
+       "--session and --run name the same file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,8 +223,28 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
         << r.output << r.errors;
     if (c.status != 0) {
       EXPECT_EQ(r.output, "");
+      // One line, and the pointer to --help where the options are wrong.
+      const std::string first = r.errors.substr(0, r.errors.find('\n') + 1);
+      const std::string rest = r.errors.substr(first.size());
+      EXPECT_TRUE(rest.empty() || rest == "Try 'elevator-traffic --help' for more information.\n")
+          << r.errors;
     }
   }
+}
+
+// Memory that runs out anywhere, here while the passengers are made before the run, is
+// said in one line.
+TEST(TrafficTest, MemoryThatRunsOutIsSaidInOneLine) {
+  if (process::running_under_a_sanitizer)
+    GTEST_SKIP() << "the sanitizers map more than any such limit";
+  const process::run_options limited{.memory_limit = std::size_t{24} << 20U};
+  const process::run_result r = process::run_program(
+      TRAFFIC_BINARY,
+      {std::string("--bounds=") + BOUNDS_FILE, "--passengers=1000000", "--rate=1000", "--json"}, "",
+      limited);
+  EXPECT_EQ(r.status, 2) << r.errors;
+  EXPECT_EQ(r.errors, "elevator-traffic: out of memory\n");
+  EXPECT_EQ(r.output, "");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "cli.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -29,6 +32,17 @@ void complain(const std::string& message) {
 void fail(const std::string& message, int status) {
   complain(message);
   std::exit(status);
+}
+
+void out_of_memory() {
+  const std::string_view name = program_name;
+  constexpr std::string_view said = ": out of memory\n";
+  std::array<char, 128> line{};
+  const std::size_t length = std::min(name.size(), line.size() - said.size());
+  std::copy_n(name.data(), length, line.data());
+  std::copy_n(said.data(), said.size(), line.data() + length);
+  (void)write_all(2, std::string_view(line.data(), length + said.size()));
+  std::_Exit(2);
 }
 
 void usage_error(const std::string& message) {
@@ -86,6 +100,35 @@ int write_all(int descriptor, std::string_view bytes) {
 void write_output(std::string_view bytes) {
   const int error_number = write_all(1, bytes);
   if (error_number != 0) fail("cannot write standard output: " + reason(error_number));
+}
+
+std::string read_file(const std::string& path, std::size_t limit, std::string_view limit_text) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) fail("cannot read " + path + ": " + reason(errno));
+  struct stat about {};
+  if (::fstat(descriptor, &about) == 0 && S_ISDIR(about.st_mode)) {
+    ::close(descriptor);
+    fail("cannot read " + path + ": " + reason(EISDIR));
+  }
+  std::string bytes;
+  std::array<char, 65536> block{};
+  for (;;) {
+    const ssize_t got = ::read(descriptor, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error_number = errno;
+      ::close(descriptor);
+      fail("cannot read " + path + ": " + reason(error_number));
+    }
+    if (got == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(got) > limit) {
+      ::close(descriptor);
+      fail("cannot read " + path + ": it holds more than " + std::string(limit_text));
+    }
+    bytes.append(block.data(), static_cast<std::size_t>(got));
+  }
+  ::close(descriptor);
+  return bytes;
 }
 
 int write_file_or_error(const std::string& path, std::string_view bytes) {

@@ -5,6 +5,7 @@
 
 #include <getopt.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ void start(const char* name);
 
 // "NAME: MESSAGE" on standard error, and the tool goes on.
 void complain(const std::string& message);
+
+// "NAME: out of memory" on standard error and status 2, without taking any memory.
+[[noreturn]] void out_of_memory();
 
 // The usage error: the message, the pointer to --help, status 2.
 [[noreturn]] void usage_error(const std::string& message);
@@ -44,6 +48,10 @@ int write_all(int descriptor, std::string_view bytes);
 
 // Writes the bytes to standard output, or fails naming it and the reason.
 void write_output(std::string_view bytes);
+
+// The bytes of the file at the path, or fails with status 2 naming it and the reason: it
+// cannot be read, is a folder, or holds more than `limit` bytes (said as `limit_text`).
+std::string read_file(const std::string& path, std::size_t limit, std::string_view limit_text);
 
 // Writes the bytes to a file at the path, made anew; the errno of what failed, or 0.
 int write_file_or_error(const std::string& path, std::string_view bytes);

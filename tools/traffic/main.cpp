@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
@@ -76,12 +75,19 @@ constexpr std::string_view help =
     "Exit status: 0 when the run was made and reported, 2 when the options are wrong, a\n"
     "file cannot be read or written, or the bounds cannot be had.\n";
 
-std::int64_t number_of(std::string_view text, const char* option, std::int64_t least) {
+// What a run may ask for: it ends in a bounded time, and its passengers fit in memory.
+constexpr std::int64_t longest_run = traffic::longest_run;
+constexpr std::int64_t most_passengers = 1000000;
+constexpr std::int64_t no_most = std::numeric_limits<std::int64_t>::max();
+
+std::int64_t number_of(std::string_view text, const char* option, std::int64_t least,
+                       std::int64_t most = no_most) {
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < least) {
+  if (error != std::errc{} || end != text.data() + text.size() || value < least || value > most) {
     cli::usage_error("invalid " + std::string(option) + " '" + std::string(text) +
-                     "': expected a whole number, " + std::to_string(least) + " or more");
+                     "': expected a whole number, " + std::to_string(least) +
+                     (most == no_most ? " or more" : " to " + std::to_string(most)));
   }
   return value;
 }
@@ -101,19 +107,17 @@ traffic::passenger by_hand(std::string_view text) {
     p.from = floor_of(text.substr(first + 1, second - first - 1));
     p.to = floor_of(text.substr(second + 1));
   }
-  if (second == std::string_view::npos || p.arrival < 1 || p.from < 0 || p.to < 0 ||
-      p.from == p.to) {
+  if (second == std::string_view::npos || p.arrival < 1 || p.arrival > longest_run || p.from < 0 ||
+      p.to < 0 || p.from == p.to) {
     cli::usage_error("invalid passenger '" + std::string(text) +
-                     "': expected CYCLE:FROM:TO, a cycle from 1 and two floors 0 to 6");
+                     "': expected CYCLE:FROM:TO, a cycle 1 to " + std::to_string(longest_run) +
+                     " and two floors 0 to 6");
   }
   return p;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) cli::fail("cannot read " + path + ": " + cli::reason(errno));
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// elevator-verify --json is about 3 KB.
+constexpr std::size_t longest_bounds_file = 1U << 20U;
 
 // elevator-verify --json, from beside this program.
 std::string proven_table() {
@@ -156,6 +160,13 @@ std::string proven_table() {
   return table;
 }
 
+bool same_file(int a, int b) {
+  struct stat of_a {};
+  struct stat of_b {};
+  return ::fstat(a, &of_a) == 0 && ::fstat(b, &of_b) == 0 && of_a.st_dev == of_b.st_dev &&
+         of_a.st_ino == of_b.st_ino;
+}
+
 int open_for_writing(const std::string& path) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor < 0) cli::fail("cannot write " + path + ": " + cli::reason(errno));
@@ -164,11 +175,12 @@ int open_for_writing(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   cli::start("elevator-traffic");
   std::optional<traffic::profile> profile;
   std::string profile_name = "up-peak";
   double rate = 10;
+  std::string rate_text = "10";
   std::int64_t passengers = 0;
   std::int64_t cycles = 0;
   std::uint64_t seed = 1;
@@ -223,6 +235,7 @@ int main(int argc, char** argv) {
                            "': expected up-peak, down-peak, interfloor or mixed");
         break;
       case rate_option: {
+        rate_text = value;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
         if (error != std::errc{} || end != value.data() + value.size() || !(rate > 0) ||
             rate > 1000)
@@ -230,8 +243,10 @@ int main(int argc, char** argv) {
                            "': expected passengers per 100 cycles, more than 0 and at most 1000");
         break;
       }
-      case passengers_option: passengers = number_of(value, "--passengers", 1); break;
-      case cycles_option: cycles = number_of(value, "--cycles", 1); break;
+      case passengers_option:
+        passengers = number_of(value, "--passengers", 1, most_passengers);
+        break;
+      case cycles_option: cycles = number_of(value, "--cycles", 1, longest_run); break;
       case seed_option: seed = static_cast<std::uint64_t>(number_of(value, "--seed", 0)); break;
       case passenger_option: by_hand_passengers.push_back(by_hand(value)); break;
       case over_option: asked.over = number_of(value, "--over", 0); break;
@@ -247,9 +262,17 @@ int main(int argc, char** argv) {
   if (!by_hand_passengers.empty() && (profile || passengers > 0))
     cli::usage_error("--passenger takes the place of a profile and its --passengers");
 
+  if (passengers == 0 && cycles == 0 && by_hand_passengers.empty()) passengers = 100;
+  // Arrivals that would come later than half the longest run, on the average, are refused:
+  // the run must end, and its passengers must all come.
+  if (passengers > 0 && static_cast<double>(passengers) * 100 / rate > longest_run / 2.0) {
+    cli::usage_error("--passengers=" + std::to_string(passengers) + " at --rate=" + rate_text +
+                     " would take more than " + std::to_string(longest_run / 2) +
+                     " cycles to arrive, on the average");
+  }
+
   traffic::plan plan;
   if (by_hand_passengers.empty()) {
-    if (passengers == 0 && cycles == 0) passengers = 100;
     plan.passengers = traffic::arrivals(profile.value_or(traffic::profile::up_peak), rate,
                                         passengers, cycles, seed);
     asked.profile = profile_name;
@@ -264,23 +287,24 @@ int main(int argc, char** argv) {
 
   traffic::bounds bounds;
   try {
-    bounds = traffic::read_bounds(bounds_path ? read_file(*bounds_path) : proven_table());
+    bounds = traffic::read_bounds(
+        bounds_path ? cli::read_file(*bounds_path, longest_bounds_file, "1 MiB") : proven_table());
   } catch (const std::invalid_argument& missing) {
     cli::fail((bounds_path ? *bounds_path : std::string("elevator-verify's output")) +
               " is not elevator-verify --json output: " + missing.what());
   }
   if (run_path) plan.run_descriptor = open_for_writing(*run_path);
   // The session's file is made before the run, so that a file that cannot be written
-  // is said before the time is spent.
+  // is said before the time is spent. One file for both would hold the two interleaved.
   const int session_descriptor = session_path ? open_for_writing(*session_path) : -1;
+  if (run_path && session_path && same_file(plan.run_descriptor, session_descriptor))
+    cli::usage_error("--session and --run name the same file: " + *session_path);
   traffic::outcome outcome;
   try {
     outcome = traffic::run(plan);
   } catch (const console::error& failure) {
     cli::fail("the program failed: " + std::string(console::name(failure.kind)) + " " +
               failure.message.data());
-  } catch (const std::bad_alloc&) {
-    cli::fail("out of memory");
   } catch (const std::logic_error& lost) {
     cli::fail(std::string("lost the program's place: ") + lost.what());
   }
@@ -297,4 +321,7 @@ int main(int argc, char** argv) {
   cli::write_output(as_json ? traffic::json(outcome, bounds, asked)
                             : traffic::table(outcome, bounds, asked));
   return 0;
+} catch (const std::bad_alloc&) {
+  // Wherever memory ran out: while building the passengers, the run or the report.
+  cli::out_of_memory();
 }

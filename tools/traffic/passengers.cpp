@@ -60,7 +60,9 @@ std::vector<passenger> arrivals(profile kind, double rate, std::int64_t count, s
   cli::random r(seed);
   std::vector<passenger> all;
   for (std::int64_t cycle = 1;
-       count > 0 ? static_cast<std::int64_t>(all.size()) < count : cycle <= cycles; ++cycle) {
+       cycle <= longest_run &&
+       (count > 0 ? static_cast<std::int64_t>(all.size()) < count : cycle <= cycles);
+       ++cycle) {
     for (int n = poisson(r, rate / 100.0); n > 0; --n) {
       if (count > 0 && static_cast<std::int64_t>(all.size()) == count) break;
       passenger p = trip(kind, r);

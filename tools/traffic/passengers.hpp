@@ -52,10 +52,13 @@ struct outcome {
 // program's console raises, which a correct run never does.
 outcome run(const plan& p);
 
+// The last cycle in which a passenger may arrive, and so the longest run asked for.
+constexpr std::int64_t longest_run = 100000000;
+
 enum class profile { up_peak, down_peak, interfloor, mixed };
 
 // Poisson arrivals at `rate` passengers per 100 cycles: `count` of them (count > 0), or
-// all that arrive in the first `cycles` cycles.
+// all that arrive in the first `cycles` cycles; none arrive after longest_run.
 std::vector<passenger> arrivals(profile kind, double rate, std::int64_t count, std::int64_t cycles,
                                 std::uint64_t seed);
 

@@ -15,17 +15,26 @@ using trace::one_decimal;
 
 bounds read_bounds(const std::string& json) {
   bounds found;
-  for (std::size_t at = json.find("\"button\""); at != std::string::npos;
-       at = json.find("\"button\"", at + 1)) {
-    const std::size_t open = json.find('"', json.find(':', at) + 1);
-    const std::size_t close = json.find('"', open + 1);
-    const std::size_t wait = json.find("\"worst_wait\"", close);
-    if (open == std::string::npos || close == std::string::npos || wait == std::string::npos) break;
-    const std::size_t digits = json.find_first_not_of(" :", wait + 12);
+  constexpr std::string_view button_key = "\"button\"";
+  constexpr std::string_view wait_key = "\"worst_wait\"";
+  // Each entry is read between its "button" and the next one, so that the reading is
+  // linear in the text however its entries are made.
+  for (std::size_t at = json.find(button_key); at != std::string::npos;) {
+    const std::size_t next = json.find(button_key, at + 1);
+    const std::string_view entry = std::string_view(json).substr(
+        at, next == std::string::npos ? std::string::npos : next - at);
+    at = next;
+    const std::size_t colon = entry.find(':');
+    const std::size_t open = colon == std::string_view::npos ? colon : entry.find('"', colon + 1);
+    const std::size_t close = open == std::string_view::npos ? open : entry.find('"', open + 1);
+    const std::size_t wait = close == std::string_view::npos ? close : entry.find(wait_key, close);
+    if (wait == std::string_view::npos) continue;
+    const std::size_t digits = entry.find_first_not_of(" :", wait + wait_key.size());
+    if (digits == std::string_view::npos) continue;
     std::int64_t value = 0;
     const auto [end, error] =
-        std::from_chars(json.data() + digits, json.data() + json.size(), value);
-    if (error == std::errc{}) found[json.substr(open + 1, close - open - 1)] = value;
+        std::from_chars(entry.data() + digits, entry.data() + entry.size(), value);
+    if (error == std::errc{}) found[std::string(entry.substr(open + 1, close - open - 1))] = value;
   }
   for (const texts::button_texts& kind : texts::buttons) {
     for (int floor = kind.first; floor <= kind.last; ++floor) {
