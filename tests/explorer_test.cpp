@@ -185,25 +185,6 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
   }
 }
 
-// The processes whose parent is the given one, and whether each still runs (a zombie has
-// ended; only its parent's end lets it be reaped).
-std::vector<pid_t> running_children_of(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = process::read_file(entry.path() / "stat");
-    // pid (comm) state ppid ...: the command may hold blanks, so read after its ')'.
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-    if (ppid == parent && state != 'Z' && state != 'X') children.push_back(std::stoi(name));
-  }
-  return children;
-}
-
 // Killed, the tool takes its workers with it at once, not when they next look.
 TEST(ExplorerTest, WorkersEndWithTheirParent) {
   const pid_t pid = ::fork();
@@ -227,7 +208,7 @@ TEST(ExplorerTest, WorkersEndWithTheirParent) {
   const auto start = std::chrono::steady_clock::now();
   for (int tries = 0; tries < 3000; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (workers.size() < 4) workers = running_children_of(pid);
+    if (workers.size() < 4) workers = process::running_children_of(pid);
     if (workers.size() == 4 && std::chrono::steady_clock::now() - start > std::chrono::seconds(2) &&
         busy())
       break;

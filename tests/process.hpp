@@ -2,6 +2,8 @@
 
 // Runs the real binary with its standard streams as a test needs them.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -58,6 +60,12 @@ run_result run_program(const std::string& program, const std::vector<std::string
 run_result run_elevator(const std::string& input, const run_options& options = {});
 
 std::string read_file(const std::string& path);
+
+// The processes whose parent is the given one and that still run (a zombie has ended;
+// only its parent's end lets it be reaped).
+std::vector<pid_t> running_children_of(pid_t parent);
+// True when the process runs: neither ended nor a zombie.
+bool still_runs(pid_t pid);
 // A folder of this test's own, made afresh under the test's temporary folder and ending
 // in '/', so that checkouts running their tests at once never share a file.
 std::string own_folder();

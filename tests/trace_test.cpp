@@ -441,6 +441,8 @@ TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {
       EXPECT_EQ(result.output, "");
     }
   }
+  // The last case's drawing was cut short by the limit: it would pass for a whole one.
+  EXPECT_FALSE(fs::exists(svg_file)) << "a drawing cut short is left behind";
 
   // A drawing written over a longer file leaves nothing of the old one behind; drawn on
   // standard output, it is the same drawing.

@@ -4,15 +4,20 @@
 #include "passengers.hpp"
 #include "statistics.hpp"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process.hpp"
@@ -230,6 +235,32 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
           << r.errors;
     }
   }
+}
+
+// Killed while the proof it asked for runs, the tool takes the proof with it.
+TEST(TrafficTest, TheProofItStartedEndsWithTheTool) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int sink = ::open("/dev/null", O_WRONLY);
+    ::dup2(sink, 1);
+    ::dup2(sink, 2);
+    ::execl(TRAFFIC_BINARY, TRAFFIC_BINARY, nullptr);
+    ::_exit(127);
+  }
+  std::vector<pid_t> proof;
+  for (int tries = 0; tries < 1000 && proof.empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    proof = process::running_children_of(pid);
+  }
+  ASSERT_EQ(proof.size(), 1U) << "elevator-verify was not started";
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  for (int tries = 0; tries < 50 && process::still_runs(proof.front()); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(process::still_runs(proof.front()))
+      << "elevator-verify still running 0.5 s after the tool was killed";
 }
 
 // Memory that runs out anywhere, here while the passengers are made before the run, is

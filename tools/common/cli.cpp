@@ -135,7 +135,11 @@ int write_file_or_error(const std::string& path, std::string_view bytes) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor < 0) return errno;
   int error_number = write_all(descriptor, bytes);
+  struct stat about {};
+  const bool regular = ::fstat(descriptor, &about) == 0 && S_ISREG(about.st_mode);
   if (::close(descriptor) != 0 && error_number == 0) error_number = errno;
+  // A file cut short would pass for a whole one: it goes. A device stays.
+  if (error_number != 0 && regular) ::unlink(path.c_str());
   return error_number;
 }
 

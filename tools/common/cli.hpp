@@ -53,7 +53,8 @@ void write_output(std::string_view bytes);
 // cannot be read, is a folder, or holds more than `limit` bytes (said as `limit_text`).
 std::string read_file(const std::string& path, std::size_t limit, std::string_view limit_text);
 
-// Writes the bytes to a file at the path, made anew; the errno of what failed, or 0.
+// Writes the bytes to a file at the path, made anew; the errno of what failed, or 0. A
+// regular file that could not be written whole is removed.
 int write_file_or_error(const std::string& path, std::string_view bytes);
 
 // Writes the bytes to a file at the path, made anew, or fails naming it and the reason.

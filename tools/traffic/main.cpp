@@ -3,7 +3,7 @@
 // proof bounds.
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -127,17 +128,22 @@ std::string proven_table() {
                                   : std::string("elevator-traffic");
   verify = verify.substr(0, verify.rfind('/') + 1) + "elevator-verify";
   std::array<int, 2> ends{};
-  if (::pipe(ends.data()) != 0) cli::fail("cannot run " + verify + ": " + cli::reason(errno));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, ends[0]);
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0)
+    cli::fail("cannot run " + verify + ": " + cli::reason(errno));
   std::string as_json = "--json";
   std::array<char*, 3> arguments{verify.data(), as_json.data(), nullptr};
-  pid_t child = 0;
-  const int spawned =
-      posix_spawn(&child, verify.c_str(), &actions, nullptr, arguments.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The proof ends with this tool, however this tool ends: killed, it leaves nothing
+    // running.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+    if (::dup2(ends[1], STDOUT_FILENO) < 0) ::_exit(127);
+    ::execv(verify.c_str(), arguments.data());
+    const int error_number = errno;
+    ::_exit(error_number == ENOENT ? 127 : 126);
+  }
+  const int spawned = child < 0 ? errno : 0;
   ::close(ends[1]);
   if (spawned != 0) {
     ::close(ends[0]);
@@ -155,6 +161,9 @@ std::string proven_table() {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127) &&
+      table.empty())
+    cli::fail("cannot run " + verify + " for the proven bounds; give them with --bounds=FILE");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     cli::fail(verify + " did not prove the bounds; give them with --bounds=FILE");
   return table;
@@ -165,6 +174,22 @@ bool same_file(int a, int b) {
   struct stat of_b {};
   return ::fstat(a, &of_a) == 0 && ::fstat(b, &of_b) == 0 && of_a.st_dev == of_b.st_dev &&
          of_a.st_ino == of_b.st_ino;
+}
+
+int close_or_error(int descriptor) {
+  return ::close(descriptor) == 0 ? 0 : errno;
+}
+
+// A run or a session cut short would pass for a whole one: the files made for this run go,
+// those that are regular files.
+[[noreturn]] void fail_to_write(const std::string& path, int error,
+                                const std::optional<std::string>& other) {
+  for (const std::string* made : {&path, other ? &*other : nullptr}) {
+    struct stat about {};
+    if (made != nullptr && ::stat(made->c_str(), &about) == 0 && S_ISREG(about.st_mode))
+      ::unlink(made->c_str());
+  }
+  cli::fail("cannot write " + path + ": " + cli::reason(error));
 }
 
 int open_for_writing(const std::string& path) {
@@ -309,14 +334,15 @@ int main(int argc, char** argv) try {
     cli::fail(std::string("lost the program's place: ") + lost.what());
   }
   if (run_path) {
-    if (outcome.run_error != 0 || ::close(plan.run_descriptor) != 0)
-      cli::fail("cannot write " + *run_path + ": " +
-                cli::reason(outcome.run_error != 0 ? outcome.run_error : errno));
+    const int error =
+        outcome.run_error != 0 ? outcome.run_error : close_or_error(plan.run_descriptor);
+    if (error != 0) fail_to_write(*run_path, error, session_path);
   }
   if (session_path) {
-    const int error = cli::write_all(session_descriptor, outcome.session);
-    if (error != 0 || ::close(session_descriptor) != 0)
-      cli::fail("cannot write " + *session_path + ": " + cli::reason(error != 0 ? error : errno));
+    int error = cli::write_all(session_descriptor, outcome.session);
+    const int closing = close_or_error(session_descriptor);
+    error = error != 0 ? error : closing;
+    if (error != 0) fail_to_write(*session_path, error, run_path);
   }
   cli::write_output(as_json ? traffic::json(outcome, bounds, asked)
                             : traffic::table(outcome, bounds, asked));
