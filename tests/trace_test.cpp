@@ -216,6 +216,53 @@ TEST(TraceTest, RejectsWhatIsNotARunNamingTheLine) {
   }
 }
 
+// A run whose reports do not follow from what its cycles announce is none the program can
+// write, and --why would contradict the program's own line there.
+TEST(TraceTest, RejectsReportsThatTheAnnouncedStepsDoNotLeadTo) {
+  const std::string run = process::read_file(SESSIONS_DIR "/round_trip.out");
+  // The run with its line (counted from 1) replaced, or taken out when `by` is empty.
+  const auto changed = [&](std::size_t line, const std::string& by) {
+    std::size_t begin = 0;
+    for (std::size_t n = 1; n < line; ++n)
+      begin = run.find('\n', begin) + 1;
+    const std::size_t end = run.find('\n', begin) + 1;
+    return run.substr(0, begin) + (by.empty() ? "" : by + "\n") + run.substr(end);
+  };
+  ASSERT_EQ(changed(120, "Floor ->  1, Motor -> STOPPED, Direction -> UP, Door -> OPEN"), run);
+  struct rejected_case {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    std::string what;
+  };
+  const std::string steps = "a report that the cycle's announced steps do not lead to";
+  const rejected_case cases[] = {
+      {"the motor runs with the door open after Half to Open",
+       changed(120, "Floor ->  1, Motor -> WINDING, Direction -> UP, Door -> OPEN"), 119, steps},
+      {"the floor jumps without a move",
+       changed(120, "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> OPEN"), 119, steps},
+      {"a button cleared by a closing door", changed(55, "Enabled floor buttons -> "), 53, steps},
+      {"the running motor's move left out", changed(79, ""), 79,
+       "a move of the cabin's motor left out"},
+      {"a move with the motor stopped",
+       changed(65, "Please enter your selection? =Elevator= Moves Up"), 65,
+       "a move that the cabin's motor does not make"},
+      {"a start that is not the initial state",
+       changed(2, "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> CLOSED"), 1,
+       "a first report that is not the elevator's initial state"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      (void)trace::read_run(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const trace::rejection& reason) {
+      EXPECT_EQ(reason.line, c.line) << reason.what;
+      EXPECT_EQ(reason.what, c.what);
+    }
+  }
+}
+
 // The tool through its real binary: what it says, and its status, for each way it is used
 // or fails.
 TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {

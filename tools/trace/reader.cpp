@@ -195,6 +195,48 @@ snapshot::state read_report(reader& in) {
   return s;
 }
 
+// The state a controller line leads to from the state it was written in: its event's
+// change, and the buttons that an opening door clears here for its direction.
+snapshot::state after_controller_line(snapshot::state s, std::string_view said) {
+  const auto clear_here = [&](button_kind landing) {
+    const auto here = static_cast<std::size_t>(s.floor);
+    if (s.floor < 0 || here >= snapshot::floors) return;
+    s.pressed[static_cast<std::size_t>(button_kind::floor)][here] = false;
+    s.pressed[static_cast<std::size_t>(landing)][here] = false;
+  };
+  using direction_package::direction_type;
+  if (said == texts::opens_half_going_up || said == texts::opens_fully_going_up) {
+    s.door = said == texts::opens_half_going_up ? door_type::HALF : door_type::OPEN;
+    clear_here(button_kind::up);
+  } else if (said == texts::opens_half_going_down || said == texts::opens_fully_going_down) {
+    s.door = said == texts::opens_half_going_down ? door_type::HALF : door_type::OPEN;
+    clear_here(button_kind::down);
+  } else if (said == texts::closes_half) {
+    s.door = door_type::HALF;
+  } else if (said == texts::closes_fully) {
+    s.door = door_type::CLOSED;
+  } else if (said == texts::starts_winding) {
+    s.motor = motor_type::WINDING;
+  } else if (said == texts::starts_unwinding) {
+    s.motor = motor_type::UNWINDING;
+  } else if (said == texts::turns_down) {
+    s.direction = direction_type::DOWN;
+  } else if (said == texts::turns_up) {
+    s.direction = direction_type::UP;
+  } else if (said == texts::stops_to_serve || said == texts::stops_at_end) {
+    s.motor = motor_type::STOPPED;
+  }
+  return s;
+}
+
+// The cabin's move from the state the controller step left: a floor a cycle while the
+// motor runs, never past the end floors.
+int cabin_move(const snapshot::state& s) {
+  if (s.motor == motor_type::WINDING && s.floor < floor_package::top_floor) return 1;
+  if (s.motor == motor_type::UNWINDING && s.floor > 0) return -1;
+  return 0;
+}
+
 // Follows the requests while the run is read: at most one per button is pending.
 class bookkeeper {
  public:
@@ -354,7 +396,12 @@ class run_reader {
   run_reader(run& r, const reading& what) : r_(r), what_(what), book_(r, what) {}
 
   void read_start(reader& in) {
+    const std::size_t report_line = in.line();
     r_.start = read_report(in);
+    // The program starts at floor 0, going up, the motor stopped, the door open and
+    // nothing pressed.
+    if (!(r_.start == snapshot::state{}))
+      reader::fail_at(report_line, "a first report that is not the elevator's initial state");
     r_.last = r_.start;
     r_.before_last_cycle = r_.start;
     latest_ = r_.start;
@@ -377,6 +424,7 @@ class run_reader {
     // The controller step and the cabin step, at most one line each; the flag is the
     // controller's, which no report shows.
     bool closing = latest_.door_closing;
+    snapshot::state expected = latest_;
     if (in.next_is("=Controller= ")) {
       const auto* const line = std::find_if(controller_lines.begin(), controller_lines.end(),
                                             [&](const std::string& l) { return in.next_is(l); });
@@ -390,9 +438,21 @@ class run_reader {
         closing = false;
       if (said == texts::opens_fully_going_up || said == texts::opens_fully_going_down)
         ++r_.openings;
+      expected = after_controller_line(expected, said);
     }
-    if (in.take(moves_up) || in.take(moves_down)) ++r_.moves;
+    // The cabin moves as the motor the controller step left says, and announces it.
+    const std::size_t move_line = in.line();
+    const int move = in.take(moves_up) ? 1 : in.take(moves_down) ? -1 : 0;
+    if (move != cabin_move(expected)) {
+      reader::fail_at(move_line, move != 0 ? "a move that the cabin's motor does not make"
+                                           : "a move of the cabin's motor left out");
+    }
+    if (move != 0) ++r_.moves;
+    expected.floor += move;
+    const std::size_t report_line = in.line();
     latest_ = read_report(in);
+    if (!snapshot::report_the_same(latest_, expected))
+      reader::fail_at(report_line, "a report that the cycle's announced steps do not lead to");
     latest_.door_closing = closing;
     r_.last = latest_;
     r_.before_last_cycle = end_of_last_cycle_;
