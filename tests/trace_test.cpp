@@ -55,7 +55,15 @@ TEST(TraceTest, WhyOfGoldenSessions) {
     SCOPED_TRACE(name);
     const trace::run r = trace::read_run(
         process::read_file(std::string(SESSIONS_DIR) + "/" + name + ".out"), {.keep_steps = true});
-    EXPECT_EQ(trace::why(r), process::read_file(entry.path().string()));
+    const std::string why = process::read_file(entry.path().string());
+    EXPECT_EQ(trace::why(r), why);
+    // The tool writes the lines as it reads the run, and they follow the summary and the
+    // requests as if it had kept them.
+    const std::string run_text =
+        process::read_file(std::string(SESSIONS_DIR) + "/" + name + ".out");
+    const trace::run kept = trace::read_run(run_text, {.keep_requests = true});
+    EXPECT_EQ(process::run_program(TRACE_BINARY, {"--requests", "--why"}, run_text).output,
+              trace::summary(kept) + trace::requests(kept) + why);
     ++count;
   }
   EXPECT_GE(count, 2);

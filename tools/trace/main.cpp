@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
@@ -68,6 +70,64 @@ bool parse_window(std::string_view text, trace::reading& what) {
          what.from <= what.to;
 }
 
+// An unnamed temporary file, in $TMPDIR or /tmp, that lines are added to and that is
+// then copied to standard output; it goes when the tool ends.
+class scratch {
+ public:
+  scratch() = default;
+  scratch(const scratch&) = delete;
+  scratch& operator=(const scratch&) = delete;
+  ~scratch() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  void open() {
+    const char* const from_environment = std::getenv("TMPDIR");
+    const std::string folder =
+        from_environment != nullptr && *from_environment != '\0' ? from_environment : "/tmp";
+    std::string path = folder + "/elevator-trace-XXXXXX";
+    descriptor_ = ::mkostemp(path.data(), O_CLOEXEC);
+    if (descriptor_ < 0)
+      cli::fail("cannot make a temporary file in " + folder + ": " + cli::reason(errno));
+    ::unlink(path.c_str());
+    path_ = folder;
+  }
+
+  void add(std::string_view line) {
+    pending_ += line;
+    if (pending_.size() >= block) flush();
+  }
+
+  void copy_to_output() {
+    flush();
+    if (::lseek(descriptor_, 0, SEEK_SET) != 0) fail(errno);
+    std::string block_read(block, '\0');
+    for (;;) {
+      const ssize_t got = ::read(descriptor_, block_read.data(), block_read.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) fail(errno);
+      if (got == 0) break;
+      cli::write_output(std::string_view(block_read.data(), static_cast<std::size_t>(got)));
+    }
+  }
+
+ private:
+  static constexpr std::size_t block = std::size_t{1} << 16U;
+
+  void flush() {
+    const int error_number = cli::write_all(descriptor_, pending_);
+    if (error_number != 0) fail(error_number);
+    pending_.clear();
+  }
+  [[noreturn]] void fail(int error_number) const {
+    cli::fail("cannot write a temporary file in " + path_ + ": " + cli::reason(error_number));
+  }
+
+  int descriptor_ = -1;
+  std::string path_;
+  std::string pending_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +174,22 @@ int main(int argc, char** argv) {
     descriptor = ::open(input_name.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) cli::fail("cannot read " + input_name + ": " + cli::reason(errno));
   }
+  // The lines of --requests and --why are written as the run is read, to files of their
+  // own, and follow the summary when the run has been read: only they grow with the run.
+  scratch served_lines;
+  scratch why_lines;
+  std::size_t served = 0;
+  if (what.keep_requests) {
+    served_lines.open();
+    what.each_cleared = [&](const trace::request& q) {
+      served_lines.add(trace::served_line(q));
+      ++served;
+    };
+  }
+  if (what.keep_steps) {
+    why_lines.open();
+    what.each_step = [&](const trace::step& step) { why_lines.add(trace::why_line(step)); };
+  }
   try {
     const trace::run r = trace::read_run(descriptor, what);
     if (window && r.drawing.cycles.empty()) {
@@ -126,8 +202,13 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (svg_path) cli::write_file(*svg_path, trace::svg(r));
-    cli::write_output(trace::summary(r) + (what.keep_requests ? trace::requests(r) : "") +
-                      (what.keep_steps ? trace::why(r) : ""));
+    cli::write_output(trace::summary(r));
+    if (what.keep_requests) {
+      cli::write_output(std::string(trace::requests_head) + ":");
+      served_lines.copy_to_output();
+      cli::write_output(trace::requests_end(r, served));
+    }
+    if (what.keep_steps) why_lines.copy_to_output();
   } catch (const trace::rejection& reason) {
     cli::fail("line " + std::to_string(reason.line) +
               ": not the output of an elevator run: " + reason.what);

@@ -270,7 +270,12 @@ class bookkeeper {
       w.total += wait;
       if (what_.keep_drawing && q.cleared_in >= what_.from && q.pressed_in <= what_.to)
         r_.drawing.requests.push_back(q);
-      if (what_.keep_requests) r_.cleared.push_back(q);
+      if (what_.keep_requests) {
+        if (what_.each_cleared)
+          what_.each_cleared(q);
+        else
+          r_.cleared.push_back(q);
+      }
     }
     const bool resting = after.motor == motor_type::STOPPED && after.door == door_type::CLOSED &&
                          after.pressed == decltype(after.pressed){};
@@ -420,7 +425,12 @@ class run_reader {
     const snapshot::state from = latest_;
     const controller_package::rule fired = rule_table::described_rule(rule_table::values_of(from));
     ++r_.rules_fired[static_cast<std::size_t>(fired)];
-    if (what_.keep_steps) r_.steps.push_back({cycle, from, fired});
+    if (what_.keep_steps) {
+      if (what_.each_step)
+        what_.each_step({cycle, from, fired});
+      else
+        r_.steps.push_back({cycle, from, fired});
+    }
     // The controller step and the cabin step, at most one line each; the flag is the
     // controller's, which no report shows.
     bool closing = latest_.door_closing;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <vector>
@@ -99,6 +100,10 @@ struct reading {
   bool keep_drawing = false;
   bool keep_requests = false;
   bool keep_steps = false;
+  // Where the steps and the cleared requests go as they are read, when given, in place of
+  // being kept in the run: memory then stays the same however long the run.
+  std::function<void(const step&)> each_step{};
+  std::function<void(const request&)> each_cleared{};
   std::int64_t from = 1;
   std::int64_t to = std::numeric_limits<std::int64_t>::max();
 };

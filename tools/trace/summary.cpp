@@ -59,25 +59,31 @@ std::string summary(const run& r) {
   return out;
 }
 
+std::string served_line(const request& q) {
+  return "\n  " + std::string(texts::of(q.button).name) + " " + std::to_string(q.floor) +
+         ": pressed in cycle " + std::to_string(q.pressed_in) + ", cleared in cycle " +
+         std::to_string(q.cleared_in) + ", waited " + cycles(q.cleared_in - q.pressed_in + 1);
+}
+
+std::string requests_end(const run& r, std::size_t served) {
+  std::string out = served == 0 ? " none\n" : "\n";
+  out += r.at_rest_from < 0
+             ? "not at rest at the end\n"
+             : "at rest from the end of cycle " + std::to_string(r.at_rest_from) + "\n";
+  return out;
+}
+
 std::string requests(const run& r, std::size_t latest) {
-  std::string out = "requests served, in the order they were cleared";
+  std::string out = std::string(requests_head);
   std::size_t first = 0;
   if (r.cleared.size() > latest) {
     first = r.cleared.size() - latest;
     out += " (the last " + std::to_string(latest) + " of " + std::to_string(r.cleared.size()) + ")";
   }
   out += ":";
-  for (std::size_t at = first; at < r.cleared.size(); ++at) {
-    const request& q = r.cleared[at];
-    out += "\n  " + std::string(texts::of(q.button).name) + " " + std::to_string(q.floor) +
-           ": pressed in cycle " + std::to_string(q.pressed_in) + ", cleared in cycle " +
-           std::to_string(q.cleared_in) + ", waited " + cycles(q.cleared_in - q.pressed_in + 1);
-  }
-  out += r.cleared.empty() ? " none\n" : "\n";
-  out += r.at_rest_from < 0
-             ? "not at rest at the end\n"
-             : "at rest from the end of cycle " + std::to_string(r.at_rest_from) + "\n";
-  return out;
+  for (std::size_t at = first; at < r.cleared.size(); ++at)
+    out += served_line(r.cleared[at]);
+  return out + requests_end(r, r.cleared.size());
 }
 
 }  // namespace trace
