@@ -135,6 +135,63 @@ TEST(TrafficTest, EveryProfileReplaysAndIsServedWithinItsBounds) {
   }
 }
 
+// At the top floor either way will do: the cabin that brought someone up stands open
+// there, and a passenger going down boards at once, without pressing.
+TEST(TrafficTest, AtAnEndFloorEitherWayIsTheirWay) {
+  const traffic::outcome o = run_with({arriving(1, 0, 6), arriving(12, 6, 0)});
+  ASSERT_EQ(o.passengers.size(), 2U);
+  EXPECT_EQ(o.passengers[0].alighted, 11);
+  const traffic::passenger& down = o.passengers[1];
+  EXPECT_TRUE(down.at_once);
+  EXPECT_EQ(down.boarded, 12);
+  for (const traffic::press& q : o.presses)
+    EXPECT_NE(q.kind, texts::button_kind::down) << "pressed down " << q.floor;
+}
+
+// Only a button of the floor where the cabin stands stopped breaks the restriction the
+// bounds are proven under: up 1, pressed while the cabin passes floor 1 winding, does not.
+TEST(TrafficTest, APressAtAFloorThatTheCabinPassesBreaksNothing) {
+  const traffic::outcome o = run_with({arriving(1, 0, 2), arriving(4, 1, 5)});
+  bool pressed_up_1 = false;
+  for (const traffic::press& q : o.presses) {
+    EXPECT_FALSE(q.breaks_restriction) << texts::of(q.kind).name << " " << q.floor;
+    pressed_up_1 = pressed_up_1 || (q.kind == texts::button_kind::up && q.floor == 1);
+  }
+  EXPECT_TRUE(pressed_up_1);
+}
+
+// The spreads: the median of an even count is the mean of the middle two, the 95th
+// percentile the nearest rank (of 13 values, the 13th), and a wait equal to its bound is
+// not over it.
+TEST(TrafficTest, SpreadsAndBoundsAreCountedAsDefined) {
+  traffic::outcome two;
+  two.passengers = {
+      {.arrival = 1, .from = 0, .to = 1, .boarded = 1, .alighted = 3, .at_once = true},
+      {.arrival = 1, .from = 0, .to = 1, .boarded = 5, .alighted = 7}};
+  const std::string json = traffic::json(two, proven(), {.profile = "by hand"});
+  EXPECT_NE(json.find("\"waiting\": {\"mean\": 2.5, \"median\": 2.5, \"p95\": 5, \"max\": 5}"),
+            std::string::npos)
+      << json;
+  traffic::outcome thirteen;
+  for (std::int64_t n = 1; n <= 13; ++n)
+    thirteen.passengers.push_back(
+        {.arrival = 1, .from = 0, .to = 1, .boarded = n, .alighted = n + 1});
+  const std::string more = traffic::json(thirteen, proven(), {.profile = "by hand"});
+  EXPECT_NE(more.find("\"waiting\": {\"mean\": 7.0, \"median\": 7.0, \"p95\": 13, \"max\": 13}"),
+            std::string::npos)
+      << more;
+  traffic::outcome at_bound;
+  const std::int64_t bound = proven().at("up 0");
+  at_bound.presses = {{texts::button_kind::up, 0, 1, false, bound},
+                      {texts::button_kind::up, 0, 100, false, 100 + bound}};
+  const std::string table = traffic::table(at_bound, proven(), {.profile = "by hand"});
+  EXPECT_NE(table.find("waits over their bound:\n  up 0 pressed in cycle 100 waited " +
+                       std::to_string(bound + 1) + " cycles, over its bound of " +
+                       std::to_string(bound) + "\n"),
+            std::string::npos)
+      << table;
+}
+
 TEST(TrafficTest, ACycleLimitCutsTheRunAndLeavesTravellersUnserved) {
   const traffic::outcome o = run_with({arriving(1, 0, 6), arriving(2, 5, 0)}, 5);
   EXPECT_EQ(o.cycles, 5);
