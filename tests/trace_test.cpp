@@ -183,6 +183,22 @@ TEST(TraceTest, DrawingsOfLongRunsAreBoundedAndWindowsAreDrawnInFull) {
   EXPECT_EQ(count_of(detail, std::regex("class=\"door (OPEN|HALF|CLOSED)\"")), 41U);
 }
 
+// A column's share is of the cycles it holds: the last column, shorter than the others,
+// is as full as they are when the cabin stood at one floor throughout.
+TEST(TraceTest, TheLastShorterColumnIsSharedOutOfItsOwnCycles) {
+  std::string session;
+  for (int cycle = 1; cycle < 1801; ++cycle)
+    session += "e\ny\n";
+  const trace::run r =
+      trace::read_run(process::run_elevator(session + "e\nn\n").output, {.keep_drawing = true});
+  ASSERT_EQ(r.cycles, 1801);
+  const std::string drawing = trace::svg(r);
+  ASSERT_NE(drawing.find("2 cycles a column"), std::string::npos);  // the last holds 1
+  EXPECT_EQ(count_of(drawing, std::regex("class=\"stay CLOSED\"[^>]*fill-opacity=\"1\\.0\"")), 1U)
+      << "floor 0, the door closed, at a full share throughout";
+  EXPECT_EQ(count_of(drawing, std::regex("class=\"stay[^>]*fill-opacity=\"0")), 0U);
+}
+
 TEST(TraceTest, RejectsWhatIsNotARunNamingTheLine) {
   const std::string& report = reports::initial;
   struct rejected_case {
