@@ -170,7 +170,6 @@ function startRunning() {
   }, 1000 / Number($("rate").value));
 }
 
-// Saves the bytes, or the text, as a file of that name.
 // Passengers: elevator-traffic's crowd at the panel, a cycle at the chosen rate. At the
 // first panel they type their presses; at each question the end of the cycle says
 // whether the run goes on, and the answer comes with the next panel.
@@ -202,6 +201,7 @@ function passengerStep() {
   }
 }
 
+// Saves the bytes, or the text, as a file of that name.
 function download(name, data, type = "text/plain") {
   const link = document.createElement("a");
   const content = typeof data === "string" ? data : new Uint8Array(data);

@@ -99,9 +99,6 @@ EMSCRIPTEN_KEEPALIVE const char* trace_summary() {
   return result.c_str();
 }
 
-// What the last status report of the run read shows, as JSON: {"floor": 0, "motor":
-// "STOPPED", "direction": "UP", "door": "OPEN", "pressed": {"floor": [3], "up": [],
-// "down": []}}; empty when the text is not a run, or not yet one.
 }  // extern "C"
 
 namespace {

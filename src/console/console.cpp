@@ -10,6 +10,7 @@
 #include "check/check.hpp"
 #include "console/input.hpp"
 #include "console/platform.hpp"
+#include "console/system_error.hpp"
 #include "model/texts.hpp"
 
 namespace console {
@@ -43,11 +44,7 @@ std::array<char, line_limit + 1> line_buffer;
 
 [[noreturn]] void raise_device_error(int error_number) {
   error failure{error_kind::device, {}};
-#if defined(__GLIBC__)
-  const char* description = strerrordesc_np(error_number);
-#else
-  const char* description = std::strerror(error_number);
-#endif
+  const char* description = system_error_description(error_number);
   if (description != nullptr) {
     std::snprintf(failure.message.data(), failure.message.size(), "%s", description);
   } else {

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the console needs of the system, in one place: the standard streams as bytes.
-// Built natively these are the descriptors; built for the browser the page is a pipe:
-// reading a byte awaits the page's next byte, and writes go to the page. The explorer
-// of the reachable states brings its own, which writes standard output nowhere.
+// There are four platforms. Built natively these are the descriptors; built for the
+// browser the page is a pipe: reading a byte awaits the page's next byte, and writes go
+// to the page. The explorer of the reachable states brings its own, which writes
+// standard output nowhere; the traffic tool's reads are what its passengers type.
 
 #include <sys/types.h>
 

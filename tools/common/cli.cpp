@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/system_error.hpp"
+
 namespace cli {
 
 namespace {
@@ -77,11 +79,7 @@ int next_option(int argc, char** argv, const option* options, std::string_view h
 }
 
 std::string reason(int error_number) {
-#if defined(__GLIBC__)
-  const char* description = strerrordesc_np(error_number);
-#else
-  const char* description = std::strerror(error_number);
-#endif
+  const char* description = console::system_error_description(error_number);
   return description != nullptr ? description : "errno " + std::to_string(error_number);
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.hpp"
+
 namespace trace {
 
 std::string quoted(std::string_view text, std::size_t limit) {
@@ -139,20 +141,29 @@ const texts::button_texts& texts_of(button_kind kind) {
   return texts::of(kind);
 }
 
-// Fields of 11 characters, each followed by a comma, after the label.
+// A button's number as the program writes it: right-justified in the console's default
+// width, a floor that has a button of the kind.
+constexpr auto number_width = static_cast<std::size_t>(console::default_width);
+bool is_button_number(std::string_view field, const texts::button_texts& kind) {
+  return field.size() == number_width && field.find_first_not_of(' ') == number_width - 1 &&
+         field.back() >= '0' + kind.first && field.back() <= '0' + kind.last;
+}
+
+// Fields of the default width, each followed by a comma, after the label.
 void read_buttons(reader& in, button_kind button, snapshot::state& s) {
   const auto k = static_cast<std::size_t>(button);
   const texts::button_texts& kind = texts_of(button);
   const std::size_t line = in.line();
   if (!in.take(kind.report_label)) in.fail("expected \"" + std::string(kind.report_label) + "\"");
   const std::string_view fields = in.take_line();
-  for (std::size_t at = 0; at < fields.size(); at += 12) {
-    const std::string_view field = fields.substr(at, 12);
-    if (field.size() != 12 || field.substr(0, 10) != "          " || field[11] != ',' ||
-        field[10] < '0' + kind.first || field[10] > '0' + kind.last) {
+  // Each field is a number and a comma.
+  for (std::size_t at = 0; at < fields.size(); at += number_width + 1) {
+    const std::string_view field = fields.substr(at, number_width + 1);
+    if (field.size() != number_width + 1 || field.back() != ',' ||
+        !is_button_number(field.substr(0, number_width), kind)) {
       reader::fail_at(line, "a malformed button field in \"" + quoted(fields) + "\"");
     }
-    s.pressed[k][static_cast<std::size_t>(field[10] - '0')] = true;
+    s.pressed[k][static_cast<std::size_t>(field[number_width - 1] - '0')] = true;
   }
 }
 
@@ -370,11 +381,9 @@ bool read_panel(reader& in, bookkeeper& book, snapshot::state& latest, std::int6
     if (in.take(kind->press_message)) {
       const std::size_t line_number = in.line();
       const std::string_view field = in.take_line();
-      if (field.size() != 11 || field.substr(0, 10) != "          " ||
-          field[10] < '0' + kind->first || field[10] > '0' + kind->last) {
+      if (!is_button_number(field, *kind))
         reader::fail_at(line_number, "a malformed button number \"" + quoted(field) + "\"");
-      }
-      const int floor = field[10] - '0';
+      const int floor = field.back() - '0';
       bool& pressed =
           latest.pressed[static_cast<std::size_t>(kind->kind)][static_cast<std::size_t>(floor)];
       if (pressed) reader::fail_at(line_number, "a press of a button that is pressed already");

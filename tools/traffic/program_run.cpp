@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "cli.hpp"
 #include "console/console.hpp"
 #include "console/platform.hpp"
 #include "control/program_snapshot.hpp"
@@ -111,17 +112,8 @@ ssize_t write_bytes(int descriptor, const char* bytes, std::size_t count) {
   std::memmove(now.tail.data(), now.tail.data() + now.tail_length - kept, kept);
   std::memcpy(now.tail.data() + kept, bytes + count - keep, keep);
   now.tail_length = kept + keep;
-  if (now.asked->run_descriptor >= 0 && now.run_error == 0) {
-    for (std::size_t at = 0; at < count;) {
-      const ssize_t wrote = ::write(now.asked->run_descriptor, bytes + at, count - at);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote < 0) {
-        now.run_error = errno;
-        break;
-      }
-      at += static_cast<std::size_t>(wrote);
-    }
-  }
+  if (now.asked->run_descriptor >= 0 && now.run_error == 0)
+    now.run_error = cli::write_all(now.asked->run_descriptor, std::string_view(bytes, count));
   return static_cast<ssize_t>(count);
 }
 
