@@ -1,6 +1,7 @@
 // The address as a link to a session: "#s=" and the bytes typed in base64url, "&end" when
-// the input was ended on purpose, and "&v=" with the fingerprint of the build that made
-// it. A link is read as leniently as links are pasted (padding, the standard alphabet,
+// the input was ended on purpose, "&c=K" when the page stands at cycle K of them, stepped
+// back, with the rest ahead ("&f=K" when they are a file stepped through), and "&v=" with
+// the fingerprint of the build that made it. A link is read as leniently as links are pasted (padding, the standard alphabet,
 // %-escapes) and refused with a plain reason when it holds no session.
 
 import { bytesOf, textOf } from "./pipe.js";
@@ -9,12 +10,17 @@ import { bytesOf, textOf } from "./pipe.js";
 export const longestSession = 1 << 20;
 
 // What the address holds: {kind: "none"}, {kind: "bad", reason}, or {kind: "session",
-// bytes, ended, fingerprint}.
+// bytes, ended, fingerprint}, with at: {cycle, file} when the page stood at a cycle of them.
 export function readLink(hash) {
   if (!hash.startsWith("#s=")) return { kind: "none" };
   const [data, ...marks] = hash.slice(3).split("&");
   const ended = marks.includes("end");
   const fingerprint = marks.find((mark) => mark.startsWith("v="))?.slice(2) ?? null;
+  const stood = marks.find((mark) => mark.startsWith("c=") || mark.startsWith("f="));
+  if (stood !== undefined && !/^[cf]=\d{1,9}$/.test(stood)) {
+    return { kind: "bad", reason: `its cycle "${stood.slice(2, 20)}" is not a number of cycles` };
+  }
+  const at = stood === undefined ? {} : { at: { cycle: Number(stood.slice(2)), file: stood[0] === "f" } };
   const tooLong = { kind: "bad", reason: "it holds more than a link may: 1 MiB of session" };
   if (data.length > longestSession * 4) return tooLong;
   let text;
@@ -39,7 +45,7 @@ export function readLink(hash) {
   } catch {
     return { kind: "bad", reason: "it is not base64" };
   }
-  return bytes.length > longestSession ? tooLong : { kind: "session", bytes, ended, fingerprint };
+  return bytes.length > longestSession ? tooLong : { kind: "session", bytes, ended, fingerprint, ...at };
 }
 
 // The base64url digits of a session that only grows, kept from one link to the next: the
@@ -59,8 +65,10 @@ function digitsOf(session) {
   return encoded.digits + base64url(session.slice(whole));
 }
 
-// The link of a session, or null when the session is too long for one.
-export function linkOf(session, ended, fingerprint) {
+// The link of a session, or null when the session is too long for one; at: {cycle, file}
+// where the page stands at a cycle of it.
+export function linkOf(session, ended, fingerprint, at = null) {
   if (session.length > longestSession) return null;
-  return `#s=${digitsOf(session)}${ended ? "&end" : ""}&v=${fingerprint}`;
+  const stood = at ? `&${at.file ? "f" : "c"}=${at.cycle}` : "";
+  return `#s=${digitsOf(session)}${ended ? "&end" : ""}${stood}&v=${fingerprint}`;
 }

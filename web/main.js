@@ -1,55 +1,53 @@
 // The playground's wiring: one state object holds the run, the timer and the trace
-// tool's reader; the controls change it through the pipe, and the view shows it.
+// tool's reader; the controls change it through the pipe, the reader follows it
+// (reading.js), and the view shows it.
 
 import { fingerprint } from "./fingerprint.js";
 import { linkOf, readLink } from "./link.js";
 import * as pipe from "./pipe.js";
-import { buildBuilding, buildWhy, render, renderState } from "./view.js";
+import * as reading from "./reading.js";
+import { buildBuilding, buildWhy, drawingShown, render, renderState } from "./view.js";
 
 const $ = (id) => document.getElementById(id);
 
 const state = {
   run: null,         // the program's run, as the pipe keeps it
-  timer: 0,          // "run": the interval that answers each question
+  timer: 0,          // "run" or the passengers: the interval that answers each question
   reader: null,      // the trace tool's code (trace.js)
   texts: null,       // the program's texts, from the reader
-  shown: null,       // the last status the building showed
-  followed: null,    // the run the reader follows and the transcript shows
-  shownBytes: 0,     // how much of its output they have been given
-  drawFrame: 0,      // the animation frame the diagram waits for
-  drawnEnded: false, // whether the diagram was last drawn for a run that had ended
-  drawing: "",       // the diagram as drawn last
-  passengers: null,  // the crowd's run, while passengers are at the panel
+  followed: null,    // the run the reader follows (reading.js)
+  fed: 0,            // how much of its output the reader has been given
+  shown: null,       // what the last status report the reader read shows
+  passengers: null,  // the crowd's run and arguments, while passengers are at the panel
   addressTimer: 0,   // a long session's address waits for it
   writtenAt: -Infinity,  // when the address was last written
   frame: 0,          // the animation frame a render waits for
   addressKept: false,  // a link that was not read stays in the address
   written: "",       // the address as the page last wrote it
-  writtenFor: "",    // the session length and end the address was written for
-  branch: null,      // after a step back: the session stepped back from, and its cycles
+  writtenFor: "",    // the session, its end and the cycle the address was written for
+  holdAddress: false,  // a link being replayed: its address stays until the replay is through
 };
 
 // The cycles the run has completed.
 const completed = () => (state.run ? state.run.questions : 0);
 
-// Where cycle k of the branch ends in its session: after the answer that begins cycle
-// k + 1 and the line feeds after it, which the next panel skips.
-function endOfCycle(branch, k) {
-  if (k === 0) return 0;
-  let end = branch.answered[k - 1];
-  while (end < branch.session.length && branch.session[end] === 10) ++end;
-  return end;
+// Goes to the end of cycle k of the session and the bytes ahead of it (a file stepped
+// through, or the cycles stepped back from): all of them replayed from the start, held at
+// the question of cycle k, the rest still ahead.
+function goTo(k) {
+  const r = state.run;
+  const whole = pipe.wholeSession(r);
+  const ahead = r.ahead === "file" ? "file" : "branch";
+  const cycles = Math.max(r.cyclesAhead ?? 0, completed());
+  stopRunning();
+  stepAhead(whole, { ahead, holdFrom: Math.max(0, Math.min(k, cycles)), cycles });
 }
 
-// Goes to the end of cycle k of the branch: its session replayed up to the answer that
-// begins cycle k + 1, where the program waits for the panel.
-function goTo(k) {
-  const branch = state.branch ?? { session: state.run.session.slice(), answered: state.run.answered.slice() };
-  const cycle = Math.max(0, Math.min(k, branch.answered.length));
-  stopRunning();
-  start();
-  state.branch = branch;
-  type(branch.session.slice(0, endOfCycle(branch, cycle)));
+// A new run with the bytes ahead, which the passengers do not type.
+function stepAhead(bytes, options) {
+  state.passengers = null;
+  state.writtenFor = "";
+  return pipe.stepThrough(state, bytes, changed, options);
 }
 
 function note(text) {
@@ -59,6 +57,16 @@ function note(text) {
 
 const writtenAtOnce = 1 << 16;
 
+// What a link of the run holds: every byte read, and the bytes still ahead with the cycle
+// the page stands at in them; and a version that changes when any of it does.
+function whereTheRunStands(r) {
+  const ahead = !r.ended && pipe.stepping(r);
+  const session = ahead ? pipe.wholeSession(r) : r.session;
+  const at = ahead ? { cycle: completed(), file: r.ahead === "file" } : null;
+  const version = `${session.length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}`;
+  return { session, at, version };
+}
+
 // The address follows the run: every byte the program was given, and whether the input
 // was ended on purpose; never over a link that was not read, nor past what a link holds.
 function keepSessionInAddress(now = false) {
@@ -67,7 +75,12 @@ function keepSessionInAddress(now = false) {
   // Writing a long address costs in proportion to its length: past a length, it is
   // written at most twice a second; a page left in between keeps its latest link for a
   // reload (keepLatestLink).
-  const version = `${r.session.length}${r.inputEnded ? "&end" : ""}`;
+  // A link being replayed keeps its address until the replay has written it again.
+  if (state.holdAddress) {
+    if (pipe.replaying(r) || (r.session.length === 0 && !r.ended)) return;
+    state.holdAddress = false;
+  }
+  const { session, at, version } = whereTheRunStands(r);
   if (version === state.writtenFor) return;  // nothing new was read
   if (!now && r.session.length > writtenAtOnce && performance.now() - state.writtenAt < 500) {
     state.addressTimer ||= setTimeout(() => {
@@ -80,7 +93,7 @@ function keepSessionInAddress(now = false) {
   state.addressTimer = 0;
   state.writtenAt = performance.now();
   state.writtenFor = version;
-  const link = linkOf(r.session, r.inputEnded, fingerprint);
+  const link = linkOf(session, r.inputEnded, fingerprint, at);
   if (link === null) {
     note("The run is too long for a link: the address keeps its start. Download the session to keep it all.");
     return;
@@ -90,6 +103,12 @@ function keepSessionInAddress(now = false) {
   history.replaceState(null, "", link);
 }
 
+// The reader follows the run, and the view shows both.
+function show() {
+  reading.follow(state);
+  render(state);
+}
+
 // Shows the state: at once when asked to, and in the next frame otherwise.
 function changed(now) {
   if (state.run && state.run.ended) stopRunning();
@@ -97,20 +116,24 @@ function changed(now) {
   if (now) {
     cancelAnimationFrame(state.frame);
     state.frame = 0;
-    render(state);
+    show();
   } else if (!state.frame) {
     renderState(state);
     state.frame = requestAnimationFrame(() => {
       state.frame = 0;
-      render(state);
+      show();
     });
   }
 }
 
 const type = (keys) => pipe.type(state, keys, changed);
-// Keys typed at the transcript start a new branch, as a press does.
+// Keys typed at the transcript start a new branch, as a press does; while a file is
+// stepped through, its bytes come first and the keys are not taken.
 const typeAtTheTranscript = (keys) => {
-  state.branch = null;
+  const r = state.run;
+  if (!r || r.ahead === "file") return;
+  pipe.dropAhead(r);
+  passengersStopped("keys of yours went to the program");
   type(keys);
 };
 
@@ -118,8 +141,9 @@ const typeAtTheTranscript = (keys) => {
 // panel they are meant for.
 function press(keys) {
   const r = state.run;
-  if (!r || r.ended || pipe.stepping(r)) return;
-  state.branch = null;  // a press starts a new branch: the later cycles are dropped
+  if (!r || r.ended || (pipe.stepping(r) && r.ahead === "file")) return;
+  pipe.dropAhead(r);  // a press starts a new branch: the later cycles are dropped
+  passengersStopped("a press of yours took the panel");
   if (r.waiting && pipe.atQuestion(state)) type(`${state.texts.continue_answer}\n`);
   type(keys);
 }
@@ -129,27 +153,24 @@ function stop() {
   const r = state.run;
   if (!r || r.ended) return;
   stopRunning();
+  passengersStopped("stop ends the run");
   const no = "n\n";
   type(pipe.atQuestion(state) ? no : `${state.texts.end_selection}\n${no}`);
 }
 const start = () => {
   state.passengers = null;
   state.writtenFor = "";
-  state.shown = null;
   return pipe.start(state, changed);
 };
 
 function nextCycle() {
   const r = state.run;
   if (!r || r.ended) return;
-  const b = state.branch;
-  if (pipe.stepping(r)) {
-    pipe.release(state, changed);
-  } else if (b && completed() < b.answered.length) {
-    // The branch's next cycle, from where the run stands.
-    type(b.session.slice(endOfCycle(b, completed()), endOfCycle(b, completed() + 1)));
+  if (passengersPlay()) {
+    passengerStep();
+  } else if (pipe.stepping(r)) {
+    pipe.release(state, changed);  // the next cycle of the bytes ahead
   } else {
-    state.branch = null;
     // At " Continue? ", as after a link that ends there, the answer y comes first.
     const yes = `${state.texts.continue_answer}\n`;
     type(`${r.waiting && pipe.atQuestion(state) ? yes : ""}${state.texts.end_selection}\n${yes}`);
@@ -157,7 +178,14 @@ function nextCycle() {
 }
 
 function previousCycle() {
-  if (state.run && completed() > 0) goTo(completed() - 1);
+  if (state.run && completed() > 0) goToCycle(completed() - 1);
+}
+
+// The timeline, previous and next move within the cycles known: with the passengers, the
+// crowd plays them again.
+function goToCycle(k) {
+  if (passengersPlay()) passengersTo(k);
+  else goTo(k);
 }
 function stopRunning() {
   clearInterval(state.timer);
@@ -170,35 +198,70 @@ function startRunning() {
   }, 1000 / Number($("rate").value));
 }
 
-// Passengers: elevator-traffic's crowd at the panel, a cycle at the chosen rate. At the
-// first panel they type their presses; at each question the end of the cycle says
-// whether the run goes on, and the answer comes with the next panel.
-const passengerCount = 20;
-const passengerRate = 30;
+// Passengers: elevator-traffic's crowd at the panel, a cycle at a time. At the first
+// panel they type their presses; at each question the end of the cycle says whether the
+// run goes on, and the answer comes with the next panel. "next cycle", "run" at any rate
+// and going back keep them at the panel; a press or keys of the user's own stop them,
+// and the page says so.
+const passengerArguments = (profile) => ({ profile, rate: 30, count: 20, seed: 1 });
+
+function beginPassengers(args) {
+  const r = start();
+  reading.beginPassengers(state.reader, args);
+  state.passengers = { run: r, args, typedFirst: false };
+  passengersNote("");
+  return r;
+}
 
 function startPassengers() {
   stopRunning();
-  state.branch = null;
-  start();
-  state.reader._traffic_begin(Number($("profile").value), passengerRate, passengerCount, 1);
-  state.passengers = { run: state.run, typedFirst: false };
-  state.timer = setInterval(passengerStep, 1000 / Number($("rate").value));
+  beginPassengers(passengerArguments(Number($("profile").value)));
+  startRunning();
 }
+
+// True while the passengers are at this run's panel.
+const passengersPlay = () => !!state.passengers && state.passengers.run === state.run;
 
 function passengerStep() {
   const r = state.run;
   const crowd = state.passengers;
-  if (!crowd || crowd.run !== r || r.ended) return stopRunning();
-  if (!r.waiting) return;
-  const panel = () => state.reader.UTF8ToString(state.reader._traffic_panel());
+  if (!passengersPlay() || r.ended || !r.waiting) return;
   if (!pipe.atQuestion(state)) {
-    if (!crowd.typedFirst) type(panel());
+    if (!crowd.typedFirst) type(reading.passengersPanel(state));
     crowd.typedFirst = true;
-  } else if (state.reader._traffic_end_cycle()) {
-    type(`${state.texts.continue_answer}\n${panel()}`);
+  } else if (reading.passengersEndCycle(state)) {
+    type(`${state.texts.continue_answer}\n${reading.passengersPanel(state)}`);
   } else {
     type("n\n");
+    passengersNote("The passengers have all alighted: they ended the run.");
   }
+}
+
+// Back to cycle k with the passengers: the same crowd anew, played through to there. The
+// same arguments type the same bytes, so these are the very cycles seen before.
+function passengersTo(k) {
+  stopRunning();
+  const r = beginPassengers(state.passengers.args);
+  const arrived = () => (k === 0 ? r.read === 0 : completed() >= k && pipe.atQuestion(state));
+  const tick = () => {
+    if (state.run !== r || r.ended || !passengersPlay()) return;
+    if (r.waiting && arrived()) return;
+    if (r.waiting) passengerStep();
+    setTimeout(tick, 0);
+  };
+  tick();
+}
+
+// Where the user takes the panel from the passengers.
+function passengersStopped(why) {
+  if (!passengersPlay()) return;
+  state.passengers = null;
+  passengersNote(`The passengers stopped: ${why}. Click "passengers" to start them again.`);
+}
+
+function passengersNote(text) {
+  $("passengers-note").hidden = !text;
+  $("passengers-note").textContent = text;
 }
 
 // Saves the bytes, or the text, as a file of that name.
@@ -212,8 +275,18 @@ function download(name, data, type = "text/plain") {
 }
 
 // A link's session at once, as a pipe gives it; then the program waits for more, unless
-// the link says the input was ended.
-function replay(bytes, ended) {
+// the link says the input was ended. A link that stood at a cycle of its session comes
+// back there, the rest ahead. The address stays as it came until the replay is through.
+function replay(bytes, ended, at) {
+  state.holdAddress = true;
+  if (at) {
+    const r = stepAhead(bytes, { ahead: at.file ? "file" : "branch", holdFrom: at.cycle });
+    pipe.cyclesOf(state.texts, bytes).then((cycles) => {
+      r.cyclesAhead = cycles;
+      if (state.run === r) renderState(state);
+    });
+    return;
+  }
   start();
   type(bytes);
   if (ended) pipe.endInput(state, changed);
@@ -228,7 +301,8 @@ const keptLink = "elevator-latest-link";
 function keepLatestLink() {
   const r = state.run;
   if (!r || state.addressKept) return;
-  const latest = linkOf(r.session, r.inputEnded, fingerprint);
+  const { session, at } = whereTheRunStands(r);
+  const latest = linkOf(session, r.inputEnded, fingerprint, at);
   try {
     if (latest !== null && latest !== location.hash) {
       sessionStorage.setItem(keptLink, JSON.stringify({ address: location.hash, latest }));
@@ -268,13 +342,13 @@ function openAddress() {
   if (link.fingerprint !== null && link.fingerprint !== fingerprint) {
     note(`This link was made by another build of the program (${link.fingerprint}; this page is ${fingerprint}): it is replayed under this page's rules.`);
   }
-  replay(link.bytes, link.ended);
+  replay(link.bytes, link.ended, link.at);
 }
 
 function wire() {
   $("next").addEventListener("click", nextCycle);
   $("previous").addEventListener("click", previousCycle);
-  $("timeline").addEventListener("change", (event) => goTo(Number(event.target.value)));
+  $("timeline").addEventListener("change", (event) => goToCycle(Number(event.target.value)));
   document.addEventListener("keydown", (event) => {
     // Keys typed into the transcript go to the program, and so do those of a control.
     if (event.target.closest?.("#transcript, input, select, textarea")) return;
@@ -300,6 +374,7 @@ function wire() {
   $("restart").addEventListener("click", () => {
     stopRunning();
     state.addressKept = false;
+    state.holdAddress = false;
     state.written = "";
     note("");
     history.replaceState(null, "", location.pathname + location.search);
@@ -310,7 +385,7 @@ function wire() {
   // The diagram as drawn last, made into a file only when it is asked for.
   $("download-diagram").addEventListener("click", (event) => {
     event.preventDefault();
-    download("run.svg", state.drawing, "image/svg+xml");
+    download("run.svg", drawingShown(), "image/svg+xml");
   });
   $("download-run").addEventListener("click",
     () => download("run.txt", state.run ? state.run.output.view() : []));
@@ -318,13 +393,12 @@ function wire() {
     const file = event.target.files[0];
     if (!file) return;
     stopRunning();
-    state.shown = null;
     const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-    pipe.stepThrough(state, bytes, changed);
-    // How many cycles the file holds, to say "cycle 12 of 81" while stepping through it.
-    const stepped = state.run;
+    const stepped = stepAhead(bytes, { ahead: "file", holdFrom: 1 });
+    // How many cycles the file holds, to say "cycle 12 of 81" while stepping through it,
+    // and to move within them.
     pipe.cyclesOf(state.texts, bytes).then((cycles) => {
-      stepped.fileCycles = cycles;
+      stepped.cyclesAhead = cycles;
       if (state.run === stepped) renderState(state);
     });
     event.target.value = "";
@@ -343,9 +417,9 @@ function wire() {
 // The reader first: the program's texts, and with them the building, come from it.
 globalThis.createTrace().then((reader) => {
   state.reader = reader;
-  state.texts = JSON.parse(reader.UTF8ToString(reader._program_texts()));
+  state.texts = reading.programTexts(reader);
   buildBuilding(state.texts, press);
-  buildWhy(JSON.parse(reader.UTF8ToString(reader._rule_tables())));
+  buildWhy(reading.ruleTables(reader));
   wire();
   openAddress();
 });

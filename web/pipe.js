@@ -1,7 +1,7 @@
 // The program's bytes in and out. The program (elevator.js) runs in the page, and the
-// page is its pipe: what is typed waits in a queue for the program's reads, a session
-// file being stepped through is let through up to each " Continue? ", and what the
-// program writes is kept byte for byte. Every byte the program is given is kept as the
+// page is its pipe: what is typed waits in a queue for the program's reads, bytes ahead
+// (a session file stepped through, or the rest of a run stepped back from) are let
+// through up to each " Continue? ", and what the program writes is kept byte for byte. Every byte the program is given is kept as the
 // run's session, to download and to put in the address.
 
 // Text here is one character a byte.
@@ -53,9 +53,12 @@ function newRun() {
     session: [],     // every byte typed, in order
     queue: [],       // bytes typed that the program has not read yet
     next: 0,         // the next byte of the queue to read
-    pending: [],     // a session file being stepped through, not typed yet
+    pending: [],     // the bytes ahead, not read yet: a file, or the rest of a branch
     pendingAt: 0,
-    releasedAt: -1,  // stepping: the length of output at the question let through
+    ahead: null,     // what the bytes ahead are: "file" or "branch"
+    cyclesAhead: undefined,  // the cycles that the session and the bytes ahead complete
+    holdFrom: 1,     // the bytes ahead wait at each question from this many cycles on
+    releasedAt: -1,  // stepping: the length of output at the hold let through
     output: byteStore(),  // standard output
     errors: [],      // standard error: the fatal report
     inputEnded: false,
@@ -82,7 +85,7 @@ function takeByte(state, r, mayYield = true) {
     return -2;
   }
   if (r.next < r.queue.length) return handed(state, r, r.queue[r.next++]);
-  const held = atQuestion(state, r) && r.releasedAt !== r.output.length;
+  const held = heldAhead(state, r);
   if (r.pendingAt < r.pending.length && !held) {
     const byte = r.pending[r.pendingAt++];
     r.session.push(byte);
@@ -91,10 +94,24 @@ function takeByte(state, r, mayYield = true) {
   return r.inputEnded ? -1 : -2;
 }
 
+// The bytes ahead wait at the end of each cycle from holdFrom on, until they are let
+// through there: at the first panel for cycle 0; a file at each question; the rest of a
+// branch where the run stood, at the panel after the answer and its line feeds.
+function heldAhead(state, r) {
+  if (r.questions < r.holdFrom || r.releasedAt === r.output.length) return false;
+  if (r.read === 0 && r.questions === 0) return true;
+  if (r.ahead === "file") return atQuestion(state, r);
+  const answered = r.answered[r.questions - 1];
+  return answered !== undefined && r.read >= answered && r.pending[r.pendingAt] !== 10;
+}
+
 // Counts a byte the program reads, and where in the session each question was answered.
 function handed(state, r, byte) {
   ++r.read;
-  if (r.questions > 0 && atQuestion(state, r)) r.answered[r.questions - 1] = r.read;
+  // The answer is the first byte read at the question that is not a line feed, which the
+  // program skips there.
+  const q = r.questions - 1;
+  if (q >= 0 && byte !== 10 && r.answered[q] === undefined && atQuestion(state, r)) r.answered[q] = r.read;
   return byte;
 }
 
@@ -196,15 +213,30 @@ export function endInput(state, changed) {
   const r = state.run;
   if (!r || r.ended) return;
   r.inputEnded = true;
-  r.pending = [];
+  dropAhead(r);
   wake(state, changed);
 }
 
-// Steps through a session: its bytes go to the program up to each " Continue? ".
-export function stepThrough(state, bytes, changed) {
+// Steps through bytes ahead: a session file ("file"), or a run's session stepped back to
+// an earlier cycle ("branch"). They go to the program up to each " Continue? " from the
+// cycle holdFrom on (0: the program waits at its first panel); cycles is how many the
+// whole completes, when known.
+export function stepThrough(state, bytes, changed, { ahead = "file", holdFrom = 1, cycles } = {}) {
   const r = start(state, changed);
-  r.pending = bytes;
+  Object.assign(r, { pending: bytes, ahead, holdFrom, cyclesAhead: cycles });
   wake(state, changed);
+  return r;
+}
+
+// Every byte of the run's session and the bytes still ahead of it.
+export const wholeSession = (r) => r.session.concat(r.pending.slice(r.pendingAt));
+
+// Drops the bytes ahead: a press on the way back starts a new branch.
+export function dropAhead(r) {
+  r.pending = [];
+  r.pendingAt = 0;
+  r.ahead = null;
+  r.cyclesAhead = undefined;
 }
 
 // True while the program still has typed bytes to read, as in a replay.

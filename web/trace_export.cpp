@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "crowd.hpp"
+#include "decimal.hpp"
 #include "drawing.hpp"
 #include "model/texts.hpp"
 #include "passengers.hpp"
@@ -53,6 +54,12 @@ std::string json_list(const List& items, Item item) {
   return list + "]";
 }
 
+// How the page speaks of what is pending: now while the run goes on (1), at the end once
+// it has ended (0).
+trace::pending_at pending_when(int going_on) {
+  return going_on != 0 ? trace::pending_at::now : trace::pending_at::end;
+}
+
 }  // namespace
 
 extern "C" {
@@ -80,9 +87,9 @@ EMSCRIPTEN_KEEPALIVE void trace_feed(const char* text, int length) {
 }
 
 // The space-time diagram of the run read, or an empty text when it is not a run.
-EMSCRIPTEN_KEEPALIVE const char* trace_svg() {
+EMSCRIPTEN_KEEPALIVE const char* trace_svg(int going_on) {
   try {
-    result = read ? trace::svg(*read, columns_drawn) : "";
+    result = read ? trace::svg(*read, columns_drawn, pending_when(going_on)) : "";
   } catch (...) {
     result.clear();
   }
@@ -90,9 +97,11 @@ EMSCRIPTEN_KEEPALIVE const char* trace_svg() {
 }
 
 // The summary of the run read and its requests one by one, or why it is not a run.
-EMSCRIPTEN_KEEPALIVE const char* trace_summary() {
+EMSCRIPTEN_KEEPALIVE const char* trace_summary(int going_on) {
   try {
-    result = read ? trace::summary(*read) + trace::requests(*read, requests_listed) : rejected;
+    result = read ? trace::summary(*read, pending_when(going_on)) +
+                        trace::requests(*read, requests_listed)
+                  : rejected;
   } catch (...) {
     result.clear();
   }
@@ -212,6 +221,9 @@ namespace {
 // Passengers at the page's panel: the traffic tool's own crowd, reading the reports the
 // page's reader follows.
 std::optional<traffic::crowd> passengers;
+// Their arguments, as elevator-traffic takes them: the same arguments type the same bytes.
+traffic::figures_asked passengers_asked;
+std::string passengers_command;
 
 // The proven worst waits, elevator-verify --json as the tests keep it.
 const char* const proven_json =
@@ -229,6 +241,12 @@ EMSCRIPTEN_KEEPALIVE void traffic_begin(int profile, double rate, int count, int
     passengers.emplace(traffic::arrivals(static_cast<traffic::profile>(profile), rate, count, 0,
                                          static_cast<std::uint64_t>(seed)),
                        0);
+    passengers_asked.profile =
+        std::string(traffic::profile_names.at(static_cast<std::size_t>(profile)));
+    passengers_command = "elevator-traffic --profile=" + passengers_asked.profile +
+                         " --rate=" + trace::one_decimal(rate) +
+                         " --passengers=" + std::to_string(count) +
+                         " --seed=" + std::to_string(seed);
   } catch (...) {
     passengers.reset();
   }
@@ -264,7 +282,7 @@ EMSCRIPTEN_KEEPALIVE const char* traffic_report() {
     }
     static const traffic::bounds bounds = traffic::read_bounds(proven_json);
     std::string text;
-    for (const char c : traffic::table(passengers->result(), bounds, {.profile = "the page's"})) {
+    for (const char c : traffic::table(passengers->result(), bounds, passengers_asked)) {
       if (c == '\n')
         text += "\\n";
       else
@@ -272,7 +290,8 @@ EMSCRIPTEN_KEEPALIVE const char* traffic_report() {
     }
     const auto waiting = passengers->waiting_at();
     result = "{\"waiting\":" + json_list(waiting, [](int n) { return std::to_string(n); }) +
-             ",\"riding\":" + std::to_string(passengers->riding()) + ",\"table\":\"" + text + "\"}";
+             ",\"riding\":" + std::to_string(passengers->riding()) +
+             ",\"command\":" + json_string(passengers_command) + ",\"table\":\"" + text + "\"}";
   } catch (...) {
     result.clear();
   }

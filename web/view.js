@@ -1,24 +1,25 @@
 // What the page shows, drawn from the state alone: render(state) makes the page show the
-// run as it stands. The building, the diagram and the summary come from the trace tool's
-// reader (trace.js), which reads what the program wrote as elevator-trace does.
+// run as it stands. The building, the diagram and the summary are what the trace tool's
+// reader made of what the program wrote, as the page follows the run (reading.js); the
+// view renders and only renders.
 
 import { largestOutput, replaying, textOf } from "./pipe.js";
+import * as reading from "./reading.js";
 
 const $ = (id) => document.getElementById(id);
 
-// The reader follows the run: it is given what the program wrote since it was last
-// given anything, and begins again with a new run.
-function feed(state, bytes) {
-  const reader = state.reader;
-  if (bytes.length === 0) return;
-  const at = reader._malloc(bytes.length + 1);
-  reader.HEAPU8.set(bytes, at);
-  reader._trace_feed(at, bytes.length);
-  reader._free(at);
-}
+// What the view keeps of its own: how much of which run's output the transcript shows,
+// and the diagram's frame and what it drew last.
+const shown = {
+  run: null,
+  bytes: 0,
+  drawFrame: 0,
+  drawnEnded: false,
+  drawing: "",
+};
 
-// The reader's answer about the run it read last.
-const ask = (reader, name) => reader.UTF8ToString(reader[name]());
+// The diagram as drawn last, for its download.
+export const drawingShown = () => shown.drawing;
 
 // The kinds of button and their floors: "floor", "up" and "down", from the program.
 const kind = (texts, name) => texts.buttons.find((k) => k.name === name);
@@ -111,8 +112,7 @@ export function buildWhy(tables) {
 // The last controller step: its rule highlighted with its conditions as they held, and
 // the rows above it in its table marked with the first condition that failed.
 function showWhy(state) {
-  const answer = ask(state.reader, "_trace_why");
-  const step = answer ? JSON.parse(answer) : null;
+  const step = reading.lastStep(state);
   const why = $("why");
   for (const row of why.querySelectorAll("tr")) {
     row.classList.remove("fired", "passed-over");
@@ -167,18 +167,18 @@ export function renderState(state) {
   const idle = !r || r.ended || !r.waiting;
   for (const id of ["next", "run"]) $(id).disabled = idle;
   for (const id of ["end-input", "stop", "pause"]) $(id).disabled = !r || r.ended;
-  // The cycle the run stands at, "of" the branch's or the file's when there are more.
+  // The cycle the run stands at, "of" those of the bytes ahead while there are some.
   const cycle = r ? r.questions : 0;
-  const fileCycles = r && r.pendingAt < r.pending.length ? r.fileCycles : undefined;
-  const of = state.branch ? state.branch.answered.length : fileCycles ?? cycle;
+  const ahead = !!r && !r.ended && r.pendingAt < r.pending.length;
+  const of = ahead ? r.cyclesAhead : undefined;
   document.body.dataset.cycle = String(cycle);
-  $("cycle-shown").textContent = state.branch || fileCycles !== undefined ? `${cycle} of ${of}` : String(cycle);
-  $("timeline").max = String(Math.max(of, cycle));
+  $("cycle-shown").textContent = of !== undefined ? `${cycle} of ${of}` : String(cycle);
+  $("timeline").max = String(Math.max(of ?? 0, cycle));
   $("timeline").value = String(cycle);
   $("previous").disabled = !r || cycle === 0 || (!r.waiting && !r.ended);
   // The building takes no press once the run has ended, nor while a file is stepped
   // through, whose bytes come first.
-  const stepping = !!r && !r.ended && r.pendingAt < r.pending.length;
+  const stepping = ahead && r.ahead === "file";
   $("stepping-note").hidden = !stepping;
   // Asked of the two panels, not of the document, whose transcript may hold many elements.
   for (const panel of [$("building"), $("cabin-panel")]) {
@@ -261,8 +261,6 @@ function showEnd(state) {
 // The building as the last status report shows it: the cabin at its floor with its door
 // and motor, and the lit buttons. Kept as it was while the output stands mid-report.
 function showBuilding(state) {
-  const answer = ask(state.reader, "_trace_status");
-  if (answer) state.shown = JSON.parse(answer);
   const s = state.shown?.now;
   const before = state.shown && state.shown.cycles > 0 ? state.shown.before : null;
   for (const floor of floorsOf(kind(state.texts, "floor"))) {
@@ -313,10 +311,9 @@ function figures(element, count) {
 // The passengers at the panel: who waits where, who rides, and their figures so far.
 function showPassengers(state) {
   const playing = state.passengers && state.passengers.run === state.run;
-  const answer = playing ? ask(state.reader, "_traffic_report") : "";
-  const report = answer ? JSON.parse(answer) : null;
+  const report = playing ? reading.passengersReport(state) : null;
   $("traffic-summary").hidden = !report;
-  if (report) $("traffic-summary").textContent = report.table;
+  if (report) $("traffic-summary").textContent = `${report.command}\n${report.table}`;
   const at = state.shown?.now?.floor;
   for (const floor of floorsOf(kind(state.texts, "floor"))) {
     figures($(`crowd-${floor}`), report ? report.waiting[floor] : 0);
@@ -336,25 +333,23 @@ function showDiagram(state) {
     link.hidden = true;
     return;
   }
-  // The trace tool speaks of the end of a run; while it goes on, that is now.
-  const now = (text) => (state.run.ended ? text : text.replaceAll("pending at the end", "pending now"));
-  const drawing = now(ask(state.reader, "_trace_svg"));
+  const drawing = reading.diagram(state);
   const diagram = $("diagram");
   diagram.innerHTML = drawing;
   // Drawn to fit the pane, down to a width where it still reads; scrolled there.
   const svg = diagram.querySelector("svg");
   svg?.setAttribute("viewBox", `0 0 ${svg.getAttribute("width")} ${svg.getAttribute("height")}`);
   diagram.scrollLeft = diagram.scrollWidth;  // the newest cycle in view
-  state.drawing = drawing;
+  shown.drawing = drawing;
   link.hidden = false;
-  $("summary").textContent = now(ask(state.reader, "_trace_summary"));
+  $("summary").textContent = reading.summary(state);
 }
 
 function drawSoon(state) {
   document.body.dataset.drawn = "";
-  if (state.drawFrame) return;
-  state.drawFrame = requestAnimationFrame(() => {
-    state.drawFrame = 0;
+  if (shown.drawFrame) return;
+  shown.drawFrame = requestAnimationFrame(() => {
+    shown.drawFrame = 0;
     if (state.run && state.reader) showDiagram(state);
     document.body.dataset.drawn = "yes";
   });
@@ -377,23 +372,22 @@ export function render(state) {
     $("ended").textContent = `This run is too large for the page: it writes more than ${largestOutput >> 20} MiB. Download the session and run it natively: elevator < session.txt`;
     return;
   }
-  // A new run begins with nothing shown.
-  if (state.followed !== r) {
-    state.followed = r;
-    state.shownBytes = 0;
-    state.reader._trace_restart();
+  // A new run begins with nothing shown; then the transcript grows by what was written
+  // since.
+  if (shown.run !== r) {
+    shown.run = r;
+    shown.bytes = 0;
     $("transcript").textContent = "";
   }
-  const fresh = r.output.view(state.shownBytes);
-  state.shownBytes = r.output.length;
-  feed(state, fresh);
+  const fresh = r.output.view(shown.bytes);
+  shown.bytes = r.output.length;
   if (fresh.length > 0) appendTranscript(state, textOf(fresh));
   $("report").textContent = textOf(r.errors);
   showEnd(state);
   showBuilding(state);
   showPassengers(state);
-  if (fresh.length > 0 || r.ended !== state.drawnEnded) {
-    state.drawnEnded = r.ended;
+  if (fresh.length > 0 || r.ended !== shown.drawnEnded) {
+    shown.drawnEnded = r.ended;
     drawSoon(state);
   }
 }

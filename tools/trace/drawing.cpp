@@ -373,7 +373,7 @@ std::array<std::array<bool, 2>, 3> draw_heat_requests(std::string& out, const ru
 
 }  // namespace
 
-std::string svg(const run& r, std::int64_t columns) {
+std::string svg(const run& r, std::int64_t columns, pending_at when) {
   layout at;
   at.from = r.drawing.from;
   at.count = static_cast<std::int64_t>(r.drawing.cycles.size());
@@ -443,8 +443,9 @@ std::string svg(const run& r, std::int64_t columns) {
     for (std::size_t k = 0; k < 3; ++k) {
       if (!requests[k][pending]) continue;
       entry(swatch(request_colours[k], 4, pending == 1),
-            std::string(kind_of(k).name) +
-                (pending == 1 ? " request, pending at the end" : " request, press to service"));
+            std::string(kind_of(k).name) + (pending == 1
+                                                ? " request, " + std::string(pending_words(when))
+                                                : std::string(" request, press to service")));
     }
   }
   if (aggregated) {

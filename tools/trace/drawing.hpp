@@ -13,6 +13,7 @@ namespace trace {
 constexpr std::int64_t most_columns = 1800;
 
 // The run must have been read with keep_drawing; at most `columns` columns.
-std::string svg(const run& r, std::int64_t columns = most_columns);
+std::string svg(const run& r, std::int64_t columns = most_columns,
+                pending_at when = pending_at::end);
 
 }  // namespace trace

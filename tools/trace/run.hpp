@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "control/controller_package.hpp"
@@ -94,6 +95,13 @@ struct run {
   // nothing pressed) and stayed so to the end of the run, or -1.
   std::int64_t at_rest_from = -1;
 };
+
+// How a summary and a drawing speak of the requests still pending: at the end of a run
+// that has ended, and now in one that goes on, as the page shows it.
+enum class pending_at : std::uint8_t { end, now };
+constexpr std::string_view pending_words(pending_at when) {
+  return when == pending_at::now ? "pending now" : "pending at the end";
+}
 
 // What to keep while reading: nothing but the summary, or also a window of cycles to draw.
 struct reading {

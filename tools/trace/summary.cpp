@@ -20,7 +20,7 @@ std::int64_t wait_at(const waits& w, std::int64_t place) {
 
 }  // namespace
 
-std::string summary(const run& r) {
+std::string summary(const run& r, pending_at when) {
   std::string out = "cycles: " + std::to_string(r.cycles) + "\n" +
                     "floors travelled: " + std::to_string(r.moves) + "\n" +
                     "stops: " + std::to_string(r.stops) + "\n" +
@@ -41,7 +41,7 @@ std::string summary(const run& r) {
     }
     out += "\n";
   }
-  out += "pending at the end:";
+  out += std::string(pending_words(when)) + ":";
   for (const request& q : r.pending) {
     out += "\n  " + std::string(texts::of(q.button).name) + " button " + std::to_string(q.floor) +
            ", pressed in cycle " + std::to_string(q.pressed_in);

@@ -12,7 +12,7 @@
 
 namespace trace {
 
-std::string summary(const run& r);
+std::string summary(const run& r, pending_at when = pending_at::end);
 
 // Every request, served in the order of clearing with its wait, and when the elevator
 // came to rest; or only the latest that many served. The run must have been read with

@@ -245,20 +245,16 @@ int main(int argc, char** argv) try {
   for (int result = 0; (result = cli::next_option(argc, argv, options, help)) != -1;) {
     const std::string_view value = optarg == nullptr ? "" : optarg;
     switch (result) {
-      case profile_option:
+      case profile_option: {
         profile_name = value;
-        if (value == "up-peak")
-          profile = traffic::profile::up_peak;
-        else if (value == "down-peak")
-          profile = traffic::profile::down_peak;
-        else if (value == "interfloor")
-          profile = traffic::profile::interfloor;
-        else if (value == "mixed")
-          profile = traffic::profile::mixed;
-        else
+        const auto* const named =
+            std::find(traffic::profile_names.begin(), traffic::profile_names.end(), value);
+        if (named == traffic::profile_names.end())
           cli::usage_error("unknown profile '" + std::string(value) +
                            "': expected up-peak, down-peak, interfloor or mixed");
+        profile = static_cast<traffic::profile>(named - traffic::profile_names.begin());
         break;
+      }
       case rate_option: {
         rate_text = value;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);

@@ -3,8 +3,10 @@
 // Passengers played through the elevator program: who arrives when, from where and to
 // where, and what became of each; the profiles that make them.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/texts.hpp"
@@ -56,6 +58,9 @@ outcome run(const plan& p);
 constexpr std::int64_t longest_run = 100000000;
 
 enum class profile { up_peak, down_peak, interfloor, mixed };
+// As --profile names them, in the enumeration's order.
+constexpr std::array<std::string_view, 4> profile_names = {"up-peak", "down-peak", "interfloor",
+                                                           "mixed"};
 
 // Poisson arrivals at `rate` passengers per 100 cycles: `count` of them (count > 0), or
 // all that arrive in the first `cycles` cycles; none arrive after longest_run.

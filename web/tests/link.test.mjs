@@ -53,6 +53,17 @@ test("a session that grows gives, cycle after cycle, the link of the whole sessi
   }
 });
 
+test("a link says where the page stood in its session: a cycle stepped back to, or of a file", () => {
+  const session = [...Buffer.from("f\n3\ne\ny\ne\ny\n")];
+  for (const at of [{ cycle: 0, file: false }, { cycle: 1, file: false }, { cycle: 2, file: true }]) {
+    const link = linkOf(session, false, "f", at);
+    assert.match(link, at.file ? /&f=2&v=f$/ : new RegExp(`&c=${at.cycle}&v=f$`));
+    assert.deepEqual(readLink(link), { kind: "session", bytes: session, ended: false, fingerprint: "f", at });
+  }
+  assert.match(readLink("#s=ZQo&c=x").reason, /"x" is not a number of cycles/);
+  assert.match(readLink("#s=ZQo&f=-1").reason, /not a number of cycles/);
+});
+
 test("what is not a session is refused with its reason", () => {
   const cases = [
     ["#s=", /empty/],

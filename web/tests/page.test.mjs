@@ -186,11 +186,57 @@ test("passengers play the traffic tool's session through the page's program", as
   const typed = (await readFile(sessionFile)).toString("latin1");
   assert.equal(await sessionOf(page), typed);
   assert.equal(await transcriptOf(page), native(Buffer.from(typed, "latin1")).output);
-  assert.match(await page.textContent("#traffic-summary"), /^profile: the page's, 20 passengers, \d+ cycles\npassengers served: 20 of 20\n/);
+  assert.match(await page.textContent("#traffic-summary"),
+    /^elevator-traffic --profile=interfloor --rate=30\.0 --passengers=20 --seed=1\nprofile: interfloor, 20 passengers, \d+ cycles\npassengers served: 20 of 20\n/);
   // The tool's session as a link replays to the same end.
   await page.goto(linkOf(Buffer.from(typed, "latin1")));
   await page.waitForSelector("body[data-state=ended]");
   assert.equal(await transcriptOf(page), native(Buffer.from(typed, "latin1")).output);
+  page.checkErrors();
+  await page.close();
+});
+
+// The passengers keep going when the rate changes, at "next cycle", "run" and on the way
+// back, and still type the tool's bytes; a press of the user's own stops them, said so.
+test("passengers keep going through the rate, the steps and the way back, or the page says why they stopped", async () => {
+  const page = await watchedPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  const sessionFile = path.join(root, "build", "traffic-page-up.session");
+  execFileSync(trafficTool, ["--profile=up-peak", "--rate=30", "--passengers=20", "--seed=1",
+    `--bounds=${path.join(root, "tests/traffic/bounds.json")}`, `--session=${sessionFile}`]);
+  const typed = (await readFile(sessionFile)).toString("latin1");
+  const cycle = () => page.evaluate(() => Number(document.body.dataset.cycle));
+  const served = async () => Number(/passengers served: (\d+)/.exec(await page.textContent("#traffic-summary"))?.[1] ?? -1);
+  await page.selectOption("#rate", "10");
+  await page.click("#passengers");
+  await page.waitForFunction(() => Number(document.body.dataset.cycle) >= 5);
+  await page.selectOption("#rate", "50");
+  await page.waitForFunction(() => Number(document.body.dataset.cycle) >= 40, null, { timeout: 30000 });
+  await page.click("#pause");
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.ok(typed.startsWith(await sessionOf(page)), "the tool's bytes, through the change of rate");
+  assert.ok((await served()) >= 1);
+  // Next cycle and back: the crowd plays on, and back again.
+  const at = await cycle();
+  await page.click("#next");
+  await page.waitForFunction((k) => Number(document.body.dataset.cycle) === k + 1 && document.body.dataset.state === "waiting", at);
+  await page.click("#previous");
+  await page.waitForFunction((k) => Number(document.body.dataset.cycle) === k && document.body.dataset.state === "waiting", at);
+  await page.click("#previous");
+  await page.waitForFunction((k) => Number(document.body.dataset.cycle) === k - 1 && document.body.dataset.state === "waiting", at);
+  assert.equal(await page.isHidden("#traffic-summary"), false, "still the passengers' run");
+  await page.click("#run");
+  await page.waitForSelector("body[data-state=ended]", { timeout: 120000 });
+  assert.equal(await sessionOf(page), typed);
+  assert.match(await page.textContent("#traffic-summary"), /passengers served: 20 of 20\n/);
+  // A press of one's own takes the panel from them, and the page says so.
+  await page.click("#passengers");
+  await page.waitForFunction(() => Number(document.body.dataset.cycle) >= 3);
+  await page.click("#pause");
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.click("#floor-6");
+  await page.waitForFunction(() => /The passengers stopped: a press of yours/.test(document.getElementById("passengers-note").textContent));
   page.checkErrors();
   await page.close();
 });
@@ -516,10 +562,11 @@ test("stepping back and forth replays the same cycles, and a press starts a new 
   await waitForCycle(3);
   await page.click("#previous");
   await waitForCycle(2);
-  // Cycle 2 as the native program writes it on the bytes read so far.
-  const sessionAtTwo = await sessionOf(page);
-  assert.ok(sessionAtFour.startsWith(sessionAtTwo));
-  assert.equal((await transcriptOf(page)) + "\n", native(Buffer.from(sessionAtTwo, "latin1")).output);
+  // Cycle 2 as the native program writes it on the same bytes; the address keeps them
+  // all, and where the page stands in them.
+  assert.equal(await sessionOf(page), sessionAtFour);
+  assert.match(await page.evaluate(() => location.hash), /&c=2&/);
+  assert.equal(await transcriptOf(page), nativeAtCycle(Buffer.from(sessionAtFour, "latin1"), 2, { atPanel: true }));
   assert.match(await page.textContent("#cycle-shown"), /^2 of 4$/);
   // Forward again: the very same cycles. Keys work outside the transcript.
   await page.click("#next");
@@ -538,6 +585,109 @@ test("stepping back and forth replays the same cycles, and a press starts a new 
   const branched = await sessionOf(page);
   assert.ok(branched.endsWith("u\n0\ne\ny\n"), JSON.stringify(branched));
   assert.equal((await transcriptOf(page)) + "\n", native(Buffer.from(branched, "latin1")).output);
+  page.checkErrors();
+  await page.close();
+});
+
+// The native program's output on the bytes, up to the end of cycle k: its k-th question
+// (where a file waits), or, where the rest of a run stepped back from waits, the prompt of
+// the panel after it (the first panel's for cycle 0).
+function nativeAtCycle(bytes, k, { atPanel = false } = {}) {
+  const output = native(bytes).output;
+  let at = 0;
+  for (let seen = 0; seen < k; ++seen) at = output.indexOf(" Continue? ", at) + " Continue? ".length;
+  if (atPanel || k === 0) {
+    const prompt = "Please enter your selection? ";
+    at = output.indexOf(prompt, at) + prompt.length;
+  }
+  return output.slice(0, at);
+}
+
+test("a file stepped through is moved within by the timeline, previous and next, and replayed as it is", async () => {
+  const bytes = await readFile(path.join(root, "tests/witnesses/up-0.session"));
+  const cycles = native(bytes).output.split(" Continue? ").length - 1;
+  const page = await watchedPage();
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.setInputFiles("#open-session", { name: "up-0.session", mimeType: "text/plain", buffer: bytes });
+  const at = async (k) => {
+    await page.waitForFunction(([cycle, of]) => document.getElementById("cycle-shown").textContent === `${cycle} of ${of}` &&
+      document.body.dataset.state === "waiting", [k, cycles]);
+    assert.equal((await transcriptOf(page)), nativeAtCycle(bytes, k), `cycle ${k}`);
+    assert.equal(await page.isDisabled("#floor-6"), true, "the building waits for the file");
+  };
+  await at(1);
+  for (let k = 2; k <= 10; ++k) {
+    await page.click("#next");
+    await at(k);
+  }
+  // The middle of the timeline, End and the right arrow on it, and previous: all within
+  // the file's cycles.
+  const middle = Math.round(cycles / 2);
+  await page.$eval("#timeline", (input, k) => {
+    input.value = String(k);
+    input.dispatchEvent(new Event("change"));
+  }, middle);
+  await at(middle);
+  await page.click("#previous");
+  await at(middle - 1);
+  await page.focus("#timeline");
+  await page.keyboard.press("ArrowRight");
+  await at(middle);
+  await page.keyboard.press("End");
+  await at(cycles);
+  await page.click("#previous");
+  await at(cycles - 1);
+  // A reload comes back to the same cycle of the same file.
+  await page.waitForFunction(() => location.hash.includes("&f="));
+  await page.reload();
+  await at(cycles - 1);
+  await page.click("#next");
+  await at(cycles);
+  page.checkErrors();
+  await page.close();
+});
+
+test("a reload after stepping back keeps the later cycles, and a long link's address stays as it came", async () => {
+  const page = await watchedPage();
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  const waitForCycle = (n, of) => page.waitForFunction(([k, total]) => document.body.dataset.cycle === String(k) &&
+    document.body.dataset.state === "waiting" &&
+    document.getElementById("cycle-shown").textContent === (total ? `${k} of ${total}` : String(k)), [n, of]);
+  for (let cycle = 1; cycle <= 8; ++cycle) {
+    if (cycle === 2) await page.click("#floor-5");
+    await page.click("#next");
+    await waitForCycle(cycle);
+  }
+  const whole = await sessionOf(page);
+  for (let back = 7; back >= 3; --back) {
+    await page.click("#previous");
+    await waitForCycle(back, 8);
+  }
+  await page.waitForFunction(() => location.hash.includes("&c=3"));
+  await page.reload();
+  await waitForCycle(3, 8);
+  assert.equal(await sessionOf(page), whole, "the floor-5 press and the later cycles are kept");
+  assert.equal(await transcriptOf(page), nativeAtCycle(Buffer.from(whole, "latin1"), 3, { atPanel: true }));
+  await page.click("#next");
+  await waitForCycle(4, 8);
+
+  // A link of more than 64 KiB: the address is the link itself from the first moment.
+  const generated = execFileSync(generator, ["12000", "5"]);
+  const big = generated.subarray(0, generated.lastIndexOf("e\nn\n") + 2);
+  assert.ok(big.length > 1 << 16, `${big.length} bytes`);
+  const bigLink = linkOf(big);
+  const other = await watchedPage();
+  await other.goto(bigLink);
+  const seen = [];
+  for (let i = 0; i < 20; ++i) {
+    seen.push(await other.evaluate(() => location.hash.split("&")[0].length));
+    await other.waitForTimeout(50);
+  }
+  assert.ok(seen.every((length) => length > 1000), `the address was emptied: ${seen.join(",")}`);
+  other.checkErrors();
+  await other.close();
   page.checkErrors();
   await page.close();
 });

@@ -1,0 +1,60 @@
+// The trace tool's reader (trace.js) as the page follows the run: the one module that
+// calls the reader's exports. It is given what the program wrote since it was last given
+// anything, begins again with a new run, and answers what the page asks of the run as
+// read so far: the status shown, the diagram, the summary, the last step's rule, and the
+// passengers at the panel. It writes state.followed, state.fed and state.shown.
+
+import { replaying } from "./pipe.js";
+
+const ask = (reader, name, ...args) => reader.UTF8ToString(reader[name](...args));
+const json = (text) => (text ? JSON.parse(text) : null);
+
+// The program's texts and the controller's five tables, which the building and the why
+// panel are built from.
+export const programTexts = (reader) => json(ask(reader, "_program_texts"));
+export const ruleTables = (reader) => json(ask(reader, "_rule_tables"));
+
+function feed(reader, bytes) {
+  const at = reader._malloc(bytes.length + 1);
+  reader.HEAPU8.set(bytes, at);
+  reader._trace_feed(at, bytes.length);
+  reader._free(at);
+}
+
+// Gives the reader what the program wrote since, and keeps what the last status report
+// shows; kept as it was while the output stands mid-report. A replay is read once it is
+// through, and a run too large for the page not at all.
+export function follow(state) {
+  const r = state.run;
+  if (!r || !state.reader || replaying(r) || r.tooLarge) return;
+  if (state.followed !== r) {
+    state.followed = r;
+    state.fed = 0;
+    state.shown = null;
+    state.reader._trace_restart();
+  }
+  if (r.output.length === state.fed) return;
+  feed(state.reader, r.output.view(state.fed));
+  state.fed = r.output.length;
+  state.shown = json(ask(state.reader, "_trace_status")) ?? state.shown;
+}
+
+// The reader speaks of what is pending now while the run goes on, at the end once it has
+// ended.
+const goingOn = (state) => (state.run && !state.run.ended ? 1 : 0);
+export const diagram = (state) => ask(state.reader, "_trace_svg", goingOn(state));
+export const summary = (state) => ask(state.reader, "_trace_summary", goingOn(state));
+export const lastStep = (state) => json(ask(state.reader, "_trace_why"));
+
+// Passengers: elevator-traffic's crowd, which reads the reports the reader followed.
+export const beginPassengers = (reader, { profile, rate, count, seed }) =>
+  reader._traffic_begin(profile, rate, count, seed);
+export function passengersPanel(state) {
+  follow(state);
+  return ask(state.reader, "_traffic_panel");
+}
+export function passengersEndCycle(state) {
+  follow(state);
+  return state.reader._traffic_end_cycle() === 1;
+}
+export const passengersReport = (state) => json(ask(state.reader, "_traffic_report"));
