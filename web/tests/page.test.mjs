@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { spawnSync, execFileSync } from "node:child_process";
 import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
+import { createRequire } from "node:module";
 import { launch, serve } from "./site.mjs";
 
 const root = path.resolve(process.env.SOURCE_DIR ?? ".");
@@ -239,6 +240,41 @@ test("passengers keep going through the rate, the steps and the way back, or the
   await page.waitForFunction(() => /The passengers stopped: a press of yours/.test(document.getElementById("passengers-note").textContent));
   page.checkErrors();
   await page.close();
+});
+
+// axe-core, pinned beside playwright-core, with the rules of WCAG 2.1 AA.
+const axeSource = await readFile(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+async function accessibilityViolations(page) {
+  await page.addScriptTag({ content: axeSource });
+  const result = await page.evaluate(() => globalThis.axe.run(document, {
+    runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
+  }));
+  return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+
+test("the page meets WCAG 2.1 AA on a desktop and a phone, and the building comes first at Tab", async () => {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 375, height: 667 }]) {
+    const page = await watchedPage({ viewport });
+    // Waiting after a link, the last cycle's changes and the rule that fired shown.
+    await page.goto(linkOf(Buffer.from("d\n3\ne\ny\nf\n5\ne\ny\ne\ny\n")));
+    await page.waitForSelector("body[data-state=waiting][data-drawn=yes]", { state: "attached" });
+    assert.deepEqual(await accessibilityViolations(page), [], `waiting, ${viewport.width} wide`);
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.closest("#building") !== null), true,
+      "the first Tab reaches the building");
+    // Ended by the end of input, with the fatal report; then with the passengers.
+    await page.goto(linkOf(Buffer.from("f\n3\ne\ny\n"), "&end"));
+    await page.waitForSelector("body[data-state=ended][data-drawn=yes]", { state: "attached" });
+    assert.deepEqual(await accessibilityViolations(page), [], `ended, ${viewport.width} wide`);
+    await page.selectOption("#rate", "50");
+    await page.click("#passengers");
+    await page.waitForFunction(() => Number(document.body.dataset.cycle) >= 10);
+    await page.click("#pause");
+    await page.waitForSelector("body[data-state=waiting][data-drawn=yes]", { state: "attached" });
+    assert.deepEqual(await accessibilityViolations(page), [], `passengers, ${viewport.width} wide`);
+    page.checkErrors();
+    await page.close();
+  }
 });
 
 test("the page is laid out for a phone", async () => {
