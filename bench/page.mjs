@@ -90,20 +90,21 @@ try {
     results[`run_rate_at_${cycles}`] = await runRate(pages[cycles], 10);
     await pages[cycles].close();
   }
-  say("a link of 10,000 cycles, in the page and natively");
+  say("a link of 10,000 cycles, in the page and natively, in turns");
+  // Both sides the best of five, taken in turns, so that the machine's ups and downs fall
+  // on both. The native program reads the session from a pipe and writes to /dev/null, as
+  // the page's program reads from its pipe; the page is loaded first, and the link then
+  // pasted into it.
   const long = session(10000, 2);
   const native = [];
-  for (let i = 0; i < 5; ++i) {
-    const start = performance.now();
-    spawnSync("sh", ["-c", `"$0" > /dev/null`, elevator], { input: long });
-    native.push(performance.now() - start);
-  }
-  results.native_ms = Math.min(...native);
-  // The best of three, as for the native program: the page is loaded first, and the link
-  // then pasted into it.
   const linked = [];
-  for (let i = 0; i < 3; ++i) {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  for (let i = 0; i < 5; ++i) {
+    const started = performance.now();
+    const ran = spawnSync(elevator, [], { input: long, stdio: ["pipe", "ignore", "pipe"] });
+    native.push(performance.now() - started);
+    // The session ends at a question: the program meets the end of its input there.
+    if (ran.status !== 1) throw new Error(`the native program ended with ${ran.status ?? ran.signal}`);
     await page.goto(served.base);
     await settled(page);
     const start = performance.now();
@@ -112,9 +113,11 @@ try {
       document.body.dataset.state === "waiting" && document.body.dataset.drawn === "yes", null,
       { timeout: 600000, polling: 10 });
     linked.push(performance.now() - start);
-    await page.close();
   }
+  await page.close();
+  results.native_ms = Math.min(...native);
   results.link_ms = Math.min(...linked);
+  say(`natively ${native.map(Math.round).join(", ")} ms; in the page ${linked.map(Math.round).join(", ")} ms`);
 } finally {
   await browser.close();
   served.close();

@@ -473,6 +473,25 @@ test("a bad link says so plainly and leaves a working page and the address as it
   }
 });
 
+// The latest link kept for a reload is taken only by a reload of the address it was kept
+// for: another link opened in the same tab replays its own session.
+test("a link kept for a reload is not taken by another link opened in the tab", async () => {
+  const page = await watchedPage();
+  const first = Buffer.from("f\n3\ne\ny\n");
+  const other = Buffer.from("d\n5\ne\ny\ne\ny\n");
+  await page.goto(linkOf(first));
+  await page.waitForSelector("body[data-state=waiting]");
+  // As a page left in the middle of a long run keeps it: the latest link, for its address.
+  await page.evaluate((latest) => sessionStorage.setItem("elevator-latest-link",
+    JSON.stringify({ address: location.hash, latest })), `#s=${base64url(Buffer.from("u\n0\ne\ny\n"))}`);
+  await page.goto("about:blank");
+  await page.goto(linkOf(other));
+  await page.waitForFunction(() => document.body.dataset.cycle === "2" && document.body.dataset.state === "waiting");
+  assert.equal(await sessionOf(page), other.toString("latin1"));
+  page.checkErrors();
+  await page.close();
+});
+
 test("a link pasted into an open page replays; one from another build says so", async () => {
   const page = await watchedPage();
   await page.goto(base);
@@ -620,6 +639,7 @@ test("stepping back and forth replays the same cycles, and a press starts a new 
   await waitForCycle(4);
   const branched = await sessionOf(page);
   assert.ok(branched.endsWith("u\n0\ne\ny\n"), JSON.stringify(branched));
+  assert.equal(await page.textContent("#cycle-shown"), "4", "the cycles stepped back from are gone");
   assert.equal((await transcriptOf(page)) + "\n", native(Buffer.from(branched, "latin1")).output);
   page.checkErrors();
   await page.close();
