@@ -11,7 +11,6 @@
 #include "console/input.hpp"
 #include "console/platform.hpp"
 #include "console/system_error.hpp"
-#include "model/texts.hpp"
 
 namespace console {
 
@@ -246,29 +245,6 @@ integer_image image(std::int32_t value) {
   return result;
 }
 
-namespace {
-
-// The image of an enumeration's value; none for a value outside its type.
-template <std::size_t N, typename Enum>
-std::string_view image_of(const std::array<std::string_view, N>& images, Enum value) {
-  const auto index = static_cast<std::size_t>(value);
-  return index < N ? images[index] : std::string_view{};
-}
-
-}  // namespace
-
-std::string_view image(direction_package::direction_type value) {
-  return image_of(texts::direction_images, value);
-}
-
-std::string_view image(motor_package::motor_type value) {
-  return image_of(texts::motor_images, value);
-}
-
-std::string_view image(door_package::door_type value) {
-  return image_of(texts::door_images, value);
-}
-
 void close() {
   close_console(true);
 }
@@ -287,3 +263,9 @@ void fatal_end(const error& failure) {
 }
 
 }  // namespace console
+
+// A failed run-time check of any module is the console's failed-check error, raised with
+// the place of the check: the checks stand below the console, which reports them.
+void check::fail(const char* phrase, const char* file, int line) {
+  console::raise_at(console::error_kind::failed_check, phrase, file, line);
+}

@@ -8,10 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "model/direction_package.hpp"
-#include "model/door_package.hpp"
-#include "model/motor_package.hpp"
+#include <type_traits>
 
 namespace console {
 
@@ -75,10 +72,15 @@ void put_integer(std::int32_t value, std::int32_t width = default_width,
 // A blank and the digits for a value of 0 or more, '-' and the digits for a negative one.
 integer_image image(std::int32_t value);
 
-// The upper-case literal of the value.
-std::string_view image(direction_package::direction_type value);
-std::string_view image(motor_package::motor_type value);
-std::string_view image(door_package::door_type value);
+// The upper-case literal of an enumeration's value, from the images that the value's type
+// gives beside it (images_of, in the model's texts); none for a value outside its type.
+// The console knows nothing of the model's types.
+template <typename Enum>
+requires std::is_enum_v<Enum> std::string_view image(Enum value) {
+  const auto& images = images_of(value);
+  const auto index = static_cast<std::size_t>(value);
+  return index < images.size() ? images[index] : std::string_view{};
+}
 
 // Ends an unfinished output line with one line feed. Takes effect once per process.
 void close();

@@ -9,6 +9,9 @@
 #include <string_view>
 
 #include "model/button_package.hpp"
+#include "model/direction_package.hpp"
+#include "model/door_package.hpp"
+#include "model/motor_package.hpp"
 
 namespace texts {
 
@@ -113,3 +116,20 @@ constexpr std::string_view moves_up = "=Elevator= Moves Up";
 constexpr std::string_view moves_down = "=Elevator= Moves Down";
 
 }  // namespace texts
+
+// Each enumeration's images, where the console's image() finds them: beside the type.
+namespace direction_package {
+constexpr const auto& images_of(direction_type /*value*/) {
+  return texts::direction_images;
+}
+}  // namespace direction_package
+namespace motor_package {
+constexpr const auto& images_of(motor_type /*value*/) {
+  return texts::motor_images;
+}
+}  // namespace motor_package
+namespace door_package {
+constexpr const auto& images_of(door_type /*value*/) {
+  return texts::door_images;
+}
+}  // namespace door_package
