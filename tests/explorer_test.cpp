@@ -3,7 +3,6 @@
 #include "explorer.hpp"
 #include "report.hpp"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,15 +186,8 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
 
 // Killed, the tool takes its workers with it at once, not when they next look.
 TEST(ExplorerTest, WorkersEndWithTheirParent) {
-  const pid_t pid = ::fork();
+  const pid_t pid = process::start_quietly(VERIFY_BINARY, {"--quiet", "--jobs=4"});
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int sink = ::open("/dev/null", O_WRONLY);
-    ::dup2(sink, 1);
-    ::dup2(sink, 2);
-    ::execl(VERIFY_BINARY, VERIFY_BINARY, "--quiet", "--jobs=4", nullptr);
-    ::_exit(127);
-  }
   // Wait for a round that keeps all four busy, well into the reaching.
   std::vector<pid_t> workers;
   const auto busy = [&] {

@@ -61,6 +61,10 @@ run_result run_elevator(const std::string& input, const run_options& options = {
 
 std::string read_file(const std::string& path);
 
+// Starts the program with the arguments, its output and errors going nowhere, and does
+// not wait for it: its process number, or -1.
+pid_t start_quietly(const std::string& program, const std::vector<std::string>& arguments);
+
 // The processes whose parent is the given one and that still run (a zombie has ended;
 // only its parent's end lets it be reaped).
 std::vector<pid_t> running_children_of(pid_t parent);

@@ -4,7 +4,6 @@
 #include "passengers.hpp"
 #include "statistics.hpp"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,15 +295,8 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
 
 // Killed while the proof it asked for runs, the tool takes the proof with it.
 TEST(TrafficTest, TheProofItStartedEndsWithTheTool) {
-  const pid_t pid = ::fork();
+  const pid_t pid = process::start_quietly(TRAFFIC_BINARY, {});
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int sink = ::open("/dev/null", O_WRONLY);
-    ::dup2(sink, 1);
-    ::dup2(sink, 2);
-    ::execl(TRAFFIC_BINARY, TRAFFIC_BINARY, nullptr);
-    ::_exit(127);
-  }
   std::vector<pid_t> proof;
   for (int tries = 0; tries < 1000 && proof.empty(); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
