@@ -266,6 +266,10 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
        "a cycle 1 to 100000000"},
       {"too many passengers", {with_bounds, "--passengers=2147483648"}, 2, "1 to 1000000"},
       {"too many cycles", {with_bounds, "--cycles=1000000000000"}, 2, "1 to 100000000"},
+      {"too many passengers over the cycles",
+       {with_bounds, "--cycles=100000000", "--rate=1000"},
+       2,
+       "--cycles=100000000 at --rate=1000 would bring more than 1000000 passengers"},
       // One file for the session and the run would hold the two interleaved.
       {"session and run in one file",
        {with_bounds, "--passenger=1:0:3", "--session=" + output, "--run=" + output},

@@ -292,6 +292,13 @@ int main(int argc, char** argv) try {
                      " cycles to arrive, on the average");
   }
 
+  // Arrivals for so many cycles at the rate would be more passengers than a run keeps.
+  if (cycles > 0 && static_cast<double>(cycles) * rate / 100 > most_passengers) {
+    cli::usage_error("--cycles=" + std::to_string(cycles) + " at --rate=" + rate_text +
+                     " would bring more than " + std::to_string(most_passengers) +
+                     " passengers, on the average");
+  }
+
   traffic::plan plan;
   if (by_hand_passengers.empty()) {
     plan.passengers = traffic::arrivals(profile.value_or(traffic::profile::up_peak), rate,
