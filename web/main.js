@@ -32,8 +32,8 @@ const state = {
 const completed = () => (state.run ? state.run.questions : 0);
 
 // Goes to the end of cycle k of the session and the bytes ahead of it (a file stepped
-// through, or the cycles stepped back from): all of them replayed from the start, held at
-// the question of cycle k, the rest still ahead.
+// through, or the cycles stepped back from): all of them replayed from the start and held
+// there (a file at its question, a branch at the panel after it), the rest still ahead.
 function goTo(k) {
   const r = state.run;
   const whole = pipe.wholeSession(r);
@@ -77,7 +77,8 @@ function keepSessionInAddress(now = false) {
   // reload (keepLatestLink).
   // A link being replayed keeps its address until the replay has written it again.
   if (state.holdAddress) {
-    if (pipe.replaying(r) || (r.session.length === 0 && !r.ended)) return;
+    const stillOnItsWay = pipe.replaying(r) || (pipe.stepping(r) && !r.waiting && !r.ended);
+    if (stillOnItsWay || (r.session.length === 0 && !r.ended)) return;
     state.holdAddress = false;
   }
   const { session, at, version } = whereTheRunStands(r);
