@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bookkeeper.hpp"
 #include "console/console.hpp"
 
 namespace trace {
@@ -247,99 +248,6 @@ int cabin_move(const snapshot::state& s) {
   if (s.motor == motor_type::UNWINDING && s.floor > 0) return -1;
   return 0;
 }
-
-// Follows the requests while the run is read: at most one per button is pending.
-class bookkeeper {
- public:
-  bookkeeper(run& r, const reading& what) : r_(r), what_(what) {}
-
-  void begin_cycle(std::int64_t cycle, const snapshot::state& latest) {
-    if (what_.keep_drawing && cycle == what_.from) r_.drawing.floor_before = latest.floor;
-  }
-
-  void press(button_kind button, int floor, std::int64_t cycle) {
-    const std::size_t index = button_index(button, floor);
-    current_[index] = {button, floor, cycle, -1};
-    pending_[index] = true;
-    sequence_[index] = next_sequence_++;
-  }
-
-  // The requests that the cycle's controller step cleared: pending, and no longer
-  // pressed at its end.
-  void end_cycle(std::int64_t cycle, const snapshot::state& after) {
-    for (std::size_t index = 0; index < current_.size(); ++index) {
-      if (!pending_[index]) continue;
-      request& q = current_[index];
-      if (after.pressed[static_cast<std::size_t>(q.button)][static_cast<std::size_t>(q.floor)])
-        continue;
-      q.cleared_in = cycle;
-      pending_[index] = false;
-      waits& w = r_.served[static_cast<std::size_t>(q.button)];
-      const std::int64_t wait = q.cleared_in - q.pressed_in + 1;
-      ++w.count_of[wait];
-      ++w.served;
-      w.total += wait;
-      if (what_.keep_drawing && q.cleared_in >= what_.from && q.pressed_in <= what_.to)
-        r_.drawing.requests.push_back(q);
-      if (what_.keep_requests) {
-        if (what_.each_cleared)
-          what_.each_cleared(q);
-        else
-          r_.cleared.push_back(q);
-      }
-    }
-    const bool resting = after.motor == motor_type::STOPPED && after.door == door_type::CLOSED &&
-                         after.pressed == decltype(after.pressed){};
-    if (!resting) {
-      r_.at_rest_from = -1;
-    } else if (r_.at_rest_from < 0) {
-      r_.at_rest_from = cycle;
-    }
-    if (what_.keep_drawing && cycle >= what_.from && cycle <= what_.to) {
-      r_.drawing.cycles.push_back({static_cast<std::uint8_t>(after.floor), after.door});
-    }
-  }
-
-  // The requests still pending become the run's, and the drawing's too; it returns how
-  // many the drawing was given, to take back when the run goes on.
-  std::size_t finish() {
-    std::vector<std::size_t> order;
-    for (std::size_t index = 0; index < current_.size(); ++index) {
-      if (pending_[index]) order.push_back(index);
-    }
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return sequence_[a] < sequence_[b]; });
-    r_.pending.clear();
-    std::size_t drawn = 0;
-    for (const std::size_t index : order) {
-      r_.pending.push_back(current_[index]);
-      if (what_.keep_drawing && current_[index].pressed_in <= what_.to) {
-        r_.drawing.requests.push_back(current_[index]);
-        ++drawn;
-      }
-    }
-    if (what_.keep_drawing) {
-      r_.drawn = true;
-      r_.drawing.from = what_.from;
-      r_.drawing.to = std::min(what_.to, r_.cycles);
-    }
-    return drawn;
-  }
-
- private:
-  static std::size_t button_index(button_kind button, int floor) {
-    return static_cast<std::size_t>(button) * static_cast<std::size_t>(floors) +
-           static_cast<std::size_t>(floor);
-  }
-
-  run& r_;
-  const reading& what_;
-  static constexpr std::size_t buttons = 3 * static_cast<std::size_t>(floors);
-  std::array<request, buttons> current_{};
-  std::array<bool, buttons> pending_{};
-  std::array<std::int64_t, buttons> sequence_{};
-  std::int64_t next_sequence_ = 0;
-};
 
 // Takes the text and its line feed, when they come next.
 bool take_line_of(reader& in, std::string_view text) {
