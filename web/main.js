@@ -40,14 +40,22 @@ function goTo(k) {
   const ahead = r.ahead === "file" ? "file" : "branch";
   const cycles = Math.max(r.cyclesAhead ?? 0, completed());
   stopRunning();
+  // The address stays as it is until the replay stands at the cycle.
+  state.holdAddress = true;
   stepAhead(whole, { ahead, holdFrom: Math.max(0, Math.min(k, cycles)), cycles });
 }
 
 // A new run with the bytes ahead, which the passengers do not type.
 function stepAhead(bytes, options) {
+  leavePassengers();
+  return pipe.stepThrough(state, bytes, changed, options);
+}
+
+// A new run begins without the passengers, and without what was said of them.
+function leavePassengers() {
   state.passengers = null;
   state.writtenFor = "";
-  return pipe.stepThrough(state, bytes, changed, options);
+  passengersNote("");
 }
 
 function note(text) {
@@ -58,13 +66,15 @@ function note(text) {
 const writtenAtOnce = 1 << 16;
 
 // What a link of the run holds: every byte read, and the bytes still ahead with the cycle
-// the page stands at in them; and a version that changes when any of it does.
+// the page stands at in them; and a version that changes when any of it does, cheap to
+// ask at every write: the session itself is put together only when it is to be written.
 function whereTheRunStands(r) {
   const ahead = !r.ended && pipe.stepping(r);
-  const session = ahead ? pipe.wholeSession(r) : r.session;
-  const at = ahead ? { cycle: completed(), file: r.ahead === "file" } : null;
-  const version = `${session.length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}`;
-  return { session, at, version };
+  const length = r.session.length + (ahead ? r.pending.length - r.pendingAt : 0);
+  // On its way to the cycle it is held at, the run stands there already for a link.
+  const at = ahead ? { cycle: Math.max(completed(), r.holdFrom), file: r.ahead === "file" } : null;
+  const version = `${length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}`;
+  return { session: () => (ahead ? pipe.wholeSession(r) : r.session), at, version };
 }
 
 // The address follows the run: every byte the program was given, and whether the input
@@ -94,7 +104,7 @@ function keepSessionInAddress(now = false) {
   state.addressTimer = 0;
   state.writtenAt = performance.now();
   state.writtenFor = version;
-  const link = linkOf(session, r.inputEnded, fingerprint, at);
+  const link = linkOf(session(), r.inputEnded, fingerprint, at);
   if (link === null) {
     note("The run is too long for a link: the address keeps its start. Download the session to keep it all.");
     return;
@@ -159,8 +169,7 @@ function stop() {
   type(pipe.atQuestion(state) ? no : `${state.texts.end_selection}\n${no}`);
 }
 const start = () => {
-  state.passengers = null;
-  state.writtenFor = "";
+  leavePassengers();
   return pipe.start(state, changed);
 };
 
@@ -303,7 +312,7 @@ function keepLatestLink() {
   const r = state.run;
   if (!r || state.addressKept) return;
   const { session, at } = whereTheRunStands(r);
-  const latest = linkOf(session, r.inputEnded, fingerprint, at);
+  const latest = linkOf(session(), r.inputEnded, fingerprint, at);
   try {
     if (latest !== null && latest !== location.hash) {
       sessionStorage.setItem(keptLink, JSON.stringify({ address: location.hash, latest }));

@@ -748,6 +748,25 @@ test("a reload after stepping back keeps the later cycles, and a long link's add
   await page.close();
 });
 
+// A reload while the run is still being replayed back to the cycle asked for comes back
+// to that cycle, not to where the replay happened to be.
+test("a reload in the middle of going back comes back to the cycle gone back to", async () => {
+  const generated = execFileSync(generator, ["3000", "2"]);
+  const bytes = generated.subarray(0, generated.lastIndexOf("e\nn\n") + 2);
+  const page = await watchedPage();
+  await page.goto(linkOf(bytes));
+  await page.waitForFunction(() => document.body.dataset.cycle === "3000" && document.body.dataset.state === "waiting",
+    null, { timeout: 60000 });
+  await page.click("#previous");
+  await page.waitForTimeout(100);  // the replay back to cycle 2999 is on its way
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("cycle-shown").textContent === "2999 of 3000" &&
+    document.body.dataset.state === "waiting", null, { timeout: 60000 });
+  assert.equal(await sessionOf(page), bytes.toString("latin1"));
+  page.checkErrors();
+  await page.close();
+});
+
 test("the page says what the program waits for, and the diagram explains itself", async () => {
   const page = await watchedPage({ viewport: { width: 375, height: 667 } });
   await page.goto(base);
