@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <regex>
 #include <string>
@@ -13,7 +14,6 @@
 
 namespace {
 
-using controller_package::rule;
 using namespace fixture::values;  // NOLINT(google-build-using-namespace)
 using fixture::at;
 
@@ -34,7 +34,7 @@ const std::string stops_at_end = "=Controller= Motor stops (no more requests)\n"
 struct step_case {
   const char* name;
   snapshot::state before;
-  rule chosen;
+  std::string_view chosen;
   std::string line;
   snapshot::state after;
 };
@@ -43,109 +43,109 @@ struct step_case {
 const step_case step_cases[] = {
   // Motor stopped, door closed, going up.
   {"serve the floor button here", at(3, UP, STOPPED, CLOSED, "3", "", "", true),
-   rule::open_going_up, opens_half_up, at(3, UP, STOPPED, HALF, "", "", "", false)},
+   "open_going_up", opens_half_up, at(3, UP, STOPPED, HALF, "", "", "", false)},
   {"serve the up button here, the down button stays", at(3, UP, STOPPED, CLOSED, "", "3", "3", true),
-   rule::open_going_up, opens_half_up, at(3, UP, STOPPED, HALF, "", "", "3", false)},
+   "open_going_up", opens_half_up, at(3, UP, STOPPED, HALF, "", "", "3", false)},
   {"serving here beats going on", at(3, UP, STOPPED, CLOSED, "35", "", "1", true),
-   rule::open_going_up, opens_half_up, at(3, UP, STOPPED, HALF, "5", "", "1", false)},
+   "open_going_up", opens_half_up, at(3, UP, STOPPED, HALF, "5", "", "1", false)},
   {"only floor button 6 opens going up at 6", at(6, UP, STOPPED, CLOSED, "6", "", "6", true),
-   rule::open_going_up, opens_half_up, at(6, UP, STOPPED, HALF, "", "", "6", false)},
+   "open_going_up", opens_half_up, at(6, UP, STOPPED, HALF, "", "", "6", false)},
   {"a down button above starts winding", at(0, UP, STOPPED, CLOSED, "", "", "3", true),
-   rule::start_winding, winds, at(0, UP, WINDING, CLOSED, "", "", "3", true)},
+   "start_winding", winds, at(0, UP, WINDING, CLOSED, "", "", "3", true)},
   {"going on beats turning for the down button here", at(3, UP, STOPPED, CLOSED, "5", "", "3", false),
-   rule::start_winding, winds, at(3, UP, WINDING, CLOSED, "5", "", "3", false)},
+   "start_winding", winds, at(3, UP, WINDING, CLOSED, "5", "", "3", false)},
   {"an up button above starts winding", at(0, UP, STOPPED, CLOSED, "", "5", "", false),
-   rule::start_winding, winds, at(0, UP, WINDING, CLOSED, "", "5", "", false)},
+   "start_winding", winds, at(0, UP, WINDING, CLOSED, "", "5", "", false)},
   {"the down button here turns down", at(3, UP, STOPPED, CLOSED, "", "", "3", true),
-   rule::turn_down_for_here, turns_down, at(3, DOWN, STOPPED, CLOSED, "", "", "3", true)},
+   "turn_down_for_here", turns_down, at(3, DOWN, STOPPED, CLOSED, "", "", "3", true)},
   {"the button here beats requests below", at(3, UP, STOPPED, CLOSED, "1", "", "3", true),
-   rule::turn_down_for_here, turns_down, at(3, DOWN, STOPPED, CLOSED, "1", "", "3", true)},
+   "turn_down_for_here", turns_down, at(3, DOWN, STOPPED, CLOSED, "1", "", "3", true)},
   {"down button 6 at 6 turns down", at(6, UP, STOPPED, CLOSED, "", "", "6", true),
-   rule::turn_down_for_here, turns_down, at(6, DOWN, STOPPED, CLOSED, "", "", "6", true)},
+   "turn_down_for_here", turns_down, at(6, DOWN, STOPPED, CLOSED, "", "", "6", true)},
   {"a floor button below turns down", at(3, UP, STOPPED, CLOSED, "1", "", "", true),
-   rule::turn_down_for_below, turns_down, at(3, DOWN, STOPPED, CLOSED, "1", "", "", true)},
+   "turn_down_for_below", turns_down, at(3, DOWN, STOPPED, CLOSED, "1", "", "", true)},
   {"an up button below turns down", at(3, UP, STOPPED, CLOSED, "", "0", "", true),
-   rule::turn_down_for_below, turns_down, at(3, DOWN, STOPPED, CLOSED, "", "0", "", true)},
+   "turn_down_for_below", turns_down, at(3, DOWN, STOPPED, CLOSED, "", "0", "", true)},
   {"nothing pressed going up", at(3, UP, STOPPED, CLOSED, "", "", "", true),
-   rule::idle_going_up, "", at(3, UP, STOPPED, CLOSED, "", "", "", true)},
+   "idle_going_up", "", at(3, UP, STOPPED, CLOSED, "", "", "", true)},
   {"idle at 0 going up", at(0, UP, STOPPED, CLOSED, "", "", "", false),
-   rule::idle_going_up, "", at(0, UP, STOPPED, CLOSED, "", "", "", false)},
+   "idle_going_up", "", at(0, UP, STOPPED, CLOSED, "", "", "", false)},
   // Motor stopped, door closed, going down.
   {"serve the down button here, the up button stays", at(3, DOWN, STOPPED, CLOSED, "", "3", "3", true),
-   rule::open_going_down, opens_half_down, at(3, DOWN, STOPPED, HALF, "", "3", "", false)},
+   "open_going_down", opens_half_down, at(3, DOWN, STOPPED, HALF, "", "3", "", false)},
   {"serve the floor button here going down", at(3, DOWN, STOPPED, CLOSED, "3", "", "", true),
-   rule::open_going_down, opens_half_down, at(3, DOWN, STOPPED, HALF, "", "", "", false)},
+   "open_going_down", opens_half_down, at(3, DOWN, STOPPED, HALF, "", "", "", false)},
   {"only floor button 0 opens going down at 0", at(0, DOWN, STOPPED, CLOSED, "0", "0", "", true),
-   rule::open_going_down, opens_half_down, at(0, DOWN, STOPPED, HALF, "", "0", "", false)},
+   "open_going_down", opens_half_down, at(0, DOWN, STOPPED, HALF, "", "0", "", false)},
   {"a floor button below starts unwinding", at(5, DOWN, STOPPED, CLOSED, "0", "", "", true),
-   rule::start_unwinding, unwinds, at(5, DOWN, UNWINDING, CLOSED, "0", "", "", true)},
+   "start_unwinding", unwinds, at(5, DOWN, UNWINDING, CLOSED, "0", "", "", true)},
   {"going on beats turning for the up button here", at(3, DOWN, STOPPED, CLOSED, "", "03", "", true),
-   rule::start_unwinding, unwinds, at(3, DOWN, UNWINDING, CLOSED, "", "03", "", true)},
+   "start_unwinding", unwinds, at(3, DOWN, UNWINDING, CLOSED, "", "03", "", true)},
   {"a down button below starts unwinding", at(3, DOWN, STOPPED, CLOSED, "", "", "1", true),
-   rule::start_unwinding, unwinds, at(3, DOWN, UNWINDING, CLOSED, "", "", "1", true)},
+   "start_unwinding", unwinds, at(3, DOWN, UNWINDING, CLOSED, "", "", "1", true)},
   {"the up button here turns up", at(3, DOWN, STOPPED, CLOSED, "", "3", "", true),
-   rule::turn_up_for_here, turns_up, at(3, UP, STOPPED, CLOSED, "", "3", "", true)},
+   "turn_up_for_here", turns_up, at(3, UP, STOPPED, CLOSED, "", "3", "", true)},
   {"the up button here beats requests above", at(3, DOWN, STOPPED, CLOSED, "5", "3", "", true),
-   rule::turn_up_for_here, turns_up, at(3, UP, STOPPED, CLOSED, "5", "3", "", true)},
+   "turn_up_for_here", turns_up, at(3, UP, STOPPED, CLOSED, "5", "3", "", true)},
   {"up button 0 at 0 turns up", at(0, DOWN, STOPPED, CLOSED, "", "0", "", true),
-   rule::turn_up_for_here, turns_up, at(0, UP, STOPPED, CLOSED, "", "0", "", true)},
+   "turn_up_for_here", turns_up, at(0, UP, STOPPED, CLOSED, "", "0", "", true)},
   {"a down button above turns up", at(3, DOWN, STOPPED, CLOSED, "", "", "5", true),
-   rule::turn_up_for_above, turns_up, at(3, UP, STOPPED, CLOSED, "", "", "5", true)},
+   "turn_up_for_above", turns_up, at(3, UP, STOPPED, CLOSED, "", "", "5", true)},
   {"a floor button above turns up", at(0, DOWN, STOPPED, CLOSED, "6", "", "", false),
-   rule::turn_up_for_above, turns_up, at(0, UP, STOPPED, CLOSED, "6", "", "", false)},
+   "turn_up_for_above", turns_up, at(0, UP, STOPPED, CLOSED, "6", "", "", false)},
   {"nothing pressed going down", at(3, DOWN, STOPPED, CLOSED, "", "", "", true),
-   rule::idle_going_down, "", at(3, DOWN, STOPPED, CLOSED, "", "", "", true)},
+   "idle_going_down", "", at(3, DOWN, STOPPED, CLOSED, "", "", "", true)},
   {"idle at 6 going down", at(6, DOWN, STOPPED, CLOSED, "", "", "", true),
-   rule::idle_going_down, "", at(6, DOWN, STOPPED, CLOSED, "", "", "", true)},
+   "idle_going_down", "", at(6, DOWN, STOPPED, CLOSED, "", "", "", true)},
   // Motor stopped, door half and closing.
   {"a closing door reopens for the floor button", at(3, UP, STOPPED, HALF, "3", "", "3", true),
-   rule::reopen_going_up, opens_up, at(3, UP, STOPPED, OPEN, "", "", "3", true)},
+   "reopen_going_up", opens_up, at(3, UP, STOPPED, OPEN, "", "", "3", true)},
   {"a closing door reopens for the up button", at(3, UP, STOPPED, HALF, "", "3", "", true),
-   rule::reopen_going_up, opens_up, at(3, UP, STOPPED, OPEN, "", "", "", true)},
+   "reopen_going_up", opens_up, at(3, UP, STOPPED, OPEN, "", "", "", true)},
   {"the down button here does not reopen going up", at(3, UP, STOPPED, HALF, "", "", "3", true),
-   rule::finish_closing_going_up, closes, at(3, UP, STOPPED, CLOSED, "", "", "3", true)},
+   "finish_closing_going_up", closes, at(3, UP, STOPPED, CLOSED, "", "", "3", true)},
   {"a closing door reopens for the down button", at(3, DOWN, STOPPED, HALF, "", "", "3", true),
-   rule::reopen_going_down, opens_down, at(3, DOWN, STOPPED, OPEN, "", "", "", true)},
+   "reopen_going_down", opens_down, at(3, DOWN, STOPPED, OPEN, "", "", "", true)},
   {"the up button here does not reopen going down", at(3, DOWN, STOPPED, HALF, "4", "3", "2", true),
-   rule::finish_closing_going_down, closes, at(3, DOWN, STOPPED, CLOSED, "4", "3", "2", true)},
+   "finish_closing_going_down", closes, at(3, DOWN, STOPPED, CLOSED, "4", "3", "2", true)},
   // Motor stopped, door half and opening: it opens fully whatever is pressed.
   {"an opening door opens going up", at(3, UP, STOPPED, HALF, "", "", "", false),
-   rule::finish_opening_going_up, opens_up, at(3, UP, STOPPED, OPEN, "", "", "", false)},
+   "finish_opening_going_up", opens_up, at(3, UP, STOPPED, OPEN, "", "", "", false)},
   {"an opening door clears again", at(3, UP, STOPPED, HALF, "3", "3", "3", false),
-   rule::finish_opening_going_up, opens_up, at(3, UP, STOPPED, OPEN, "", "", "3", false)},
+   "finish_opening_going_up", opens_up, at(3, UP, STOPPED, OPEN, "", "", "3", false)},
   {"an opening door opens going down", at(3, DOWN, STOPPED, HALF, "3", "3", "3", false),
-   rule::finish_opening_going_down, opens_down, at(3, DOWN, STOPPED, OPEN, "", "3", "", false)},
+   "finish_opening_going_down", opens_down, at(3, DOWN, STOPPED, OPEN, "", "3", "", false)},
   // Motor stopped, door open: it starts closing whatever is pressed.
   {"an open door closes going up", at(3, UP, STOPPED, OPEN, "3", "3", "3", false),
-   rule::start_closing, closes_half, at(3, UP, STOPPED, HALF, "3", "3", "3", true)},
+   "start_closing", closes_half, at(3, UP, STOPPED, HALF, "3", "3", "3", true)},
   {"an open door closes going down", at(0, DOWN, STOPPED, OPEN, "", "", "", true),
-   rule::start_closing, closes_half, at(0, DOWN, STOPPED, HALF, "", "", "", true)},
+   "start_closing", closes_half, at(0, DOWN, STOPPED, HALF, "", "", "", true)},
   // Motor running.
   {"stop for the floor button going up", at(3, UP, WINDING, CLOSED, "3", "", "", false),
-   rule::stop_to_serve_going_up, stops_to_serve, at(3, UP, STOPPED, CLOSED, "3", "", "", false)},
+   "stop_to_serve_going_up", stops_to_serve, at(3, UP, STOPPED, CLOSED, "3", "", "", false)},
   {"stop for the up button going up", at(3, UP, WINDING, CLOSED, "", "3", "", true),
-   rule::stop_to_serve_going_up, stops_to_serve, at(3, UP, STOPPED, CLOSED, "", "3", "", true)},
+   "stop_to_serve_going_up", stops_to_serve, at(3, UP, STOPPED, CLOSED, "", "3", "", true)},
   {"serving beats stopping at the end", at(6, UP, WINDING, CLOSED, "6", "", "", true),
-   rule::stop_to_serve_going_up, stops_to_serve, at(6, UP, STOPPED, CLOSED, "6", "", "", true)},
+   "stop_to_serve_going_up", stops_to_serve, at(6, UP, STOPPED, CLOSED, "6", "", "", true)},
   {"the down button here is the end going up", at(3, UP, WINDING, CLOSED, "", "", "3", true),
-   rule::stop_at_end_going_up, stops_at_end, at(3, UP, STOPPED, CLOSED, "", "", "3", true)},
+   "stop_at_end_going_up", stops_at_end, at(3, UP, STOPPED, CLOSED, "", "", "3", true)},
   {"nothing above at the top", at(6, UP, WINDING, CLOSED, "", "", "6", true),
-   rule::stop_at_end_going_up, stops_at_end, at(6, UP, STOPPED, CLOSED, "", "", "6", true)},
+   "stop_at_end_going_up", stops_at_end, at(6, UP, STOPPED, CLOSED, "", "", "6", true)},
   {"pass a down button with requests above", at(3, UP, WINDING, CLOSED, "", "", "35", true),
-   rule::keep_winding, "", at(3, UP, WINDING, CLOSED, "", "", "35", true)},
+   "keep_winding", "", at(3, UP, WINDING, CLOSED, "", "", "35", true)},
   {"stop for the down button going down", at(3, DOWN, UNWINDING, CLOSED, "", "", "3", true),
-   rule::stop_to_serve_going_down, stops_to_serve, at(3, DOWN, STOPPED, CLOSED, "", "", "3", true)},
+   "stop_to_serve_going_down", stops_to_serve, at(3, DOWN, STOPPED, CLOSED, "", "", "3", true)},
   {"the up button here is the end going down", at(3, DOWN, UNWINDING, CLOSED, "", "3", "", true),
-   rule::stop_at_end_going_down, stops_at_end, at(3, DOWN, STOPPED, CLOSED, "", "3", "", true)},
+   "stop_at_end_going_down", stops_at_end, at(3, DOWN, STOPPED, CLOSED, "", "3", "", true)},
   {"nothing below at 0", at(0, DOWN, UNWINDING, CLOSED, "", "0", "", true),
-   rule::stop_at_end_going_down, stops_at_end, at(0, DOWN, STOPPED, CLOSED, "", "0", "", true)},
+   "stop_at_end_going_down", stops_at_end, at(0, DOWN, STOPPED, CLOSED, "", "0", "", true)},
   {"pass an up button with requests below", at(3, DOWN, UNWINDING, CLOSED, "1", "3", "", true),
-   rule::keep_unwinding, "", at(3, DOWN, UNWINDING, CLOSED, "1", "3", "", true)},
+   "keep_unwinding", "", at(3, DOWN, UNWINDING, CLOSED, "1", "3", "", true)},
   // A running motor is chosen by the direction alone; the door is not looked at.
   {"winding with direction DOWN", at(3, DOWN, WINDING, CLOSED, "", "", "3", true),
-   rule::stop_to_serve_going_down, stops_to_serve, at(3, DOWN, STOPPED, CLOSED, "", "", "3", true)},
+   "stop_to_serve_going_down", stops_to_serve, at(3, DOWN, STOPPED, CLOSED, "", "", "3", true)},
   {"running with the door open", at(3, UP, WINDING, OPEN, "5", "", "", true),
-   rule::keep_winding, "", at(3, UP, WINDING, OPEN, "5", "", "", true)},
+   "keep_winding", "", at(3, UP, WINDING, OPEN, "5", "", "", true)},
 };
 // clang-format on
 
@@ -153,7 +153,7 @@ TEST(ControllerTest, EveryRuleOfTheTables) {
   for (const auto& c : step_cases) {
     SCOPED_TRACE(c.name);
     snapshot::put_into_program(c.before);
-    EXPECT_EQ(controller_package::choose(), c.chosen);
+    EXPECT_EQ(controller_package::rules()[controller_package::choose()].name, c.chosen);
     EXPECT_EQ(snapshot::of_program(), c.before) << "choosing changes nothing";
     const auto outcome = fixture::run(controller_package::controller);
     EXPECT_FALSE(outcome.failure) << outcome.message();
@@ -163,11 +163,11 @@ TEST(ControllerTest, EveryRuleOfTheTables) {
 }
 
 TEST(ControllerTest, EveryRuleHasACase) {
-  std::array<bool, controller_package::rule_count> seen{};
-  for (const auto& c : step_cases)
-    seen.at(static_cast<std::size_t>(c.chosen)) = true;
-  for (std::size_t index = 0; index < seen.size(); ++index)
-    EXPECT_TRUE(seen.at(index)) << index;
+  for (const rule_table::row& r : rule_table::program_rows) {
+    EXPECT_TRUE(std::any_of(std::begin(step_cases), std::end(step_cases), [&](const step_case& c) {
+      return c.chosen == r.name;
+    })) << r.name;
+  }
 }
 
 TEST(ControllerTest, ChecksOnTheFloorAndTheDoor) {
@@ -199,7 +199,47 @@ TEST(ControllerTest, ChecksOnTheFloorAndTheDoor) {
   }
   // With the motor running the door is not looked at.
   snapshot::put_into_program(at(3, UP, WINDING, static_cast<door_type>(9), "", "", ""));
-  EXPECT_EQ(controller_package::choose(), rule::stop_at_end_going_up);
+  EXPECT_EQ(controller_package::rules()[controller_package::choose()].name, "stop_at_end_going_up");
+}
+
+// Another table: the controller follows its rows in their order, and a state in which
+// none holds ends the step with a failed check that names the terms that hold there.
+TEST(ControllerTest, FollowsTheRulesItIsGiven) {
+  using enum rule_table::term;
+  const rule_table::row variant[] = {
+      {"wind_first", {{{request_above, true}, {motor_running, false}}}, 2,
+       rule_table::event::motorwinds, ""},
+      {"close", {{{door_open, true}}}, 1, rule_table::event::dooropen2half, ""},
+  };
+  controller_package::follow(variant);
+  struct follow_case {
+    const char* name;
+    snapshot::state before;
+    std::string line;  // empty: no rule holds
+  };
+  const follow_case cases[] = {
+      {"the first row wins", at(0, UP, STOPPED, OPEN, "3", "", ""), winds},
+      {"the second row", at(0, UP, STOPPED, OPEN, "", "", ""), closes_half},
+      {"no row", at(3, DOWN, STOPPED, HALF, "3", "", "2", true), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    snapshot::put_into_program(c.before);
+    const auto outcome = fixture::run(controller_package::controller);
+    if (c.line.empty()) {
+      ASSERT_TRUE(outcome.failed_with(console::error_kind::failed_check));
+      EXPECT_TRUE(std::regex_match(
+          outcome.message(),
+          std::regex(R"(controller_package\.cpp:\d+ no rule holds where the terms that hold )"
+                     R"(are: door_half, door_closing, request_here_up, request_here_down, )"
+                     R"(request_below)")))
+          << outcome.message();
+    } else {
+      EXPECT_FALSE(outcome.failure) << outcome.message();
+      EXPECT_EQ(outcome.output, c.line);
+    }
+  }
+  controller_package::follow(rule_table::program_rows);
 }
 
 struct cycle {

@@ -273,8 +273,9 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
   // The rules in the table's order: the states in which each fires and its shortest
   // session, or that it never fires.
   r.rules_computed = true;
+  r.rules.resize(rule_table::program_rows.size());
   r.rules[0] = {1234, 3, ""};
-  r.rules[static_cast<std::size_t>(controller_package::rule::start_closing)] = {14680064, 1, ""};
+  r.rules[rule_table::place_of(rule_table::program_rows, "start_closing")] = {14680064, 1, ""};
   const std::string rules = verify::rule_table(r);
   EXPECT_TRUE(
       rules.starts_with("rule                         states   shortest session\n"

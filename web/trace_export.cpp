@@ -158,12 +158,12 @@ EMSCRIPTEN_KEEPALIVE const char* trace_status() {
 // [{"rule": NAME, "table": T, "sentence": TEXT, "path": [CONDITION, ...]}, ...]}.
 EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
   const std::string tables = json_list(rule_table::table_names, json_string);
-  const std::string rules = json_list(rule_table::rows, [](const rule_table::row& r) {
+  const std::string rules = json_list(rule_table::program_rows, [](const rule_table::row& r) {
     std::string path = "[";
-    for (std::size_t at = 0; at < r.length; ++at)
-      path += (at > 0 ? "," : "") + json_string(trace::asked(r.path[at]));
-    return "{\"rule\":" + json_string(r.identifier) +
-           ",\"table\":" + std::to_string(static_cast<int>(r.in)) +
+    for (std::size_t at = 0; at < r.condition_count; ++at)
+      path += (at > 0 ? "," : "") + json_string(trace::asked(r.conditions[at]));
+    return "{\"rule\":" + json_string(r.name) +
+           ",\"table\":" + std::to_string(rule_table::table_of(r)) +
            ",\"sentence\":" + json_string(r.sentence) + ",\"path\":" + path + "]}";
   });
   result = "{\"tables\":" + tables + ",\"rules\":" + rules + "}";
@@ -180,13 +180,13 @@ EMSCRIPTEN_KEEPALIVE const char* trace_why() {
       return result.c_str();
     }
     const trace::step& last = read->steps.back();
-    const trace::explanation e = trace::explain(last);
+    const trace::explanation e = trace::explain(last, read->rules);
     const std::string above = json_list(e.above, [](const auto& row_failed) {
-      return "{\"rule\":" + json_string(row_failed.first->identifier) +
+      return "{\"rule\":" + json_string(row_failed.first->name) +
              ",\"failed\":" + json_string(row_failed.second) + "}";
     });
     result = "{\"cycle\":" + std::to_string(last.cycle) +
-             ",\"rule\":" + json_string(e.fired->identifier) + ",\"held\":" +
+             ",\"rule\":" + json_string(e.fired->name) + ",\"held\":" +
              json_list(e.held, [](const std::string& held) { return json_string(held); }) +
              ",\"above\":" + above + "}";
   } catch (...) {

@@ -1,9 +1,12 @@
 #pragma once
 
-// The controller decides, once per cycle, what the elevator does next: it fires at most
-// one direction, motor or door event and announces it with one line.
+// The controller decides, once per cycle, what the elevator does next: the first row of
+// its rules, in their order, all of whose conditions hold fires at most one direction,
+// motor or door event and announces it with one line.
 
-#include <cstdint>
+#include <span>
+
+#include "control/rule_table.hpp"
 
 namespace controller_package {
 
@@ -11,41 +14,19 @@ namespace controller_package {
 // The door can be HALF either way, so the flag remembers which.
 extern bool door_closing;
 
-// One rule per row of the controller's table.
-enum class rule : std::uint8_t {
-  // Motor stopped, door closed, going up.
-  open_going_up,        // serve the floor button or the up button here
-  start_winding,        // requests above
-  turn_down_for_here,   // the down button here
-  turn_down_for_below,  // requests below
-  idle_going_up,        // nothing to do
-  // Motor stopped, door closed, going down.
-  open_going_down,    // serve the floor button or the down button here
-  start_unwinding,    // requests below
-  turn_up_for_here,   // the up button here
-  turn_up_for_above,  // requests above
-  idle_going_down,    // nothing to do
-  // Motor stopped, door half and closing.
-  reopen_going_up,            // a request here for going up
-  finish_closing_going_up,    // otherwise
-  reopen_going_down,          // a request here for going down
-  finish_closing_going_down,  // otherwise
-  // Motor stopped, door half and opening: it always opens fully.
-  finish_opening_going_up,
-  finish_opening_going_down,
-  // Motor stopped, door open: it always starts closing.
-  start_closing,
-  // Motor running: stop or go on.
-  stop_to_serve_going_up,    // a request here for going up
-  stop_at_end_going_up,      // nothing left above
-  keep_winding,              // otherwise
-  stop_to_serve_going_down,  // a request here for going down
-  stop_at_end_going_down,    // nothing left below
-  keep_unwinding,            // otherwise
-};
-constexpr int rule_count = static_cast<int>(rule::keep_unwinding) + 1;
+// A rule of the controller: its row's place in the rules it follows.
+using rule = rule_table::rule;
 
-// The rule that applies to the elevator's state and door_closing. Changes nothing.
+// The rules the controller follows: the program's own, unless a variant of the program
+// gave others, which must outlive the run.
+std::span<const rule_table::row> rules();
+void follow(std::span<const rule_table::row> rows);
+
+// The terms of the elevator's state and door_closing, as the step begins. Changes nothing.
+rule_table::term_values terms();
+
+// The rule that applies to the elevator's state and door_closing. Changes nothing; a
+// state in which no rule holds is the failed-check error.
 rule choose();
 
 // Fires the rule's event, writes its line and updates door_closing.

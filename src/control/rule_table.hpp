@@ -1,26 +1,26 @@
 #pragma once
 
-// The controller's rules described: for each rule of controller_package's table, the
-// conditions on its path as named terms of the state at the start of a step, and a
-// sentence. The description is what the tools explain a step with; elevator-verify
-// proves that in every reachable state it picks the rule the controller chooses. A rule
-// changed in the controller is changed here too. Nothing here is run by the program.
+// The controller's rules as a table: each row names its conditions on the terms of the
+// state at the start of a step, the event it fires and a sentence. The rule of a step is
+// the first row, in the table's order, all of whose conditions hold. The program's own
+// rows stand here in five tables; a variant of the program follows rows read from a file,
+// of the same form. What an event announces and does to the door's flag follows from the
+// event alone.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
-#include "control/controller_package.hpp"
 #include "model/direction_package.hpp"
 #include "model/door_package.hpp"
 #include "model/floor_package.hpp"
 #include "model/motor_package.hpp"
 #include "model/snapshot.hpp"
+#include "model/texts.hpp"
 
 namespace rule_table {
-
-using controller_package::rule;
 
 // What the rules look at, as the step begins.
 enum class term : std::uint8_t {
@@ -38,40 +38,148 @@ enum class term : std::uint8_t {
 };
 constexpr std::size_t term_count = 11;
 
-constexpr std::array<std::string_view, term_count> term_names = {
-    "motor running",
-    "door open",
-    "door half",
-    "door closed",
-    "door closing",
-    "going up",
-    "request here up",
-    "request here down",
-    "requests above",
-    "requests below",
-    "the landing button here the other way"};
+// As a rules file spells them, in the terms' order.
+constexpr std::array<std::string_view, term_count> term_identifiers = {
+    "motor_running", "door_open",     "door_half",       "door_closed",
+    "door_closing",  "going_up",      "request_here_up", "request_here_down",
+    "request_above", "request_below", "other_way_here"};
+
+// The events a rule fires; nothing is a rule that fires none.
+enum class event : std::uint8_t {
+  nothing,
+  doorclosed2half_up,
+  doorclosed2half_down,
+  doorhalf2open_up,
+  doorhalf2open_down,
+  dooropen2half,
+  doorhalf2closed,
+  motorwinds,
+  motorunwinds,
+  motorstopsserverequest,
+  motorstopsnorequest,
+  changesdirectionup_currentfloor,
+  changesdirectionup_upfloor,
+  changesdirectiondown_currentfloor,
+  changesdirectiondown_downfloor,
+};
+constexpr std::size_t event_count = 15;
+
+// What an event does to door_closing.
+enum class flag : std::uint8_t { unchanged, set_closing, set_opening };
+
+// An event as a rules file spells it, the line that announces it and what it does to the
+// flag: a door that leaves CLOSED is opening, a door that leaves OPEN is closing.
+struct event_row {
+  event fires;
+  std::string_view identifier;
+  std::string_view message;
+  flag door_closing;
+};
+
+// clang-format off
+constexpr std::array<event_row, event_count> events = {{
+  // event                                     identifier                           message                          door_closing
+  {event::nothing,                           "nothing",                           "",                              flag::unchanged},
+  {event::doorclosed2half_up,                "doorclosed2half_up",                texts::opens_half_going_up,      flag::set_opening},
+  {event::doorclosed2half_down,              "doorclosed2half_down",              texts::opens_half_going_down,    flag::set_opening},
+  {event::doorhalf2open_up,                  "doorhalf2open_up",                  texts::opens_fully_going_up,     flag::unchanged},
+  {event::doorhalf2open_down,                "doorhalf2open_down",                texts::opens_fully_going_down,   flag::unchanged},
+  {event::dooropen2half,                     "dooropen2half",                     texts::closes_half,              flag::set_closing},
+  {event::doorhalf2closed,                   "doorhalf2closed",                   texts::closes_fully,             flag::unchanged},
+  {event::motorwinds,                        "motorwinds",                        texts::starts_winding,           flag::unchanged},
+  {event::motorunwinds,                      "motorunwinds",                      texts::starts_unwinding,         flag::unchanged},
+  {event::motorstopsserverequest,            "motorstopsserverequest",            texts::stops_to_serve,           flag::unchanged},
+  {event::motorstopsnorequest,               "motorstopsnorequest",               texts::stops_at_end,             flag::unchanged},
+  {event::changesdirectionup_currentfloor,   "changesdirectionup_currentfloor",   texts::turns_up,                 flag::unchanged},
+  {event::changesdirectionup_upfloor,        "changesdirectionup_upfloor",        texts::turns_up,                 flag::unchanged},
+  {event::changesdirectiondown_currentfloor, "changesdirectiondown_currentfloor", texts::turns_down,               flag::unchanged},
+  {event::changesdirectiondown_downfloor,    "changesdirectiondown_downfloor",    texts::turns_down,               flag::unchanged},
+}};
+// clang-format on
+
+constexpr bool events_follow_their_order() {
+  for (std::size_t index = 0; index < events.size(); ++index) {
+    const event_row& e = events[index];
+    if (static_cast<std::size_t>(e.fires) != index) return false;
+    // A line for every event and none for nothing.
+    if ((e.fires == event::nothing) != e.message.empty()) return false;
+    // Only the door's moves from CLOSED and from OPEN touch the flag.
+    const bool leaves_closed =
+        e.fires == event::doorclosed2half_up || e.fires == event::doorclosed2half_down;
+    if ((e.door_closing == flag::set_opening) != leaves_closed) return false;
+    if ((e.door_closing == flag::set_closing) != (e.fires == event::dooropen2half)) return false;
+  }
+  return true;
+}
+static_assert(events_follow_their_order(),
+              "one row per event, in the events' order; a line per event; the flag follows the "
+              "door");
+
+constexpr const event_row& of(event e) {
+  return events[static_cast<std::size_t>(e)];
+}
 
 struct condition {
   term on;
   bool holds;
 };
 
-// The five tables the rules stand in.
-enum class table : std::uint8_t { door_closed, door_closing, door_opening, door_open, running };
-constexpr std::array<std::string_view, 5> table_names = {
-    "motor stopped, door closed", "motor stopped, door half and closing",
-    "motor stopped, door half and opening", "motor stopped, door open", "motor running"};
-
-constexpr std::size_t longest_path = 7;
+// A term stands at most once in a row.
+constexpr std::size_t most_conditions = term_count;
 
 struct row {
-  rule name;
-  std::string_view identifier;  // as the code spells it
-  table in;
-  std::array<condition, longest_path> path;
-  std::size_t length;
-  std::string_view sentence;
+  std::string_view name;  // an identifier, unique in its table
+  std::array<condition, most_conditions> conditions;
+  std::size_t condition_count;
+  event fires;
+  std::string_view sentence;  // what the row does, in words; may be empty
 };
+
+// The most rows a table may have, and a rule as its place in the table.
+constexpr std::size_t most_rows = 4096;
+using rule = std::uint16_t;
+static_assert(most_rows - 1 <= UINT16_MAX);
+
+using term_values = std::array<bool, term_count>;
+
+constexpr bool value_of(const term_values& v, term t) {
+  return v[static_cast<std::size_t>(t)];
+}
+
+// The place in the row of the first condition that fails, or its count when they all
+// hold.
+constexpr std::size_t first_failed(const row& r, const term_values& v) {
+  for (std::size_t at = 0; at < r.condition_count; ++at) {
+    if (value_of(v, r.conditions[at].on) != r.conditions[at].holds) return at;
+  }
+  return r.condition_count;
+}
+
+// The first row, in the table's order, all of whose conditions hold; the table's size
+// when none does.
+constexpr std::size_t first_holding(std::span<const row> rows, const term_values& v) {
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    if (first_failed(rows[index], v) == rows[index].condition_count) return index;
+  }
+  return rows.size();
+}
+
+// The place of the row of that name, or the table's size when there is none.
+constexpr std::size_t place_of(std::span<const row> rows, std::string_view name) {
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    if (rows[index].name == name) return index;
+  }
+  return rows.size();
+}
+
+// --- The program's own rules --------------------------------------------------------------
+
+// The five tables they stand in, told apart by their conditions on the motor and the door.
+enum class table : std::uint8_t { door_closed, door_closing, door_opening, door_open, running };
+constexpr std::size_t table_count = 5;
+constexpr std::array<std::string_view, table_count> table_names = {
+    "motor stopped, door closed", "motor stopped, door half and closing",
+    "motor stopped, door half and opening", "motor stopped, door open", "motor running"};
 
 namespace detail {
 
@@ -82,101 +190,152 @@ constexpr condition no(term t) {
   return {t, false};
 }
 
+// A row of the program's table: its conditions counted.
+template <std::size_t Count>
+constexpr row rule_row(std::string_view name, const condition (&conditions)[Count], event fires,
+                       std::string_view sentence) {
+  static_assert(Count <= most_conditions);
+  row r{name, {}, Count, fires, sentence};
+  for (std::size_t at = 0; at < Count; ++at)
+    r.conditions[at] = conditions[at];
+  return r;
+}
+
 }  // namespace detail
 
 // clang-format off
-constexpr std::array<row, controller_package::rule_count> rows = [] {
+constexpr std::array<row, 23> program_rows = [] {
   using detail::no;
+  using detail::rule_row;
   using detail::yes;
   using enum term;
+  using enum event;
   const condition stopped = no(motor_running);
   const condition running = yes(motor_running);
   const condition up = yes(going_up);
   const condition down = no(going_up);
-  return std::array<row, controller_package::rule_count>{{
-    {rule::open_going_up, "open_going_up", table::door_closed,
-     {stopped, yes(door_closed), up, yes(request_here_up)}, 4,
-     "the door opens going up, to serve the request here"},
-    {rule::start_winding, "start_winding", table::door_closed,
-     {stopped, yes(door_closed), up, no(request_here_up), yes(request_above)}, 5,
-     "the motor starts winding, for the requests above"},
-    {rule::turn_down_for_here, "turn_down_for_here", table::door_closed,
-     {stopped, yes(door_closed), up, no(request_here_up), no(request_above), yes(other_way_here)}, 6,
-     "the direction turns down, for the down button here"},
-    {rule::turn_down_for_below, "turn_down_for_below", table::door_closed,
-     {stopped, yes(door_closed), up, no(request_here_up), no(request_above), no(other_way_here), yes(request_below)}, 7,
-     "the direction turns down, for the requests below"},
-    {rule::idle_going_up, "idle_going_up", table::door_closed,
-     {stopped, yes(door_closed), up, no(request_here_up), no(request_above), no(other_way_here), no(request_below)}, 7,
-     "nothing is asked for: the elevator waits, going up"},
-    {rule::open_going_down, "open_going_down", table::door_closed,
-     {stopped, yes(door_closed), down, yes(request_here_down)}, 4,
-     "the door opens going down, to serve the request here"},
-    {rule::start_unwinding, "start_unwinding", table::door_closed,
-     {stopped, yes(door_closed), down, no(request_here_down), yes(request_below)}, 5,
-     "the motor starts unwinding, for the requests below"},
-    {rule::turn_up_for_here, "turn_up_for_here", table::door_closed,
-     {stopped, yes(door_closed), down, no(request_here_down), no(request_below), yes(other_way_here)}, 6,
-     "the direction turns up, for the up button here"},
-    {rule::turn_up_for_above, "turn_up_for_above", table::door_closed,
-     {stopped, yes(door_closed), down, no(request_here_down), no(request_below), no(other_way_here), yes(request_above)}, 7,
-     "the direction turns up, for the requests above"},
-    {rule::idle_going_down, "idle_going_down", table::door_closed,
-     {stopped, yes(door_closed), down, no(request_here_down), no(request_below), no(other_way_here), no(request_above)}, 7,
-     "nothing is asked for: the elevator waits, going down"},
-    {rule::reopen_going_up, "reopen_going_up", table::door_closing,
-     {stopped, yes(door_half), yes(door_closing), up, yes(request_here_up)}, 5,
-     "the closing door opens again, for a request here going up"},
-    {rule::finish_closing_going_up, "finish_closing_going_up", table::door_closing,
-     {stopped, yes(door_half), yes(door_closing), up, no(request_here_up)}, 5,
-     "the door closes fully, going up"},
-    {rule::reopen_going_down, "reopen_going_down", table::door_closing,
-     {stopped, yes(door_half), yes(door_closing), down, yes(request_here_down)}, 5,
-     "the closing door opens again, for a request here going down"},
-    {rule::finish_closing_going_down, "finish_closing_going_down", table::door_closing,
-     {stopped, yes(door_half), yes(door_closing), down, no(request_here_down)}, 5,
-     "the door closes fully, going down"},
-    {rule::finish_opening_going_up, "finish_opening_going_up", table::door_opening,
-     {stopped, yes(door_half), no(door_closing), up}, 4,
-     "the opening door opens fully, going up"},
-    {rule::finish_opening_going_down, "finish_opening_going_down", table::door_opening,
-     {stopped, yes(door_half), no(door_closing), down}, 4,
-     "the opening door opens fully, going down"},
-    {rule::start_closing, "start_closing", table::door_open,
-     {stopped, yes(door_open)}, 2,
-     "the open door starts closing"},
-    {rule::stop_to_serve_going_up, "stop_to_serve_going_up", table::running,
-     {running, up, yes(request_here_up)}, 3,
-     "the motor stops going up, to serve the request here"},
-    {rule::stop_at_end_going_up, "stop_at_end_going_up", table::running,
-     {running, up, no(request_here_up), no(request_above)}, 4,
-     "the motor stops going up: nothing is left above"},
-    {rule::keep_winding, "keep_winding", table::running,
-     {running, up, no(request_here_up), yes(request_above)}, 4,
-     "the motor keeps winding, for the requests above"},
-    {rule::stop_to_serve_going_down, "stop_to_serve_going_down", table::running,
-     {running, down, yes(request_here_down)}, 3,
-     "the motor stops going down, to serve the request here"},
-    {rule::stop_at_end_going_down, "stop_at_end_going_down", table::running,
-     {running, down, no(request_here_down), no(request_below)}, 4,
-     "the motor stops going down: nothing is left below"},
-    {rule::keep_unwinding, "keep_unwinding", table::running,
-     {running, down, no(request_here_down), yes(request_below)}, 4,
-     "the motor keeps unwinding, for the requests below"},
+  return std::array<row, 23>{{
+    // Motor stopped, door closed: serve here, go on, or turn.
+    rule_row("open_going_up", {stopped, yes(door_closed), up, yes(request_here_up)},
+             doorclosed2half_up, "the door opens going up, to serve the request here"),
+    rule_row("start_winding", {stopped, yes(door_closed), up, no(request_here_up), yes(request_above)},
+             motorwinds, "the motor starts winding, for the requests above"),
+    rule_row("turn_down_for_here", {stopped, yes(door_closed), up, no(request_here_up), no(request_above), yes(other_way_here)},
+             changesdirectiondown_currentfloor, "the direction turns down, for the down button here"),
+    rule_row("turn_down_for_below", {stopped, yes(door_closed), up, no(request_here_up), no(request_above), no(other_way_here), yes(request_below)},
+             changesdirectiondown_downfloor, "the direction turns down, for the requests below"),
+    rule_row("idle_going_up", {stopped, yes(door_closed), up, no(request_here_up), no(request_above), no(other_way_here), no(request_below)},
+             nothing, "nothing is asked for: the elevator waits, going up"),
+    rule_row("open_going_down", {stopped, yes(door_closed), down, yes(request_here_down)},
+             doorclosed2half_down, "the door opens going down, to serve the request here"),
+    rule_row("start_unwinding", {stopped, yes(door_closed), down, no(request_here_down), yes(request_below)},
+             motorunwinds, "the motor starts unwinding, for the requests below"),
+    rule_row("turn_up_for_here", {stopped, yes(door_closed), down, no(request_here_down), no(request_below), yes(other_way_here)},
+             changesdirectionup_currentfloor, "the direction turns up, for the up button here"),
+    rule_row("turn_up_for_above", {stopped, yes(door_closed), down, no(request_here_down), no(request_below), no(other_way_here), yes(request_above)},
+             changesdirectionup_upfloor, "the direction turns up, for the requests above"),
+    rule_row("idle_going_down", {stopped, yes(door_closed), down, no(request_here_down), no(request_below), no(other_way_here), no(request_above)},
+             nothing, "nothing is asked for: the elevator waits, going down"),
+    // Motor stopped, door half and closing: reopen only for a request here.
+    rule_row("reopen_going_up", {stopped, yes(door_half), yes(door_closing), up, yes(request_here_up)},
+             doorhalf2open_up, "the closing door opens again, for a request here going up"),
+    rule_row("finish_closing_going_up", {stopped, yes(door_half), yes(door_closing), up, no(request_here_up)},
+             doorhalf2closed, "the door closes fully, going up"),
+    rule_row("reopen_going_down", {stopped, yes(door_half), yes(door_closing), down, yes(request_here_down)},
+             doorhalf2open_down, "the closing door opens again, for a request here going down"),
+    rule_row("finish_closing_going_down", {stopped, yes(door_half), yes(door_closing), down, no(request_here_down)},
+             doorhalf2closed, "the door closes fully, going down"),
+    // Motor stopped, door half and opening: no request is looked at.
+    rule_row("finish_opening_going_up", {stopped, yes(door_half), no(door_closing), up},
+             doorhalf2open_up, "the opening door opens fully, going up"),
+    rule_row("finish_opening_going_down", {stopped, yes(door_half), no(door_closing), down},
+             doorhalf2open_down, "the opening door opens fully, going down"),
+    // Motor stopped, door open: it always starts closing.
+    rule_row("start_closing", {stopped, yes(door_open)},
+             dooropen2half, "the open door starts closing"),
+    // Motor running: stop or go on; the direction alone decides.
+    rule_row("stop_to_serve_going_up", {running, up, yes(request_here_up)},
+             motorstopsserverequest, "the motor stops going up, to serve the request here"),
+    rule_row("stop_at_end_going_up", {running, up, no(request_here_up), no(request_above)},
+             motorstopsnorequest, "the motor stops going up: nothing is left above"),
+    rule_row("keep_winding", {running, up, no(request_here_up), yes(request_above)},
+             nothing, "the motor keeps winding, for the requests above"),
+    rule_row("stop_to_serve_going_down", {running, down, yes(request_here_down)},
+             motorstopsserverequest, "the motor stops going down, to serve the request here"),
+    rule_row("stop_at_end_going_down", {running, down, no(request_here_down), no(request_below)},
+             motorstopsnorequest, "the motor stops going down: nothing is left below"),
+    rule_row("keep_unwinding", {running, down, no(request_here_down), yes(request_below)},
+             nothing, "the motor keeps unwinding, for the requests below"),
   }};
 }();
 // clang-format on
 
-constexpr bool rows_follow_the_rules() {
-  for (std::size_t index = 0; index < rows.size(); ++index) {
-    if (static_cast<std::size_t>(rows[index].name) != index) return false;
-    if (rows[index].length == 0 || rows[index].length > longest_path) return false;
+// The terms a row's table is told by: the motor and the door.
+constexpr bool tells_the_table(term t) {
+  return t == term::motor_running || t == term::door_open || t == term::door_half ||
+         t == term::door_closed || t == term::door_closing;
+}
+
+// True when the two rows ask the same of the motor and the door: they stand in one table.
+constexpr bool same_table(const row& a, const row& b) {
+  const auto asks = [](const row& r, term t) -> int {
+    for (std::size_t at = 0; at < r.condition_count; ++at) {
+      if (r.conditions[at].on == t) return r.conditions[at].holds ? 1 : 0;
+    }
+    return -1;
+  };
+  for (std::size_t t = 0; t < term_count; ++t) {
+    const auto on = static_cast<term>(t);
+    if (tells_the_table(on) && asks(a, on) != asks(b, on)) return false;
   }
   return true;
 }
-static_assert(rows_follow_the_rules(), "one row per rule, in the rules' order");
 
-using term_values = std::array<bool, term_count>;
+// The program's table a row stands in, by its conditions on the motor and the door; the
+// table count when it stands in none of the five.
+constexpr std::size_t table_of(const row& r) {
+  constexpr std::array<std::size_t, table_count> first_of_each = {0, 10, 14, 16, 17};
+  for (std::size_t index = 0; index < table_count; ++index) {
+    if (same_table(r, program_rows[first_of_each[index]])) return index;
+  }
+  return table_count;
+}
+
+constexpr bool names_are_unique(std::span<const row> rows) {
+  for (std::size_t a = 0; a < rows.size(); ++a) {
+    for (std::size_t b = 0; b < a; ++b) {
+      if (rows[a].name == rows[b].name) return false;
+    }
+  }
+  return true;
+}
+
+constexpr bool program_rows_stand_in_their_tables() {
+  std::size_t table = 0;
+  for (const row& r : program_rows) {
+    const std::size_t in = table_of(r);
+    if (in < table || in == table_count) return false;
+    table = in;
+  }
+  return names_are_unique(program_rows);
+}
+static_assert(program_rows_stand_in_their_tables(),
+              "the program's rows stand in the five tables, in their order, each name once");
+
+// Some row of the program's holds wherever the door takes one of its three positions.
+constexpr bool program_rows_cover_every_state() {
+  for (std::uint32_t bits = 0; bits < (1U << term_count); ++bits) {
+    term_values v{};
+    for (std::size_t t = 0; t < term_count; ++t)
+      v[t] = ((bits >> t) & 1U) != 0;
+    const int doors = (value_of(v, term::door_open) ? 1 : 0) +
+                      (value_of(v, term::door_half) ? 1 : 0) +
+                      (value_of(v, term::door_closed) ? 1 : 0);
+    if (doors == 1 && first_holding(program_rows, v) == program_rows.size()) return false;
+  }
+  return true;
+}
+static_assert(program_rows_cover_every_state(), "a rule for every state");
 
 constexpr bool any_pressed(const snapshot::state& s, std::size_t from, std::size_t to) {
   for (const auto& kind : s.pressed) {
@@ -187,8 +346,9 @@ constexpr bool any_pressed(const snapshot::state& s, std::size_t from, std::size
   return false;
 }
 
-// The terms' values in the state at the start of a step; the floor must lie within the
-// building.
+// The terms' values in the state at the start of a step, as the tools read them from a
+// state they hold; the floor must lie within the building. The controller reads the same
+// terms from the program's state, with its checks.
 constexpr term_values values_of(const snapshot::state& s) {
   const auto f = static_cast<std::size_t>(s.floor);
   const bool floor_here = s.pressed[0][f];
@@ -208,27 +368,6 @@ constexpr term_values values_of(const snapshot::state& s) {
   v[static_cast<std::size_t>(term::request_below)] = any_pressed(s, 0, f);
   v[static_cast<std::size_t>(term::other_way_here)] = going_up ? down_here : up_here;
   return v;
-}
-
-// The place in the row's path of the first condition that fails, or its length when
-// they all hold.
-constexpr std::size_t first_failed(const row& r, const term_values& v) {
-  for (std::size_t at = 0; at < r.length; ++at) {
-    if (v[static_cast<std::size_t>(r.path[at].on)] != r.path[at].holds) return at;
-  }
-  return r.length;
-}
-
-// The first rule in the table's order all of whose conditions hold.
-constexpr rule described_rule(const term_values& v) {
-  for (const row& r : rows) {
-    if (first_failed(r, v) == r.length) return r.name;
-  }
-  return rule::start_closing;  // the paths cover every state; never reached
-}
-
-constexpr const row& row_of(rule r) {
-  return rows[static_cast<std::size_t>(r)];
 }
 
 }  // namespace rule_table

@@ -188,7 +188,9 @@ int main(int argc, char** argv) {
   }
   if (what.keep_steps) {
     why_lines.open();
-    what.each_step = [&](const trace::step& step) { why_lines.add(trace::why_line(step)); };
+    what.each_step = [&](const trace::step& step) {
+      why_lines.add(trace::why_line(step, what.rules));
+    };
   }
   try {
     const trace::run r = trace::read_run(descriptor, what);

@@ -315,7 +315,10 @@ bool read_panel(reader& in, bookkeeper& book, snapshot::state& latest, std::int6
 // A run being read, between its cycles: what the next cycle begins from.
 class run_reader {
  public:
-  run_reader(run& r, const reading& what) : r_(r), what_(what), book_(r, what) {}
+  run_reader(run& r, const reading& what) : r_(r), what_(what), book_(r, what) {
+    r_.rules = what.rules;
+    r_.rules_fired.assign(what.rules.size(), 0);
+  }
 
   void read_start(reader& in) {
     const std::size_t report_line = in.line();
@@ -340,8 +343,10 @@ class run_reader {
     if (!panel_ended) return false;
     // The controller step begins from the state the panel left.
     const snapshot::state from = latest_;
-    const controller_package::rule fired = rule_table::described_rule(rule_table::values_of(from));
-    ++r_.rules_fired[static_cast<std::size_t>(fired)];
+    const std::size_t holding = rule_table::first_holding(r_.rules, rule_table::values_of(from));
+    if (holding == r_.rules.size()) in.fail("a step in which no rule of the rules read by holds");
+    const auto fired = static_cast<rule_table::rule>(holding);
+    ++r_.rules_fired[holding];
     if (what_.keep_steps) {
       if (what_.each_step)
         what_.each_step({cycle, from, fired});

@@ -11,10 +11,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <span>
 #include <string_view>
 #include <vector>
 
-#include "control/controller_package.hpp"
 #include "control/rule_table.hpp"
 #include "model/direction_package.hpp"
 #include "model/door_package.hpp"
@@ -64,11 +64,11 @@ struct drawing_data {
 };
 
 // A controller step: its cycle, the state it began from (the controller's flag as the
-// run's announcements set it), and the rule that the rule table's description picks there.
+// run's announcements set it), and the rule of the rules read by that holds there.
 struct step {
   std::int64_t cycle = 0;
   snapshot::state from;
-  controller_package::rule fired{};
+  rule_table::rule fired{};
 };
 
 // The states a run's status reports show, each with the controller's flag as the run's
@@ -88,9 +88,10 @@ struct run {
   std::vector<request> pending;  // still pending at the end, in the order of their presses
   bool drawn = false;
   drawing_data drawing;
-  std::vector<request> cleared;  // kept only when asked for, in the order of clearing
-  std::array<std::int64_t, controller_package::rule_count> rules_fired{};
-  std::vector<step> steps;  // kept only when asked for
+  std::vector<request> cleared;            // kept only when asked for, in the order of clearing
+  std::span<const rule_table::row> rules;  // the rules the run was read by
+  std::vector<std::int64_t> rules_fired;   // by rule, in the rules' order
+  std::vector<step> steps;                 // kept only when asked for
   // The cycle at whose end the elevator came to rest (motor stopped, door closed,
   // nothing pressed) and stayed so to the end of the run, or -1.
   std::int64_t at_rest_from = -1;
@@ -108,6 +109,9 @@ struct reading {
   bool keep_drawing = false;
   bool keep_requests = false;
   bool keep_steps = false;
+  // The rules the controller followed: the program's own, or a variant's, which must
+  // outlive the run read.
+  std::span<const rule_table::row> rules = rule_table::program_rows;
   // Where the steps and the cleared requests go as they are read, when given, in place of
   // being kept in the run: memory then stays the same however long the run.
   std::function<void(const step&)> each_step{};

@@ -51,8 +51,7 @@ std::string summary(const run& r, pending_at when) {
   bool any = false;
   for (std::size_t index = 0; index < r.rules_fired.size(); ++index) {
     if (r.rules_fired[index] == 0) continue;
-    out += "\n  " + std::string(rule_table::rows[index].identifier) + ": " +
-           std::to_string(r.rules_fired[index]);
+    out += "\n  " + std::string(r.rules[index].name) + ": " + std::to_string(r.rules_fired[index]);
     any = true;
   }
   out += any ? "\n" : " none\n";

@@ -72,38 +72,37 @@ std::string_view asked(const rule_table::condition& c) {
   return c.holds ? p.when_true : p.when_false;
 }
 
-explanation explain(const step& s) {
+explanation explain(const step& s, std::span<const rule_table::row> rules) {
   const rule_table::term_values values = rule_table::values_of(s.from);
-  explanation e{&rule_table::row_of(s.fired), {}, {}};
-  for (std::size_t at = 0; at < e.fired->length; ++at) {
-    const term t = e.fired->path[at].on;
+  explanation e{&rules[s.fired], {}, {}};
+  for (std::size_t at = 0; at < e.fired->condition_count; ++at) {
+    const term t = e.fired->conditions[at].on;
     e.held.push_back(stands(t, values[static_cast<std::size_t>(t)], s.from));
   }
   // The rows above it in its table, each with the first condition that failed.
-  for (const rule_table::row& above : rule_table::rows) {
-    if (above.name == e.fired->name) break;
-    if (above.in != e.fired->in) continue;
-    const term t = above.path[rule_table::first_failed(above, values)].on;
+  for (std::size_t index = 0; index < s.fired; ++index) {
+    const rule_table::row& above = rules[index];
+    if (!rule_table::same_table(above, *e.fired)) continue;
+    const term t = above.conditions[rule_table::first_failed(above, values)].on;
     e.above.emplace_back(&above, stands(t, values[static_cast<std::size_t>(t)], s.from));
   }
   return e;
 }
 
-std::string why_line(const step& s) {
-  const explanation e = explain(s);
-  std::string line =
-      "cycle " + std::to_string(s.cycle) + ": " + std::string(e.fired->identifier) + ":";
+std::string why_line(const step& s, std::span<const rule_table::row> rules) {
+  const explanation e = explain(s, rules);
+  std::string line = "cycle " + std::to_string(s.cycle) + ": " + std::string(e.fired->name) + ":";
   for (std::size_t at = 0; at < e.held.size(); ++at)
     line += (at == 0 ? " " : "; ") + e.held[at];
   for (const auto& [above, failed] : e.above)
-    line += "; not " + std::string(above->identifier) + ": " + failed;
+    line += "; not " + std::string(above->name) + ": " + failed;
   return line + "\n";
 }
 
 std::string why(const run& r) {
   std::string out;
   for (const step& s : r.steps)
-    out += why_line(s);
+    out += why_line(s, r.rules);
   return out;
 }
 

@@ -4,6 +4,7 @@
 // from the state the step began with, the conditions that held with the requests behind
 // them, and for each row above it in its table the first condition that failed.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,10 +25,10 @@ struct explanation {
   std::vector<std::string> held;
   std::vector<std::pair<const rule_table::row*, std::string>> above;
 };
-explanation explain(const step& s);
+explanation explain(const step& s, std::span<const rule_table::row> rules);
 
 // The line of one step.
-std::string why_line(const step& s);
+std::string why_line(const step& s, std::span<const rule_table::row> rules);
 
 // A condition of a rule's path as the rule asks for it: "going up", "no requests above".
 std::string_view asked(const rule_table::condition& c);

@@ -53,9 +53,12 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
   try {
     const snapshot::state value = unpacked(before);
     snapshot::put_into_program(value);
-    chosen = controller_package::choose();
-    const controller_package::rule described =
-        rule_table::described_rule(rule_table::values_of(value));
+    // The tools explain a step by the terms as they read them from a state: as the
+    // controller does. Where no rule holds, the step raises the failed check.
+    const rule_table::term_values terms = controller_package::terms();
+    const bool terms_read_alike = rule_table::values_of(value) == terms;
+    chosen = static_cast<controller_package::rule>(
+        rule_table::first_holding(controller_package::rules(), terms));
     step();
     const state controlled = packed(snapshot::of_program());
     if (!is_at_most_one_event(before, controlled)) {
@@ -84,9 +87,8 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
       what = "the invariants do not hold after the cabin step: " + describe(after);
       return false;
     }
-    if (described != chosen) {
-      what = "the rule table describes " + std::string(rule_table::row_of(described).identifier) +
-             " where the controller chose " + std::string(rule_table::row_of(chosen).identifier);
+    if (!terms_read_alike) {
+      what = "the tools read the terms of the state otherwise than the controller";
       return false;
     }
   } catch (const console::error& failure) {

@@ -63,8 +63,8 @@ struct exploration {
   // Per worker and rule: the states in which the rule fires, and of them the one nearest
   // the start as a key that a plain maximum finds (worst_key without its value).
   struct rule_result {
-    std::array<std::uint64_t, controller_package::rule_count> states;
-    std::array<std::uint64_t, controller_package::rule_count> nearest;
+    std::array<std::uint64_t, rule_table::most_rows> states;
+    std::array<std::uint64_t, rule_table::most_rows> nearest;
   };
   shared_array<rule_result> rule_results;
   std::vector<std::uint32_t> parts;  // the control parts reached, once reaching is done

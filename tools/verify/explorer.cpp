@@ -84,6 +84,7 @@ memory_figures memory_needed(int jobs) {
 
 report explore(controller_step step, const options& how) {
   report result;
+  result.rules.resize(controller_package::rules().size());
   exploration x(step, how);
   const std::uint64_t failures = reach(x);
   result.states = count_states(x);

@@ -59,7 +59,7 @@ struct report {
   int worst_wait = 0;  // the worst wait of any button
   std::array<button_service, button_count> buttons{};
   bool rules_computed = false;
-  std::array<rule_service, controller_package::rule_count> rules{};
+  std::vector<rule_service> rules;    // by rule, in the order of the rules explored
   std::vector<violation> violations;  // the first found, nearest the start first
   std::uint64_t violation_count = 0;
 };

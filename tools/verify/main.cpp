@@ -41,8 +41,8 @@ constexpr std::string_view help =
     "meanwhile, as long as nobody presses a button of the floor where the stopped\n"
     "cabin stands. A wait is counted from the cycle of the press to the cycle that\n"
     "cleared it, both counted. Then a table of the controller's rules: the states in\n"
-    "which each fires and its shortest session; in every state the rules' description\n"
-    "must pick the rule the controller chooses.\n"
+    "which each fires and its shortest session, or that it never fires. A state in\n"
+    "which no rule holds is a violation.\n"
     "\n"
     "      --json              print one JSON object instead of the text\n"
     "      --witness-dir=DIR   write a session per button that shows its worst wait\n"
@@ -235,9 +235,9 @@ int main(int argc, char** argv) {
   if (witness_dir && result.rules_computed) {
     for (std::size_t index = 0; index < result.rules.size(); ++index) {
       if (result.rules[index].states == 0) continue;
-      files.emplace_back(
-          *witness_dir + "/rule-" + std::string(rule_table::rows[index].identifier) + ".session",
-          result.rules[index].witness);
+      files.emplace_back(*witness_dir + "/rule-" +
+                             std::string(controller_package::rules()[index].name) + ".session",
+                         result.rules[index].witness);
     }
   }
 

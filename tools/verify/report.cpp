@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "control/rule_table.hpp"
+#include "control/controller_package.hpp"
 
 namespace verify {
 
@@ -48,7 +48,7 @@ std::string rule_table(const report& r) {
   std::string table = "rule                         states   shortest session\n";
   for (std::size_t index = 0; index < r.rules.size(); ++index) {
     const rule_service& service = r.rules[index];
-    const std::string_view name = rule_table::rows[index].identifier;
+    const std::string_view name = controller_package::rules()[index].name;
     std::array<char, 96> row{};
     if (service.states == 0) {
       std::snprintf(row.data(), row.size(), "%-25.*s never fires\n", static_cast<int>(name.size()),
@@ -81,7 +81,7 @@ std::string json(const report& r) {
   for (std::size_t index = 0; index < r.rules.size(); ++index) {
     const rule_service& service = r.rules[index];
     text += std::string(index > 0 ? ", " : "[") + "{\"rule\": \"" +
-            std::string(rule_table::rows[index].identifier) +
+            std::string(controller_package::rules()[index].name) +
             "\", \"states\": " + std::to_string(service.states) +
             ", \"shortest_session_cycles\": " +
             number_or_null(service.states > 0, service.shortest_session_cycles) + "}";
