@@ -75,9 +75,9 @@ bool still_runs(pid_t pid) {
 
 std::string own_folder() {
   const ::testing::TestInfo* const test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string pattern = ::testing::TempDir() + "elevator-" +
-                        (test != nullptr ? std::string(test->name()) : std::string("test")) +
-                        "-XXXXXX";
+  std::string name = test != nullptr ? std::string(test->name()) : std::string("test");
+  std::replace(name.begin(), name.end(), '/', '_');  // a test of a parameter's
+  std::string pattern = ::testing::TempDir() + "elevator-" + name + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: " + pattern);
   return pattern + "/";
 }

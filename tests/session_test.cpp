@@ -7,6 +7,9 @@
 // its input from a regular file and from a pipe, unless its name ends in .file or .pipe,
 // which keeps it to that one kind of input. In NAME.err, {line} stands for the line
 // number of a source position, which moves whenever the source is edited.
+//
+// elevator-variant with the program's own rules, as elevator-verify --print-rules writes
+// them, runs every session too, and on the terminal: it must be elevator byte for byte.
 
 #include <poll.h>
 #include <pty.h>
@@ -25,6 +28,7 @@
 
 #include "process.hpp"
 #include "reports.hpp"
+#include "rules_file.hpp"
 
 namespace {
 
@@ -82,6 +86,16 @@ bool matches_report(const std::string& report, const std::string& expected) {
   return report.substr(at) == expected.substr(from);
 }
 
+// The program's own rules as a file, written once.
+const std::string& own_rules_file() {
+  static const std::string path = [] {
+    const std::string file = process::own_folder() + "own.rules";
+    process::write_file(file, rules_file::print(rule_table::program_rows));
+    return file;
+  }();
+  return path;
+}
+
 class SessionTest : public testing::TestWithParam<session> {};
 
 TEST_P(SessionTest, MatchesItsGoldenFiles) {
@@ -97,6 +111,14 @@ TEST_P(SessionTest, MatchesItsGoldenFiles) {
     EXPECT_EQ(result.errors, "");
   }
   EXPECT_EQ(result.status, fails ? 1 : 0);
+
+  // The variant with the program's rules: the same bytes, status and rest of the file.
+  const run_result variant = process::run_program(
+      VARIANT_BINARY, {own_rules_file()}, read_file(s.base.string() + ".in"), {.input = s.input});
+  EXPECT_EQ(variant.output, result.output);
+  EXPECT_EQ(variant.errors, result.errors);
+  EXPECT_EQ(variant.status, result.status);
+  EXPECT_EQ(variant.rest_of_input, result.rest_of_input);
 }
 
 std::string test_name(const testing::TestParamInfo<session>& info) {
@@ -204,9 +226,10 @@ struct terminal {
   pid_t child = ::forkpty(&controller, nullptr, nullptr, nullptr);
   std::string screen;  // everything the terminal has shown, echo included
 
-  terminal() {
+  // The program, and its one argument if any.
+  explicit terminal(const char* program, const char* argument = nullptr) {
     if (child == 0) {
-      ::execl(ELEVATOR_BINARY, ELEVATOR_BINARY, static_cast<char*>(nullptr));
+      ::execl(program, program, argument, static_cast<char*>(nullptr));
       ::_exit(127);
     }
   }
@@ -336,25 +359,28 @@ TEST(TerminalTest, SessionsTypedAtATerminal) {
        " Continue\\? \r\n\r\nraised END_OF_INPUT_ERROR : console\\.cpp:[0-9]+\r\n"},
   };
   const std::string start = on_screen(reports::initial + menu);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    terminal t;
-    ASSERT_TRUE(t.wait_for(start));
-    for (const typed& step : c.steps) {
-      t.type(step.keys);
-      ASSERT_TRUE(t.wait_for(step.then_shown)) << t.screen;
-    }
-    t.type(c.last_keys);
-    EXPECT_EQ(t.finish(), c.status);
-    ASSERT_TRUE(t.screen.starts_with(start));
-    const std::string after = t.screen.substr(start.size());
-    switch (c.how) {
-      case match::whole: EXPECT_EQ(after, c.screen); break;
-      case match::start: EXPECT_TRUE(after.starts_with(c.screen)) << after; break;
-      case match::end: EXPECT_TRUE(after.ends_with(c.screen)) << after; break;
-      case match::pattern:
-        EXPECT_TRUE(std::regex_search(after, std::regex(c.screen + "$"))) << after;
-        break;
+  const std::string& rules = own_rules_file();
+  for (const bool variant : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (variant ? ", elevator-variant" : ""));
+      terminal t = variant ? terminal(VARIANT_BINARY, rules.c_str()) : terminal(ELEVATOR_BINARY);
+      ASSERT_TRUE(t.wait_for(start));
+      for (const typed& step : c.steps) {
+        t.type(step.keys);
+        ASSERT_TRUE(t.wait_for(step.then_shown)) << t.screen;
+      }
+      t.type(c.last_keys);
+      EXPECT_EQ(t.finish(), c.status);
+      ASSERT_TRUE(t.screen.starts_with(start));
+      const std::string after = t.screen.substr(start.size());
+      switch (c.how) {
+        case match::whole: EXPECT_EQ(after, c.screen); break;
+        case match::start: EXPECT_TRUE(after.starts_with(c.screen)) << after; break;
+        case match::end: EXPECT_TRUE(after.ends_with(c.screen)) << after; break;
+        case match::pattern:
+          EXPECT_TRUE(std::regex_search(after, std::regex(c.screen + "$"))) << after;
+          break;
+      }
     }
   }
 }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "control/rule_table.hpp"
 #include "explorer.hpp"
 #include "report.hpp"
+#include "rules_file.hpp"
 #include "sessions.hpp"
 #include "workers.hpp"
 
@@ -44,6 +47,10 @@ constexpr std::string_view help =
     "which each fires and its shortest session, or that it never fires. A state in\n"
     "which no rule holds is a violation.\n"
     "\n"
+    "      --rules=FILE        explore the controller of the rules file FILE in place\n"
+    "                          of the program's own (see elevator-rules(5)); the\n"
+    "                          sessions then replay with elevator-variant FILE\n"
+    "      --print-rules       write the rules explored as a rules file and exit\n"
     "      --json              print one JSON object instead of the text\n"
     "      --witness-dir=DIR   write a session per button that shows its worst wait\n"
     "                          (DIR/floor-0.session ... DIR/down-6.session), one\n"
@@ -64,6 +71,8 @@ constexpr std::string_view help =
     "  elevator-verify --quiet && echo proven\n"
     "  elevator-verify --json --jobs=2\n"
     "  elevator-verify --witness-dir=witnesses && elevator < witnesses/up-0.session\n"
+    "  elevator-verify --print-rules > mine.rules\n"
+    "  elevator-verify --rules=mine.rules\n"
     "\n"
     "Exit status: 0 when all checks hold, 1 when a violation was found, 2 when the\n"
     "options are wrong, memory runs out or the results cannot be written.\n";
@@ -83,9 +92,25 @@ std::string printf_command(const std::string& session) {
   return "printf '" + escaped + "'";
 }
 
+// The program that replays the sessions: elevator, or the variant with the rules explored.
+std::string replayer = "elevator";
+
+// A word as the shell reads it back.
+std::string shell_word(const std::string& word) {
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '/' ||
+           c == '-' || c == '+' || c == ',' || c == ':' || c == '=';
+  });
+  if (plain) return word;
+  std::string quoted = "'";
+  for (const char c : word)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // A session as a command line that replays it.
 std::string replay_line(const std::string& session) {
-  return printf_command(session) + " | elevator";
+  return printf_command(session) + " | " + replayer;
 }
 
 // Progress on a terminal: the phase, the states so far and the rate, on one line that
@@ -159,6 +184,8 @@ int main(int argc, char** argv) {
   bool quiet = false;
   bool as_json = false;
   std::optional<std::string> witness_dir;
+  std::optional<std::string> rules_path;
+  bool print_rules = false;
   verify::options how;
   how.jobs = cores_available();
   enum : int {
@@ -166,11 +193,15 @@ int main(int argc, char** argv) {
     json_option,
     witness_option,
     jobs_option,
+    rules_option,
+    print_rules_option,
   };
   const option options[] = {{"quiet", no_argument, nullptr, quiet_option},
                             {"json", no_argument, nullptr, json_option},
                             {"witness-dir", required_argument, nullptr, witness_option},
                             {"jobs", required_argument, nullptr, jobs_option},
+                            {"rules", required_argument, nullptr, rules_option},
+                            {"print-rules", no_argument, nullptr, print_rules_option},
                             cli::help_entry,
                             cli::version_entry,
                             cli::end_entry};
@@ -179,6 +210,8 @@ int main(int argc, char** argv) {
       case quiet_option: quiet = true; break;
       case json_option: as_json = true; break;
       case witness_option: witness_dir = optarg; break;
+      case rules_option: rules_path = optarg; break;
+      case print_rules_option: print_rules = true; break;
       case jobs_option: {
         const std::string_view text = optarg;
         int jobs = 0;
@@ -193,6 +226,17 @@ int main(int argc, char** argv) {
     }
   }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
+  // The rules read must outlive the exploration and its report.
+  rules_file::table variant;
+  if (rules_path) {
+    variant = rules_file::load(*rules_path);
+    controller_package::follow(variant.rows);
+    replayer = "elevator-variant " + shell_word(*rules_path);
+  }
+  if (print_rules) {
+    cli::write_output(rules_file::print(controller_package::rules()));
+    return 0;
+  }
   if (witness_dir) prepare_witness_dir(*witness_dir);
 
   if (!quiet && !as_json && ::isatty(2) == 1) how.progress = show_progress;
@@ -223,7 +267,7 @@ int main(int argc, char** argv) {
     files.emplace_back(file_name, v.session + "e\nn\n");
     violations += "violation: " + v.what +
                   "\n  in the cycle from: " + verify::describe(verify::state_of(v.state)) +
-                  "\n  replay: elevator < " + file_name + "\n";
+                  "\n  replay: " + replayer + " < " + file_name + "\n";
   }
   if (witness_dir && result.wait_computed) {
     for (int bit = 0; bit < verify::button_count; ++bit) {
@@ -249,7 +293,7 @@ int main(int argc, char** argv) {
       out += "worst case to rest: " + std::to_string(result.worst_rest) +
              " cycles, from: " + verify::describe(verify::state_of(result.worst_rest_state)) +
              "\n  replay: " +
-             (witness_dir ? "elevator < " + *witness_dir + "/rest.session"
+             (witness_dir ? replayer + " < " + *witness_dir + "/rest.session"
                           : replay_line(result.rest_witness)) +
              "\n";
     }
@@ -260,20 +304,22 @@ int main(int argc, char** argv) {
       out += "without the restriction on presses at the floor where the stopped cabin stands,\n" +
              waiting_button(endless.bit) + " waits for ever: after " + start + "\nthe loop " +
              repeated + " repeats without end; 100 times:\n  { " + start +
-             "; for i in $(seq 100); do " + repeated + "; done; printf 'e\\nn\\n'; } | elevator\n";
+             "; for i in $(seq 100); do " + repeated + "; done; printf 'e\\nn\\n'; } | " +
+             replayer + "\n";
     }
     out += verify::summary(result) + "\n";
     if (!quiet && result.wait_computed) {
       out += "\n" + verify::service_table(result);
       if (witness_dir) {
-        out += "the worst waits replay with: elevator < " + *witness_dir + "/BUTTON.session\n";
+        out +=
+            "the worst waits replay with: " + replayer + " < " + *witness_dir + "/BUTTON.session\n";
       } else {
         out += "the sessions of the worst waits: elevator-verify --witness-dir=DIR\n";
       }
     }
     if (!quiet && result.rules_computed) {
       out += "\n" + verify::rule_table(result);
-      out += witness_dir ? "the shortest session of each rule replays with: elevator < " +
+      out += witness_dir ? "the shortest session of each rule replays with: " + replayer + " < " +
                                *witness_dir + "/rule-NAME.session\n"
                          : "the shortest session of each rule: elevator-verify --witness-dir=DIR\n";
     }

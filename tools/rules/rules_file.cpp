@@ -1,0 +1,259 @@
+#include "rules_file.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "cli.hpp"
+
+namespace rules_file {
+
+namespace {
+
+using rule_table::condition;
+using rule_table::row;
+using rule_table::term;
+
+// One line of the file being read, and where in it the reading stands.
+struct line_reader {
+  std::string_view file_name;
+  std::size_t number;
+  std::string_view text;
+  std::size_t at = 0;
+
+  [[noreturn]] void fail(const std::string& what, std::size_t column) const {
+    throw error{std::string(file_name) + ":" + std::to_string(number) + ":" +
+                std::to_string(column + 1) + ": " + what};
+  }
+
+  void skip_blanks() {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+      ++at;
+  }
+  [[nodiscard]] bool at_end() const { return at == text.size() || text[at] == '#'; }
+  bool take(std::string_view token) {
+    if (!text.substr(at).starts_with(token)) return false;
+    at += token.size();
+    return true;
+  }
+  // The identifier that starts here, or an empty one.
+  std::string_view identifier() {
+    const std::size_t from = at;
+    const auto first = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
+    if (at < text.size() && first(text[at])) {
+      ++at;
+      while (at < text.size() && (first(text[at]) || (text[at] >= '0' && text[at] <= '9')))
+        ++at;
+    }
+    return text.substr(from, at - from);
+  }
+};
+
+std::string quoted(std::string_view word) {
+  std::string text = "'";
+  text.append(word);
+  text.push_back('\'');
+  return text;
+}
+
+template <std::size_t Count>
+std::string one_of(const std::array<std::string_view, Count>& words) {
+  std::string list;
+  for (const std::string_view word : words)
+    list += (list.empty() ? "" : ", ") + std::string(word);
+  return list;
+}
+
+constexpr std::array<std::string_view, rule_table::event_count> event_identifiers = [] {
+  std::array<std::string_view, rule_table::event_count> names{};
+  for (std::size_t index = 0; index < names.size(); ++index)
+    names[index] = rule_table::events[index].identifier;
+  return names;
+}();
+
+// What a word names among the identifiers, or their count.
+template <std::size_t Count>
+std::size_t place_among(const std::array<std::string_view, Count>& words, std::string_view word) {
+  return static_cast<std::size_t>(std::find(words.begin(), words.end(), word) - words.begin());
+}
+
+// The word that starts here, for a message: up to the next blank or punctuation.
+std::string_view word_at(const line_reader& in) {
+  std::size_t end = in.at;
+  while (end < in.text.size() && in.text[end] != ' ' && in.text[end] != '\t' &&
+         in.text[end] != ',' && in.text[end] != '#')
+    ++end;
+  return in.text.substr(in.at, std::min<std::size_t>(end - in.at, 40));
+}
+
+condition read_condition(line_reader& in, const row& so_far) {
+  bool holds = true;
+  std::size_t term_at = in.at;
+  std::string_view name = in.identifier();
+  if (name == "not" && in.at < in.text.size() &&
+      (in.text[in.at] == ' ' || in.text[in.at] == '\t')) {
+    holds = false;
+    in.skip_blanks();
+    term_at = in.at;
+    name = in.identifier();
+  }
+  const std::size_t place = place_among(rule_table::term_identifiers, name);
+  if (place == rule_table::term_count) {
+    in.at = term_at;
+    const std::string_view seen = word_at(in);
+    in.fail((seen.empty() ? std::string("expected a term") : "unknown term " + quoted(seen)) +
+                ": a term is one of " + one_of(rule_table::term_identifiers) + ", or not TERM",
+            term_at);
+  }
+  const auto on = static_cast<term>(place);
+  for (std::size_t at = 0; at < so_far.condition_count; ++at) {
+    if (so_far.conditions[at].on == on)
+      in.fail("the term " + quoted(name) + " is already a condition of this row", term_at);
+  }
+  return {on, holds};
+}
+
+row read_row(line_reader& in, std::string_view sentence) {
+  row r{};
+  r.sentence = sentence;
+  r.name = in.identifier();
+  if (r.name.empty()) in.fail("expected a rule's name, an identifier such as open_going_up", in.at);
+  in.skip_blanks();
+  if (!in.take(":")) in.fail("expected ':' after the rule's name", in.at);
+  in.skip_blanks();
+  if (!in.take("->")) {
+    for (;;) {
+      r.conditions[r.condition_count] = read_condition(in, r);
+      ++r.condition_count;
+      in.skip_blanks();
+      if (in.take("->")) break;
+      if (in.at_end()) in.fail("a row without '->': expected ',' or '->' and the event", in.at);
+      if (!in.take(",")) in.fail("expected ',' or '->'", in.at);
+      in.skip_blanks();
+    }
+  }
+  in.skip_blanks();
+  const std::size_t event_at = in.at;
+  const std::string_view event = in.identifier();
+  const std::size_t place = place_among(event_identifiers, event);
+  if (place == rule_table::event_count) {
+    in.at = event_at;
+    const std::string_view seen = word_at(in);
+    in.fail((seen.empty() ? std::string("expected an event") : "unknown event " + quoted(seen)) +
+                ": an event is one of " + one_of(event_identifiers),
+            event_at);
+  }
+  r.fires = static_cast<rule_table::event>(place);
+  in.skip_blanks();
+  if (!in.at_end()) in.fail("expected the end of the row after its event", in.at);
+  return r;
+}
+
+// A comment's text, without its '#' and the blanks around it.
+std::string_view comment_text(std::string_view line) {
+  std::size_t from = line.find('#') + 1;
+  while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+    ++from;
+  std::size_t to = line.size();
+  while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t'))
+    --to;
+  return line.substr(from, to - from);
+}
+
+}  // namespace
+
+table read(std::string_view file_name, std::string text) {
+  table t{std::make_unique<const std::string>(std::move(text)), {}};
+  const std::string_view all = *t.text;
+  if (all.size() > largest_file)
+    throw error{std::string(file_name) + ": a rules file of more than 1 MiB"};
+  std::vector<std::size_t> lines_of;  // the line of each row, for a name given twice
+  std::string_view sentence;
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < all.size();) {
+    ++number;
+    std::size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(start, end - start);
+    start = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    line_reader in{file_name, number, line};
+    if (line.size() > longest_line) in.fail("a line of more than 4,096 bytes", longest_line);
+    in.skip_blanks();
+    if (in.at == line.size()) {
+      sentence = {};
+      continue;
+    }
+    if (line[in.at] == '#') {
+      sentence = comment_text(line);
+      continue;
+    }
+    if (t.rows.size() == rule_table::most_rows)
+      in.fail("more than 4,096 rows: a rules file holds at most 4,096", in.at);
+    const std::size_t name_at = in.at;
+    row r = read_row(in, sentence);
+    sentence = {};
+    const std::size_t twice = rule_table::place_of(t.rows, r.name);
+    if (twice < t.rows.size()) {
+      in.fail("the name " + quoted(r.name) + " is already the name of the row on line " +
+                  std::to_string(lines_of[twice]),
+              name_at);
+    }
+    t.rows.push_back(r);
+    lines_of.push_back(number);
+  }
+  if (t.rows.empty())
+    throw error{std::string(file_name) + ": no row: a rules file holds at least one row, " +
+                "NAME: CONDITION, ... -> EVENT"};
+  return t;
+}
+
+table load(const std::string& path) {
+  std::string text = cli::read_file(path, largest_file, "1 MiB");
+  try {
+    return read(path, std::move(text));
+  } catch (const error& e) {
+    cli::fail(e.message);
+  }
+}
+
+std::string print(std::span<const rule_table::row> rows) {
+  std::string out =
+      "# The elevator's controller: in each step, the first row in this order all of whose\n"
+      "# conditions hold fires its event. A row reads NAME: CONDITION, ... -> EVENT; a\n"
+      "# condition is a term or not TERM; a comment just above a row is its sentence.\n"
+      "# Terms: " +
+      one_of(rule_table::term_identifiers) + ".\n# Events: " + one_of(event_identifiers) + ".\n";
+  std::size_t table = rule_table::table_count;
+  for (const row& r : rows) {
+    const std::size_t in = rule_table::table_of(r);
+    if (in != table && in < rule_table::table_count)
+      out += "\n# == " + std::string(rule_table::table_names[in]) + " ==\n";
+    table = in;
+    out += "\n";
+    if (!r.sentence.empty()) out += "# " + std::string(r.sentence) + "\n";
+    out += std::string(r.name) + ":";
+    for (std::size_t at = 0; at < r.condition_count; ++at) {
+      out += at == 0 ? " " : ", ";
+      if (!r.conditions[at].holds) out += "not ";
+      out += rule_table::term_identifiers[static_cast<std::size_t>(r.conditions[at].on)];
+    }
+    out += " -> " + std::string(rule_table::of(r.fires).identifier) + "\n";
+  }
+  return out;
+}
+
+bool same_rows(std::span<const rule_table::row> a, std::span<const rule_table::row> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const row& x, const row& y) {
+    if (x.name != y.name || x.fires != y.fires || x.sentence != y.sentence ||
+        x.condition_count != y.condition_count)
+      return false;
+    for (std::size_t at = 0; at < x.condition_count; ++at) {
+      if (x.conditions[at].on != y.conditions[at].on ||
+          x.conditions[at].holds != y.conditions[at].holds)
+        return false;
+    }
+    return true;
+  });
+}
+
+}  // namespace rules_file

@@ -1,0 +1,52 @@
+#pragma once
+
+// A rules file is a controller: one row a line, in the order the controller tries them,
+//
+//   # comments and blank lines are ignored
+//   NAME: CONDITION, CONDITION, ... -> EVENT
+//
+// NAME an identifier ([a-z_][a-z0-9_]*) unique in the file, a CONDITION a term or
+// "not TERM", EVENT one of the program's events or "nothing". A comment on the line just
+// above a row is that row's sentence, which the tools explain it with.
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/rule_table.hpp"
+
+namespace rules_file {
+
+constexpr std::size_t longest_line = 4096;     // bytes, the line feed not counted
+constexpr std::size_t largest_file = 1 << 20;  // bytes
+
+// The rows read from a file; their names and sentences point into the text kept here.
+struct table {
+  std::unique_ptr<const std::string> text;
+  std::vector<rule_table::row> rows;
+};
+
+// A file that is not a rules file: "FILE:LINE:COLUMN: what was expected".
+struct error {
+  std::string message;
+};
+
+// The rows of the text, read as the file of that name; throws error.
+table read(std::string_view file_name, std::string text);
+
+// The rows of the file at the path, or the tool fails with status 2 and one line: the
+// file cannot be read, is too large, or is not a rules file.
+table load(const std::string& path);
+
+// The rows as a rules file: each sentence on the line above its row. For the program's
+// own rows, its five tables as comment lines and a header that says the format.
+std::string print(std::span<const rule_table::row> rows);
+
+// True when two tables are one controller: the same rows, names and sentences in the
+// same order.
+bool same_rows(std::span<const rule_table::row> a, std::span<const rule_table::row> b);
+
+}  // namespace rules_file
