@@ -99,7 +99,7 @@ condition read_condition(line_reader& in, const row& so_far) {
   const std::size_t place = place_among(rule_table::term_identifiers, name);
   if (place == rule_table::term_count) {
     in.at = term_at;
-    const std::string_view seen = word_at(in);
+    const std::string_view seen = name.empty() ? name : word_at(in);
     in.fail((seen.empty() ? std::string("expected a term") : "unknown term " + quoted(seen)) +
                 ": a term is one of " + one_of(rule_table::term_identifiers) + ", or not TERM",
             term_at);
@@ -137,7 +137,7 @@ row read_row(line_reader& in, std::string_view sentence) {
   const std::size_t place = place_among(event_identifiers, event);
   if (place == rule_table::event_count) {
     in.at = event_at;
-    const std::string_view seen = word_at(in);
+    const std::string_view seen = event.empty() ? event : word_at(in);
     in.fail((seen.empty() ? std::string("expected an event") : "unknown event " + quoted(seen)) +
                 ": an event is one of " + one_of(event_identifiers),
             event_at);

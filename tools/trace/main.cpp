@@ -18,6 +18,7 @@
 #include "cli.hpp"
 #include "drawing.hpp"
 #include "reader.hpp"
+#include "rules_file.hpp"
 #include "summary.hpp"
 #include "why.hpp"
 
@@ -43,6 +44,10 @@ constexpr std::string_view help =
     "                         'cycle N: RULE: ', the conditions that held with the\n"
     "                         requests behind them, and for each row above the rule in\n"
     "                         its table the first condition that failed\n"
+    "      --rules=FILE       read the run as one of the controller of the rules file\n"
+    "                         FILE (see elevator-rules(5)), as elevator-variant FILE\n"
+    "                         wrote it: --why explains by those rules and the summary\n"
+    "                         counts them; without it, by the program's own rules\n"
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
     "\n"
@@ -53,6 +58,7 @@ constexpr std::string_view help =
     "  elevator-trace --svg - run.txt > run.svg\n"
     "  elevator < witnesses/up-0.session | elevator-trace --requests\n"
     "  elevator < session.txt | elevator-trace --why\n"
+    "  elevator-variant mine.rules < session.txt | elevator-trace --rules=mine.rules --why\n"
     "\n"
     "Exit status: 0 when the run was read, 2 when it is not the output of a run, it\n"
     "cannot be read, a file cannot be written, or the options are wrong.\n";
@@ -135,11 +141,13 @@ int main(int argc, char** argv) {
   std::optional<std::string> svg_path;
   std::optional<std::string> window;
   trace::reading what;
-  enum : int { svg_option = 1, cycles_option, requests_option, why_option };
+  enum : int { svg_option = 1, cycles_option, requests_option, why_option, rules_option };
+  std::optional<std::string> rules_path;
   const option options[] = {{"svg", required_argument, nullptr, svg_option},
                             {"requests", no_argument, nullptr, requests_option},
                             {"cycles", required_argument, nullptr, cycles_option},
                             {"why", no_argument, nullptr, why_option},
+                            {"rules", required_argument, nullptr, rules_option},
                             cli::help_entry,
                             cli::version_entry,
                             cli::end_entry};
@@ -148,6 +156,7 @@ int main(int argc, char** argv) {
       case svg_option: svg_path = optarg; break;
       case requests_option: what.keep_requests = true; break;
       case why_option: what.keep_steps = true; break;
+      case rules_option: rules_path = optarg; break;
       case cycles_option:
         window = optarg;
         if (!parse_window(optarg, what)) {
@@ -168,6 +177,12 @@ int main(int argc, char** argv) {
   const bool from_standard_input = optind == argc || std::string_view(argv[optind]) == "-";
   const std::string input_name = from_standard_input ? "standard input" : argv[optind];
   what.keep_drawing = svg_path.has_value();
+  // The rules read must outlive the run read by them.
+  rules_file::table variant;
+  if (rules_path) {
+    variant = rules_file::load(*rules_path);
+    what.rules = variant.rows;
+  }
 
   int descriptor = 0;
   if (!from_standard_input) {

@@ -24,7 +24,9 @@
 
 #include "cli.hpp"
 #include "console/console.hpp"
+#include "control/controller_package.hpp"
 #include "passengers.hpp"
+#include "rules_file.hpp"
 #include "statistics.hpp"
 
 namespace {
@@ -54,11 +56,15 @@ constexpr std::string_view help =
     "      --passenger=C:F:T   a passenger arriving in cycle C at floor F going to floor\n"
     "                          T, in place of a profile; repeatable\n"
     "      --over=N            the share of waits over N cycles (default 30)\n"
+    "      --rules=FILE        the passengers ride the controller of the rules file\n"
+    "                          FILE (see elevator-rules(5)), as elevator-variant FILE\n"
+    "                          runs it, and the bounds are that controller's\n"
     "      --bounds=FILE       the proven worst waits, from elevator-verify --json;\n"
     "                          without it, elevator-verify beside this program is run\n"
+    "                          (with --rules FILE, on those rules)\n"
     "      --json              print one JSON object instead of the table\n"
     "      --session=FILE      write the bytes typed to FILE: elevator < FILE gives the\n"
-    "                          same run\n"
+    "                          same run (elevator-variant FILE < FILE with --rules)\n"
     "      --run=FILE          write what the program wrote to FILE\n"
     "      --help              display this help and exit\n"
     "      --version           output version information and exit\n"
@@ -121,7 +127,7 @@ traffic::passenger by_hand(std::string_view text) {
 constexpr std::size_t longest_bounds_file = 1U << 20U;
 
 // elevator-verify --json, from beside this program.
-std::string proven_table() {
+std::string proven_table(const std::optional<std::string>& rules_path) {
   std::array<char, 4096> self{};
   const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
   std::string verify = length > 0 ? std::string(self.data(), static_cast<std::size_t>(length))
@@ -131,7 +137,9 @@ std::string proven_table() {
   if (::pipe2(ends.data(), O_CLOEXEC) != 0)
     cli::fail("cannot run " + verify + ": " + cli::reason(errno));
   std::string as_json = "--json";
-  std::array<char*, 3> arguments{verify.data(), as_json.data(), nullptr};
+  std::string rules = rules_path ? "--rules=" + *rules_path : std::string();
+  std::array<char*, 4> arguments{verify.data(), as_json.data(), rules_path ? rules.data() : nullptr,
+                                 nullptr};
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -164,6 +172,10 @@ std::string proven_table() {
   if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127) &&
       table.empty())
     cli::fail("cannot run " + verify + " for the proven bounds; give them with --bounds=FILE");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 1 && rules_path) {
+    cli::fail(verify + " found the rules of " + *rules_path +
+              " violate a check: they have no proven bounds; give some with --bounds=FILE");
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     cli::fail(verify + " did not prove the bounds; give them with --bounds=FILE");
   return table;
@@ -214,6 +226,7 @@ int main(int argc, char** argv) try {
   std::optional<std::string> bounds_path;
   std::optional<std::string> session_path;
   std::optional<std::string> run_path;
+  std::optional<std::string> rules_path;
   bool as_json = false;
   enum : int {
     profile_option = 1,
@@ -226,7 +239,8 @@ int main(int argc, char** argv) try {
     bounds_option,
     json_option,
     session_option,
-    run_option
+    run_option,
+    rules_option
   };
   const option options[] = {{"profile", required_argument, nullptr, profile_option},
                             {"rate", required_argument, nullptr, rate_option},
@@ -239,6 +253,7 @@ int main(int argc, char** argv) try {
                             {"json", no_argument, nullptr, json_option},
                             {"session", required_argument, nullptr, session_option},
                             {"run", required_argument, nullptr, run_option},
+                            {"rules", required_argument, nullptr, rules_option},
                             cli::help_entry,
                             cli::version_entry,
                             cli::end_entry};
@@ -275,6 +290,7 @@ int main(int argc, char** argv) try {
       case json_option: as_json = true; break;
       case session_option: session_path = value; break;
       case run_option: run_path = value; break;
+      case rules_option: rules_path = value; break;
       default: break;
     }
   }
@@ -313,10 +329,16 @@ int main(int argc, char** argv) try {
   plan.cycle_limit = cycles;
   plan.keep_session = session_path.has_value();
 
+  // The rules read must outlive the run.
+  rules_file::table variant;
+  if (rules_path) {
+    variant = rules_file::load(*rules_path);
+    controller_package::follow(variant.rows);
+  }
   traffic::bounds bounds;
   try {
     bounds = traffic::read_bounds(
-        bounds_path ? cli::read_file(*bounds_path, longest_bounds_file, "1 MiB") : proven_table());
+        bounds_path ? cli::read_file(*bounds_path, longest_bounds_file, "1 MiB") : proven_table(rules_path));
   } catch (const std::invalid_argument& missing) {
     cli::fail((bounds_path ? *bounds_path : std::string("elevator-verify's output")) +
               " is not elevator-verify --json output: " + missing.what());

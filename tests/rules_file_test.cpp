@@ -1,0 +1,126 @@
+// Rules files read and written: the program's own rules read back are its controller,
+// and a file that is not a rules file is said in one line that names its place.
+
+#include "rules_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "control/rule_table.hpp"
+
+namespace {
+
+TEST(RulesFileTest, TheProgramsRulesReadBackAreTheProgramsRules) {
+  const std::string printed = rules_file::print(rule_table::program_rows);
+  const rules_file::table read = rules_file::read("own.rules", printed);
+  EXPECT_TRUE(rules_file::same_rows(read.rows, rule_table::program_rows));
+  EXPECT_EQ(rules_file::print(read.rows), printed);
+  // The five tables stand as comment lines, and each sentence above its row.
+  EXPECT_NE(printed.find("\n# == motor stopped, door half and closing ==\n\n"
+                         "# the closing door opens again, for a request here going up\n"
+                         "reopen_going_up: not motor_running, door_half, door_closing, going_up, "
+                         "request_here_up -> doorhalf2open_up\n"),
+            std::string::npos)
+      << printed;
+}
+
+TEST(RulesFileTest, WhatARowMayHold) {
+  const rules_file::table t =
+      rules_file::read("mine.rules",
+                       "  # blanks and comments anywhere\n"
+                       "\n"
+                       "# waits\r\n"
+                       "always_idle:->nothing   # a row of no condition\n"
+                       "\t# shut the door\n"
+                       "shut :  not\tmotor_running ,door_open->  dooropen2half\n");
+  ASSERT_EQ(t.rows.size(), 2U);
+  EXPECT_EQ(t.rows[0].name, "always_idle");
+  EXPECT_EQ(t.rows[0].condition_count, 0U);
+  EXPECT_EQ(t.rows[0].fires, rule_table::event::nothing);
+  EXPECT_EQ(t.rows[0].sentence, "waits");
+  EXPECT_EQ(t.rows[1].name, "shut");
+  ASSERT_EQ(t.rows[1].condition_count, 2U);
+  EXPECT_EQ(t.rows[1].conditions[0].on, rule_table::term::motor_running);
+  EXPECT_FALSE(t.rows[1].conditions[0].holds);
+  EXPECT_EQ(t.rows[1].conditions[1].on, rule_table::term::door_open);
+  EXPECT_TRUE(t.rows[1].conditions[1].holds);
+  EXPECT_EQ(t.rows[1].fires, rule_table::event::dooropen2half);
+  EXPECT_EQ(t.rows[1].sentence, "shut the door");
+}
+
+TEST(RulesFileTest, AFileThatIsNotARulesFileIsSaidInOneLine) {
+  const std::string terms =
+      ": a term is one of motor_running, door_open, door_half, door_closed, door_closing, "
+      "going_up, request_here_up, request_here_down, request_above, request_below, "
+      "other_way_here, or not TERM";
+  const std::string events =
+      ": an event is one of nothing, doorclosed2half_up, doorclosed2half_down, "
+      "doorhalf2open_up, doorhalf2open_down, dooropen2half, doorhalf2closed, motorwinds, "
+      "motorunwinds, motorstopsserverequest, motorstopsnorequest, "
+      "changesdirectionup_currentfloor, changesdirectionup_upfloor, "
+      "changesdirectiondown_currentfloor, changesdirectiondown_downfloor";
+  struct bad_file {
+    const char* name;
+    std::string text;
+    std::string message;
+  };
+  const bad_file cases[] = {
+      {"no row", "# only a comment\n\n",
+       "f: no row: a rules file holds at least one row, NAME: "
+       "CONDITION, ... -> EVENT"},
+      {"an empty file", "",
+       "f: no row: a rules file holds at least one row, NAME: CONDITION, "
+       "... -> EVENT"},
+      {"an unknown term", "a: going_up, lift_full -> nothing\n",
+       "f:1:14: unknown term 'lift_full'" + terms},
+      {"a term after not, unknown", "a: not  going_sideways -> nothing\n",
+       "f:1:9: unknown term 'going_sideways'" + terms},
+      {"not and no term", "a: not -> nothing\n", "f:1:8: expected a term" + terms},
+      {"a term spelled as a phrase", "a: motor running -> nothing\n",
+       "f:1:4: unknown term 'motor'" + terms},
+      {"an unknown event", "\na: going_up -> motorflies\n",
+       "f:2:16: unknown event 'motorflies'" + events},
+      {"no event", "a: going_up ->\n", "f:1:15: expected an event" + events},
+      {"a row without ->", "a: going_up, door_open\n",
+       "f:1:23: a row without '->': expected ',' or '->' and the event"},
+      {"no name", ": going_up -> nothing\n",
+       "f:1:1: expected a rule's name, an identifier such as open_going_up"},
+      {"a name of capitals", "Open: going_up -> nothing\n",
+       "f:1:1: expected a rule's name, an identifier such as open_going_up"},
+      {"no colon", "a going_up -> nothing\n", "f:1:3: expected ':' after the rule's name"},
+      {"a name given twice", "a: -> nothing\n# again\nb: -> nothing\na: going_up -> nothing\n",
+       "f:4:1: the name 'a' is already the name of the row on line 1"},
+      {"a term twice", "a: going_up, door_open, not going_up -> nothing\n",
+       "f:1:29: the term 'going_up' is already a condition of this row"},
+      {"something after the event", "a: -> nothing nothing\n",
+       "f:1:15: expected the end of the row after its event"},
+      {"a line too long", "a: -> nothing\n#" + std::string(4096, 'x') + "\n",
+       "f:2:4097: a line of more than 4,096 bytes"},
+      {"a file too large", std::string(rules_file::largest_file + 1, '\n'),
+       "f: a rules file of more than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      (void)rules_file::read("f", c.text);
+      ADD_FAILURE() << "read";
+    } catch (const rules_file::error& e) {
+      EXPECT_EQ(e.message, c.message);
+    }
+  }
+}
+
+TEST(RulesFileTest, AtMostSoManyRows) {
+  std::string text;
+  for (std::size_t row = 0; row <= rule_table::most_rows; ++row)
+    text += "r" + std::to_string(row) + ": -> nothing\n";
+  try {
+    (void)rules_file::read("f", text);
+    ADD_FAILURE() << "read";
+  } catch (const rules_file::error& e) {
+    EXPECT_EQ(e.message, "f:4097:1: more than 4,096 rows: a rules file holds at most 4,096");
+  }
+}
+
+}  // namespace
