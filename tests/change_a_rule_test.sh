@@ -1,32 +1,37 @@
 #!/usr/bin/env bash
-# The README's walkthrough, command for command, in a copy of the checkout: change a rule
-# of the controller, rebuild, let elevator-verify find the violation, and replay its
-# session through the changed program.
-#   tests/change_a_rule_test.sh
+# The README's walkthrough, command for command, in a folder of its own: write the
+# program's rules to a file, change one row, let elevator-verify find the violation, and
+# replay its session through elevator-variant and elevator-trace.
+#   tests/change_a_rule_test.sh [BUILD_DIR]    (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source_dir=$PWD
+build=$(cd "${1:-build/release}" && pwd)
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-git clone -q . "$copy/elevator"
-cd "$copy/elevator"
-git apply docs/walkthrough/motor_starts_with_the_door_half_open.patch
-cmake --preset release > /dev/null
-cmake --build build/release --target elevator elevator-verify > /dev/null
+cd "$copy"
+PATH=$build:$PATH
+elevator-verify --print-rules > mine.rules
+git apply "$source_dir/docs/walkthrough/motor_starts_with_the_door_half_open.patch"
 status=0
-build/release/elevator-verify > verify.txt || status=$?
+elevator-verify --rules=mine.rules > verify.txt || status=$?
 [ "$status" = 1 ] || { cat verify.txt; echo "elevator-verify ended with $status, not 1"; exit 1; }
 grep -q '^violation: the invariants do not hold after the controller step' verify.txt ||
   { cat verify.txt; echo "no violation of the invariants"; exit 1; }
-build/release/elevator < violation-1.session > replay.txt
+grep -q '^  replay: elevator-variant mine.rules < violation-1.session$' verify.txt ||
+  { cat verify.txt; echo "the violation does not replay through the variant"; exit 1; }
+elevator-variant mine.rules < violation-1.session > replay.txt
 grep -B1 -A1 'Motor starts winding' replay.txt | tail -3
 tail -8 replay.txt | grep -q 'Motor -> WINDING, Direction -> UP, Door -> HALF' ||
   { tail -20 replay.txt; echo "the replay does not end with the motor winding and the door half open"; exit 1; }
-echo "the changed rule is caught and its violation replays"
+elevator-trace --rules=mine.rules --why replay.txt | tail -1 | grep -q '^cycle 2: wind_while_closing: ' ||
+  { elevator-trace --rules=mine.rules --why replay.txt; echo "the changed row is not named"; exit 1; }
+echo "the changed rule is caught, its violation replays and is explained by it"
 
 # What the exploration did not work out after the violation is not shown as a figure.
 grep -q 'worst case to rest: not computed, worst wait for a request: not computed' verify.txt ||
   { cat verify.txt; echo "figures not computed are shown as figures"; exit 1; }
-build/release/elevator-verify --json > verify.json || true
+elevator-verify --rules=mine.rules --json > verify.json || true
 grep -q '"worst_case_to_rest": null, "worst_wait": null' verify.json &&
   grep -q '"without_presses": null' verify.json ||
   { cat verify.json; echo "the JSON does not say null for what was not computed"; exit 1; }
@@ -34,13 +39,14 @@ grep -q '"worst_case_to_rest": null, "worst_wait": null' verify.json &&
 # In a folder where the session files cannot be written, the violations and the summary
 # are printed all the same, each file that failed gets a line, and the status stays 1.
 # As root, the folder's mode stops no one, so the tool runs as nobody there.
-chmod 755 "$copy" "$copy/elevator" "$copy/elevator/build" "$copy/elevator/build/release"
+chmod 755 "$copy"
+chmod 644 mine.rules
 mkdir locked
 chmod 555 locked
 as_user=()
 [ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 status=0
-(cd locked && "${as_user[@]}" ../build/release/elevator-verify > ../locked.out 2> ../locked.err) ||
+(cd locked && "${as_user[@]}" "$build/elevator-verify" --rules=../mine.rules > ../locked.out 2> ../locked.err) ||
   status=$?
 [ "$status" = 1 ] || { cat locked.out locked.err; echo "status $status in a locked folder, not 1"; exit 1; }
 grep -q '^violation: the invariants do not hold' locked.out &&
@@ -54,25 +60,8 @@ echo "a locked folder loses no violation"
 # exploration.
 status=0
 started=$SECONDS
-"${as_user[@]}" build/release/elevator-verify --witness-dir=locked > locked.out 2> locked.err || status=$?
+"${as_user[@]}" "$build/elevator-verify" --witness-dir=locked > locked.out 2> locked.err || status=$?
 [ "$status" = 2 ] && [ "$(cat locked.err)" = "elevator-verify: cannot write in locked: Permission denied" ] &&
   [ ! -s locked.out ] && [ $((SECONDS - started)) -le 1 ] ||
   { cat locked.out locked.err; echo "status $status for a locked witnesses' folder"; exit 1; }
 echo "a locked witnesses' folder is said at once"
-
-# A rule changed in the controller but not in the rule table's description: the proof
-# says they disagree, with the session that shows it.
-git checkout -q -- src/control/controller_package.cpp
-git apply tests/patches/winding_before_opening.patch
-cmake --build build/release --target elevator elevator-verify > /dev/null
-status=0
-build/release/elevator-verify --quiet > described.txt || status=$?
-[ "$status" = 1 ] &&
-  grep -q '^violation: the rule table describes open_going_up where the controller chose start_winding$' described.txt ||
-  { cat described.txt; echo "status $status: a rule changed without its description is not caught"; exit 1; }
-# Replayed, its last step winds away from the floor button pressed where the cabin stood.
-build/release/elevator < violation-1.session > described_replay.txt
-tail -9 described_replay.txt | grep -q '=Controller= Motor starts winding$' &&
-  tail -9 described_replay.txt | grep -q '^Enabled floor buttons ->           0,' ||
-  { tail -20 described_replay.txt; echo "the description's violation does not replay"; exit 1; }
-echo "a rule changed without its description is caught"

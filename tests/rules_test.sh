@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The rules files through the real binaries of an optimised build: each variant of
+# tests/rules gets its verdict from elevator-verify, its sessions replay through
+# elevator-variant, elevator-trace explains them by the variant's rules, and the program's
+# own rules, written and read back, are the program.
+#   tests/rules_test.sh [BUILD_DIR]    (default build/release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+build=$(cd "${1:-build/release}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp tests/rules/*.rules tests/rules/*.verify "$work"
+cd "$work"
+fail() { echo "$*"; exit 1; }
+
+# The program's own rules read back: the same proof, byte for byte.
+"$build/elevator-verify" --print-rules > own.rules
+"$build/elevator-verify" --rules=own.rules --json > own.json
+cmp own.json "$source_dir/tests/traffic/bounds.json" ||
+  fail "the program's rules read back do not give the program's proof"
+"$build/elevator-verify" --rules=own.rules --print-rules | cmp - own.rules ||
+  fail "the program's rules read back do not print the same"
+echo "the program's rules read back give the same proof"
+
+# elevator-variant with them is elevator on generated sessions, from a file and a pipe,
+# what is left of the file included.
+for seed in $(seq 1 40); do
+  "$build/bench/elevator-session" $((seed * 7)) "$seed" > session
+  printf 'e\nn\nleft' >> session
+  status=0; "$build/elevator" < session > expected.out 2> expected.err || status=$?
+  { cat; echo "status $status"; } < /dev/null >> expected.err
+  { "$build/elevator"; cat; } < session > expected.rest 2> /dev/null || true
+  status=0; "$build/elevator-variant" own.rules < session > got.out 2> got.err || status=$?
+  { cat; echo "status $status"; } < /dev/null >> got.err
+  { "$build/elevator-variant" own.rules; cat; } < session > got.rest 2> /dev/null || true
+  cmp -s expected.out got.out && cmp -s expected.err got.err && cmp -s expected.rest got.rest ||
+    fail "elevator-variant differs from elevator on the session of seed $seed"
+  "$build/elevator" < session 2>&1 | cat > expected.pipe || true
+  "$build/elevator-variant" own.rules < session 2>&1 | cat > got.pipe || true
+  cmp -s expected.pipe got.pipe || fail "elevator-variant differs from elevator in a pipe, seed $seed"
+done
+echo "elevator-variant with the program's rules is elevator on 40 generated sessions"
+
+# Each variant's verdict: its whole report, and its status.
+for rules in *.rules; do
+  [ "$rules" = own.rules ] && continue
+  name=${rules%.rules}
+  status=0
+  "$build/elevator-verify" --rules="$rules" > "$name.got" || status=$?
+  expected_status=1
+  [ "$name" = no_reopening ] && expected_status=0
+  [ "$status" = "$expected_status" ] || fail "$name: status $status, not $expected_status"
+  diff -u "$name.verify" "$name.got" || fail "$name: the verdict differs from tests/rules/$name.verify"
+  mkdir -p "violations-$name" && mv violation-*.session "violations-$name/" 2> /dev/null || true
+done
+echo "every variant has its verdict"
+
+# The motor started with the door half open: the violation's session replays through the
+# variant, to the very state, and the trace tool names the variant's rule for it.
+"$build/elevator-variant" wind_while_closing.rules < violations-wind_while_closing/violation-1.session > replay.txt
+tail -8 replay.txt | grep -q 'Motor -> WINDING, Direction -> UP, Door -> HALF' ||
+  { tail -20 replay.txt; fail "the replay does not end with the motor winding and the door half open"; }
+"$build/elevator-trace" --rules=wind_while_closing.rules --why replay.txt | tail -1 > why.txt
+grep -q '^cycle 2: wind_while_closing: motor stopped; door half; door closing; going up; requests above: floor 1$' why.txt ||
+  { cat why.txt; fail "elevator-trace --rules does not name the variant's rule"; }
+"$build/elevator-trace" --why replay.txt | tail -1 | grep -q '^cycle 2: finish_closing_going_up:' ||
+  fail "without --rules, elevator-trace does not explain by the program's own rules"
+echo "the invariant's violation replays and is explained by the variant's rules"
+
+# A row deleted: the state of no rule is the controller's failed check, replayed.
+status=0
+"$build/elevator-variant" idle_going_up_deleted.rules < violations-idle_going_up_deleted/violation-1.session \
+  > /dev/null 2> no_rule.err || status=$?
+[ "$status" = 1 ] &&
+  grep -Eq '^raised FAILED_CHECK_ERROR : controller_package\.cpp:[0-9]+ no rule holds where the terms that hold are: door_closed, door_closing, going_up$' no_rule.err ||
+  { cat no_rule.err; fail "status $status: the state of no rule does not replay as a failed check"; }
+echo "the state of no rule replays as a failed check"
+
+# The passengers through a variant that keeps every check: its own bounds beside them.
+"$build/elevator-verify" --rules=no_reopening.rules --json > no_reopening.json
+"$build/elevator-traffic" --rules=no_reopening.rules --bounds=no_reopening.json --seed=1 \
+  --session=traffic.session > traffic.txt
+grep -q '^up 0 .* 79$' traffic.txt || { cat traffic.txt; fail "the variant's bounds are not beside its waits"; }
+"$build/elevator-variant" no_reopening.rules < traffic.session | "$build/elevator-trace" --rules=no_reopening.rules > /dev/null ||
+  fail "the variant's passengers' session does not replay through elevator-variant"
+status=0
+"$build/elevator-traffic" --rules=turn_up_first.rules --seed=1 > /dev/null 2> starving.err || status=$?
+[ "$status" = 2 ] && grep -q 'violate a check: they have no proven bounds; give some with --bounds=FILE$' starving.err ||
+  { cat starving.err; fail "status $status: a variant without bounds is not said"; }
+echo "the passengers ride a variant with its own bounds"
+
+# A bad rules file: one line naming its place, status 2, for every tool.
+printf 'a: going_up, lift_full -> nothing\n' > bad.rules
+for tool in "elevator-variant bad.rules" "elevator-verify --rules=bad.rules" \
+  "elevator-trace --rules=bad.rules replay.txt" "elevator-traffic --rules=bad.rules --passenger=1:0:3"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$build"/$tool < /dev/null > bad.out 2> bad.err || status=$?
+  [ "$status" = 2 ] && [ ! -s bad.out ] && [ "$(wc -l < bad.err)" = 1 ] &&
+    grep -q "^${tool%% *}: bad.rules:1:14: unknown term 'lift_full': a term is one of" bad.err ||
+    { cat bad.err; fail "$tool: status $status for a bad rules file"; }
+done
+status=0
+"$build/elevator-variant" missing.rules < /dev/null 2> missing.err || status=$?
+[ "$status" = 2 ] && [ "$(cat missing.err)" = "elevator-variant: cannot read missing.rules: No such file or directory" ] ||
+  { cat missing.err; fail "status $status for a missing rules file"; }
+echo "a bad rules file is said in one line by every tool"
