@@ -207,8 +207,11 @@ TEST(ControllerTest, ChecksOnTheFloorAndTheDoor) {
 TEST(ControllerTest, FollowsTheRulesItIsGiven) {
   using enum rule_table::term;
   const rule_table::row variant[] = {
-      {"wind_first", {{{request_above, true}, {motor_running, false}}}, 2,
-       rule_table::event::motorwinds, ""},
+      {"wind_first",
+       {{{request_above, true}, {motor_running, false}}},
+       2,
+       rule_table::event::motorwinds,
+       ""},
       {"close", {{{door_open, true}}}, 1, rule_table::event::dooropen2half, ""},
   };
   controller_package::follow(variant);

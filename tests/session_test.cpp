@@ -89,7 +89,7 @@ bool matches_report(const std::string& report, const std::string& expected) {
 // The program's own rules as a file, written once.
 const std::string& own_rules_file() {
   static const std::string path = [] {
-    const std::string file = process::own_folder() + "own.rules";
+    std::string file = process::own_folder() + "own.rules";
     process::write_file(file, rules_file::print(rule_table::program_rows));
     return file;
   }();

@@ -162,8 +162,10 @@ std::string_view comment_text(std::string_view line) {
 }  // namespace
 
 table read(std::string_view file_name, std::string text) {
-  table t{std::make_unique<const std::string>(std::move(text)), {}};
-  const std::string_view all = *t.text;
+  // The rows point into the text, which stays where it is for as long as they are kept.
+  auto kept = std::make_unique<const std::string>(std::move(text));
+  const std::string_view all = *kept;
+  std::vector<row> rows;
   if (all.size() > largest_file)
     throw error{std::string(file_name) + ": a rules file of more than 1 MiB"};
   std::vector<std::size_t> lines_of;  // the line of each row, for a name given twice
@@ -187,24 +189,24 @@ table read(std::string_view file_name, std::string text) {
       sentence = comment_text(line);
       continue;
     }
-    if (t.rows.size() == rule_table::most_rows)
+    if (rows.size() == rule_table::most_rows)
       in.fail("more than 4,096 rows: a rules file holds at most 4,096", in.at);
     const std::size_t name_at = in.at;
     row r = read_row(in, sentence);
     sentence = {};
-    const std::size_t twice = rule_table::place_of(t.rows, r.name);
-    if (twice < t.rows.size()) {
+    const std::size_t twice = rule_table::place_of(rows, r.name);
+    if (twice < rows.size()) {
       in.fail("the name " + quoted(r.name) + " is already the name of the row on line " +
                   std::to_string(lines_of[twice]),
               name_at);
     }
-    t.rows.push_back(r);
+    rows.push_back(r);
     lines_of.push_back(number);
   }
-  if (t.rows.empty())
+  if (rows.empty())
     throw error{std::string(file_name) + ": no row: a rules file holds at least one row, " +
                 "NAME: CONDITION, ... -> EVENT"};
-  return t;
+  return {std::move(kept), std::move(rows)};
 }
 
 table load(const std::string& path) {

@@ -337,8 +337,9 @@ int main(int argc, char** argv) try {
   }
   traffic::bounds bounds;
   try {
-    bounds = traffic::read_bounds(
-        bounds_path ? cli::read_file(*bounds_path, longest_bounds_file, "1 MiB") : proven_table(rules_path));
+    bounds = traffic::read_bounds(bounds_path
+                                      ? cli::read_file(*bounds_path, longest_bounds_file, "1 MiB")
+                                      : proven_table(rules_path));
   } catch (const std::invalid_argument& missing) {
     cli::fail((bounds_path ? *bounds_path : std::string("elevator-verify's output")) +
               " is not elevator-verify --json output: " + missing.what());

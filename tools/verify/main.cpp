@@ -265,9 +265,9 @@ int main(int argc, char** argv) {
     if (files.size() == 5) break;
     const std::string file_name = "violation-" + std::to_string(files.size() + 1) + ".session";
     files.emplace_back(file_name, v.session + "e\nn\n");
-    violations += "violation: " + v.what +
-                  "\n  in the cycle from: " + verify::describe(verify::state_of(v.state)) +
-                  "\n  replay: " + replayer + " < " + file_name + "\n";
+    violations += "violation: " + v.what;
+    violations += "\n  in the cycle from: " + verify::describe(verify::state_of(v.state));
+    violations += "\n  replay: " + replayer + " < " + file_name + "\n";
   }
   if (witness_dir && result.wait_computed) {
     for (int bit = 0; bit < verify::button_count; ++bit) {
