@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
     files.emplace_back(file_name, v.session + "e\nn\n");
     violations += "violation: " + v.what;
     violations += "\n  in the cycle from: " + verify::describe(verify::state_of(v.state));
-    violations += "\n  replay: " + replayer + " < " + file_name + "\n";
+    violations.append("\n  replay: ").append(replayer).append(" < ").append(file_name).append("\n");
   }
   if (witness_dir && result.wait_computed) {
     for (int bit = 0; bit < verify::button_count; ++bit) {
