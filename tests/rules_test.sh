@@ -42,12 +42,15 @@ for seed in $(seq 1 40); do
 done
 echo "elevator-variant with the program's rules is elevator on 40 generated sessions"
 
-# Each variant's verdict: its whole report, and its status.
+# Each variant's verdict: its whole report, and its status. The expected reports were
+# made by these very commands, in a folder holding the rules files.
 for rules in *.rules; do
   [ "$rules" = own.rules ] && continue
   name=${rules%.rules}
   status=0
-  "$build/elevator-verify" --rules="$rules" > "$name.got" || status=$?
+  # A source line of the controller's check stands as {line}: it moves with every edit.
+  "$build/elevator-verify" --rules="$rules" > "$name.out" || status=$?
+  sed -E 's/controller_package\.cpp:[0-9]+/controller_package.cpp:{line}/g' "$name.out" > "$name.got"
   expected_status=1
   [ "$name" = no_reopening ] && expected_status=0
   [ "$status" = "$expected_status" ] || fail "$name: status $status, not $expected_status"

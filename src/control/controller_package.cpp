@@ -22,8 +22,28 @@ using motor_package::motor_type;
 using rule_table::event;
 using rule_table::term;
 
+// The terms' values as one number, a bit a term: a combination.
+constexpr std::size_t combinations = std::size_t{1} << rule_table::term_count;
+constexpr rule_table::term_values values_of_combination(std::size_t bits) {
+  rule_table::term_values values{};
+  for (std::size_t t = 0; t < rule_table::term_count; ++t)
+    values[t] = ((bits >> t) & 1U) != 0;
+  return values;
+}
+
+// For every combination of the terms, the first row that holds there (the rows' count
+// where none does), worked out once for the rules given: a step looks its rule up.
+using first_rows = std::array<rule, combinations>;
+constexpr first_rows first_rows_of(std::span<const rule_table::row> rows) {
+  first_rows first{};
+  for (std::size_t bits = 0; bits < combinations; ++bits)
+    first[bits] = static_cast<rule>(rule_table::first_holding(rows, values_of_combination(bits)));
+  return first;
+}
+
 // The rules followed: the program's own unless a variant gave others.
 std::span<const rule_table::row> followed = rule_table::program_rows;
+constinit first_rows first_row = first_rows_of(rule_table::program_rows);
 
 // True when a button of `buttons` whose index lies in lo..hi is pressed. The bounds are
 // not clipped: the walk covers the array's own indices only.
@@ -50,8 +70,9 @@ bool hasdownrequest(const button_package::down_buttons_array_type& buttons, std:
   return has_request(buttons, lo, hi);
 }
 
-void set(rule_table::term_values& values, term t, bool value) {
-  values[static_cast<std::size_t>(t)] = value;
+// The term's bit in a combination, set when the term holds.
+constexpr std::size_t bit(term t, bool holds) {
+  return holds ? std::size_t{1} << static_cast<std::size_t>(t) : 0;
 }
 
 // The message of a state in which no rule holds: the terms that hold there.
@@ -100,17 +121,10 @@ void fire(event chosen) {
   }
 }
 
-}  // namespace
-
-std::span<const rule_table::row> rules() {
-  return followed;
-}
-
-void follow(std::span<const rule_table::row> rows) {
-  followed = rows;
-}
-
-rule_table::term_values terms() {
+// The combination of the terms in the elevator's state and door_closing, as the step
+// begins; the checks on the floor's neighbours, the landing arrays and the door are made
+// here.
+std::size_t combination_now() {
   const std::int32_t f = elevator::floor;
   // All six request values, every step, whatever rule is chosen later.
   const std::int32_t above = check::add(f, 1);
@@ -134,26 +148,40 @@ rule_table::term_values terms() {
               : check::valid(elevator::door, door_package::first_door, door_package::last_door);
   const bool going_up = elevator::direction == direction_type::UP;
 
-  rule_table::term_values values{};
-  set(values, term::motor_running, running);
-  set(values, term::door_open, door == door_type::OPEN);
-  set(values, term::door_half, door == door_type::HALF);
-  set(values, term::door_closed, door == door_type::CLOSED);
-  set(values, term::door_closing, door_closing);
-  set(values, term::going_up, going_up);
-  set(values, term::request_here_up, floor_button_here || up_button_here);
-  set(values, term::request_here_down, floor_button_here || down_button_here);
-  set(values, term::request_above, floor_request_above || up_request_above || down_request_above);
-  set(values, term::request_below, floor_request_below || up_request_below || down_request_below);
-  set(values, term::other_way_here, going_up ? down_button_here : up_button_here);
-  return values;
+  return bit(term::motor_running, running) | bit(term::door_open, door == door_type::OPEN) |
+         bit(term::door_half, door == door_type::HALF) |
+         bit(term::door_closed, door == door_type::CLOSED) | bit(term::door_closing, door_closing) |
+         bit(term::going_up, going_up) |
+         bit(term::request_here_up, floor_button_here || up_button_here) |
+         bit(term::request_here_down, floor_button_here || down_button_here) |
+         bit(term::request_above, floor_request_above || up_request_above || down_request_above) |
+         bit(term::request_below, floor_request_below || up_request_below || down_request_below) |
+         bit(term::other_way_here, going_up ? down_button_here : up_button_here);
+}
+
+}  // namespace
+
+std::span<const rule_table::row> rules() {
+  return followed;
+}
+
+void follow(std::span<const rule_table::row> rows) {
+  if (rows.size() > rule_table::most_rows)
+    check::fail("index check failed", __builtin_FILE(), __builtin_LINE());
+  followed = rows;
+  first_row = first_rows_of(rows);
+}
+
+rule_table::term_values terms() {
+  return values_of_combination(combination_now());
 }
 
 rule choose() {
-  const rule_table::term_values values = terms();
-  const std::size_t chosen = rule_table::first_holding(followed, values);
+  const std::size_t combination = combination_now();
+  const std::size_t chosen = first_row[combination];
   if (chosen == followed.size())
-    check::fail(no_rule_message(values), __builtin_FILE(), __builtin_LINE());
+    check::fail(no_rule_message(values_of_combination(combination)), __builtin_FILE(),
+                __builtin_LINE());
   return static_cast<rule>(chosen);
 }
 

@@ -54,11 +54,9 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
     const snapshot::state value = unpacked(before);
     snapshot::put_into_program(value);
     // The tools explain a step by the terms as they read them from a state: as the
-    // controller does. Where no rule holds, the step raises the failed check.
-    const rule_table::term_values terms = controller_package::terms();
-    const bool terms_read_alike = rule_table::values_of(value) == terms;
-    chosen = static_cast<controller_package::rule>(
-        rule_table::first_holding(controller_package::rules(), terms));
+    // controller does. Where no rule holds, the choice raises the failed check.
+    const bool terms_read_alike = rule_table::values_of(value) == controller_package::terms();
+    chosen = controller_package::choose();
     step();
     const state controlled = packed(snapshot::of_program());
     if (!is_at_most_one_event(before, controlled)) {
