@@ -43,7 +43,8 @@ constexpr first_rows first_rows_of(std::span<const rule_table::row> rows) {
 
 // The rules followed: the program's own unless a variant gave others.
 std::span<const rule_table::row> followed = rule_table::program_rows;
-constinit first_rows first_row = first_rows_of(rule_table::program_rows);
+// Worked out as the program starts: too long a work for every compiler to do it.
+first_rows first_row = first_rows_of(rule_table::program_rows);
 
 // True when a button of `buttons` whose index lies in lo..hi is pressed. The bounds are
 // not clipped: the walk covers the array's own indices only.
