@@ -218,25 +218,30 @@ TEST(ControllerTest, FollowsTheRulesItIsGiven) {
   struct follow_case {
     const char* name;
     snapshot::state before;
-    std::string line;  // empty: no rule holds
+    std::string line;     // when a rule holds
+    std::string holding;  // when none does: the terms that hold, as the message says them
   };
   const follow_case cases[] = {
-      {"the first row wins", at(0, UP, STOPPED, OPEN, "3", "", ""), winds},
-      {"the second row", at(0, UP, STOPPED, OPEN, "", "", ""), closes_half},
-      {"no row", at(3, DOWN, STOPPED, HALF, "3", "", "2", true), ""},
+      {"the first row wins", at(0, UP, STOPPED, OPEN, "3", "", ""), winds, ""},
+      {"the second row", at(0, UP, STOPPED, OPEN, "", "", ""), closes_half, ""},
+      {"no row", at(3, DOWN, STOPPED, HALF, "3", "", "2", true), "",
+       "door_half, door_closing, request_here_up, request_here_down, request_below"},
+      // The most terms that can hold at once: the message is not cut short.
+      {"no row, every term but two doors", at(3, UP, WINDING, HALF, "035", "3", "3", true), "",
+       "motor_running, door_half, door_closing, going_up, request_here_up, request_here_down, "
+       "request_above, request_below, other_way_here"},
   };
+  const std::regex place(R"(controller_package\.cpp:\d+ (.*))");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     snapshot::put_into_program(c.before);
     const auto outcome = fixture::run(controller_package::controller);
-    if (c.line.empty()) {
+    if (!c.holding.empty()) {
       ASSERT_TRUE(outcome.failed_with(console::error_kind::failed_check));
-      EXPECT_TRUE(std::regex_match(
-          outcome.message(),
-          std::regex(R"(controller_package\.cpp:\d+ no rule holds where the terms that hold )"
-                     R"(are: door_half, door_closing, request_here_up, request_here_down, )"
-                     R"(request_below)")))
-          << outcome.message();
+      std::smatch match;
+      const std::string message = outcome.message();
+      ASSERT_TRUE(std::regex_match(message, match, place)) << message;
+      EXPECT_EQ(match[1], "no rule holds; the terms that hold: " + c.holding);
     } else {
       EXPECT_FALSE(outcome.failure) << outcome.message();
       EXPECT_EQ(outcome.output, c.line);

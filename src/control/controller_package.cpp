@@ -87,7 +87,7 @@ void append(std::size_t& length, std::string_view text) {
 
 const char* no_rule_message(const rule_table::term_values& values) {
   std::size_t length = 0;
-  append(length, "no rule holds where the terms that hold are:");
+  append(length, "no rule holds; the terms that hold:");
   bool any = false;
   for (std::size_t t = 0; t < rule_table::term_count; ++t) {
     if (!values[t]) continue;
@@ -179,6 +179,8 @@ rule_table::term_values terms() {
 
 rule choose() {
   const std::size_t combination = combination_now();
+  if (combination >= first_row.size())
+    check::fail("index check failed", __builtin_FILE(), __builtin_LINE());
   const std::size_t chosen = first_row[combination];
   if (chosen == followed.size())
     check::fail(no_rule_message(values_of_combination(combination)), __builtin_FILE(),
