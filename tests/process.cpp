@@ -97,7 +97,8 @@ std::string without_instrument_lines(const std::string& errors) {
   std::string kept;
   std::istringstream lines(errors);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("libgcov profiling error:")) continue;
+    // The instrument's lines, whole or cut short by the same limit.
+    if (line.starts_with("libgcov")) continue;
     kept += line;
     if (!lines.eof()) kept += '\n';
   }
