@@ -298,8 +298,29 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
 }
 
 // Killed while the proof it asked for runs, the tool takes the proof with it.
+// The program's own bounds are carried: no proof runs for them, and they are the proof's.
+TEST(TrafficTest, TheProgramsBoundsAreCarried) {
+  const process::run_result carried = process::run_program(
+      TRAFFIC_BINARY, {"--passenger=1:0:3", "--passenger=2:5:0", "--json"}, "");
+  const process::run_result given = process::run_program(
+      TRAFFIC_BINARY,
+      {"--passenger=1:0:3", "--passenger=2:5:0", "--json", std::string("--bounds=") + BOUNDS_FILE},
+      "");
+  EXPECT_EQ(carried.status, 0) << carried.errors;
+  EXPECT_EQ(carried.output, given.output);
+  const pid_t pid = process::start_quietly(TRAFFIC_BINARY, {"--passengers=1000000", "--rate=1000"});
+  ASSERT_GE(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(process::running_children_of(pid).empty()) << "a proof was started";
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// For other rules the proof runs beside the tool, and ends with it.
 TEST(TrafficTest, TheProofItStartedEndsWithTheTool) {
-  const pid_t pid = process::start_quietly(TRAFFIC_BINARY, {});
+  const pid_t pid = process::start_quietly(
+      TRAFFIC_BINARY, {std::string("--rules=") + RULES_DIR "/no_reopening.rules"});
   ASSERT_GE(pid, 0);
   std::vector<pid_t> proof;
   for (int tries = 0; tries < 1000 && proof.empty(); ++tries) {

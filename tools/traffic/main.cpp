@@ -26,6 +26,7 @@
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
 #include "passengers.hpp"
+#include "program_bounds.hpp"
 #include "rules_file.hpp"
 #include "statistics.hpp"
 
@@ -60,8 +61,9 @@ constexpr std::string_view help =
     "                          FILE (see elevator-rules(5)), as elevator-variant FILE\n"
     "                          runs it, and the bounds are that controller's\n"
     "      --bounds=FILE       the proven worst waits, from elevator-verify --json;\n"
-    "                          without it, elevator-verify beside this program is run\n"
-    "                          (with --rules FILE, on those rules)\n"
+    "                          without it, those of the program's own rules, which\n"
+    "                          this tool carries, and with --rules FILE those that\n"
+    "                          elevator-verify beside this program proves for FILE\n"
     "      --json              print one JSON object instead of the table\n"
     "      --session=FILE      write the bytes typed to FILE: elevator < FILE gives the\n"
     "                          same run (elevator-variant FILE < FILE with --rules)\n"
@@ -126,8 +128,8 @@ traffic::passenger by_hand(std::string_view text) {
 // elevator-verify --json is about 3 KB.
 constexpr std::size_t longest_bounds_file = 1U << 20U;
 
-// elevator-verify --json, from beside this program.
-std::string proven_table(const std::optional<std::string>& rules_path) {
+// elevator-verify --json --rules=FILE, from beside this program.
+std::string proven_table(const std::string& rules_path) {
   std::array<char, 4096> self{};
   const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
   std::string verify = length > 0 ? std::string(self.data(), static_cast<std::size_t>(length))
@@ -137,9 +139,8 @@ std::string proven_table(const std::optional<std::string>& rules_path) {
   if (::pipe2(ends.data(), O_CLOEXEC) != 0)
     cli::fail("cannot run " + verify + ": " + cli::reason(errno));
   std::string as_json = "--json";
-  std::string rules = rules_path ? "--rules=" + *rules_path : std::string();
-  std::array<char*, 4> arguments{verify.data(), as_json.data(), rules_path ? rules.data() : nullptr,
-                                 nullptr};
+  std::string rules = "--rules=" + rules_path;
+  std::array<char*, 4> arguments{verify.data(), as_json.data(), rules.data(), nullptr};
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -172,8 +173,8 @@ std::string proven_table(const std::optional<std::string>& rules_path) {
   if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127) &&
       table.empty())
     cli::fail("cannot run " + verify + " for the proven bounds; give them with --bounds=FILE");
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 1 && rules_path) {
-    cli::fail(verify + " found the rules of " + *rules_path +
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 1) {
+    cli::fail(verify + " found the rules of " + rules_path +
               " violate a check: they have no proven bounds; give some with --bounds=FILE");
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -337,9 +338,15 @@ int main(int argc, char** argv) try {
   }
   traffic::bounds bounds;
   try {
-    bounds = traffic::read_bounds(bounds_path
-                                      ? cli::read_file(*bounds_path, longest_bounds_file, "1 MiB")
-                                      : proven_table(rules_path));
+    // The proof runs only for rules other than the program's, whose bounds are carried.
+    std::string proven;
+    if (bounds_path)
+      proven = cli::read_file(*bounds_path, longest_bounds_file, "1 MiB");
+    else if (rules_path)
+      proven = proven_table(*rules_path);
+    else
+      proven = traffic::program_bounds;
+    bounds = traffic::read_bounds(proven);
   } catch (const std::invalid_argument& missing) {
     cli::fail((bounds_path ? *bounds_path : std::string("elevator-verify's output")) +
               " is not elevator-verify --json output: " + missing.what());
