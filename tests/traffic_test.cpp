@@ -60,6 +60,58 @@ TEST(TrafficTest, OnePassengerFromTheGroundFloorIsServedAsCounted) {
   EXPECT_NE(table.find("time to destination       7.0     7.0     7     7\n"), std::string::npos);
 }
 
+// The times as traffic analysis defines them, between moments (the ends of cycles): a
+// passenger arrives at the end of the cycle before their panel; waiting ends when the doors
+// begin to open at their floor (the report shows HALF after CLOSED, or OPEN after a closing
+// HALF), or at once when they stand open; transit runs from then until the doors begin to
+// open at the destination.
+TEST(TrafficTest, TimesRunBetweenMomentsAsTrafficAnalysisDefinesThem) {
+  struct moment_case {
+    const char* name;
+    traffic::passenger who;
+    bool at_once;
+    std::int64_t opened_at_origin;
+    std::int64_t opened_at_destination;
+    std::int64_t wait;
+    std::int64_t transit;
+  };
+  const moment_case cases[] = {
+      // The door stands open at 0: no wait. It closes in cycles 1 and 2, the cabin climbs in
+      // 3 to 5, stops in 6, and the door begins to open at 3 in cycle 7.
+      {"boarding at once", arriving(1, 0, 3), true, -1, 7, 0, 7},
+      // Arrives at the end of cycle 2, the door closed at 0: the press opens it in cycle 3,
+      // they board when it stands open after cycle 4; the door closes in 5 and 6, the cabin
+      // climbs in 7 and 8, stops in 9, and the door begins to open at 2 in cycle 10.
+      {"after a wait", arriving(3, 0, 2), false, 3, 10, 1, 7},
+      // Arrives at the end of cycle 1, the door closing: the press opens it again in cycle
+      // 2; it closes in 3 and 4, the cabin climbs in 5, stops in 6, opens at 1 in 7.
+      {"arriving while the door closes", arriving(2, 0, 1), false, 2, 7, 1, 5},
+      // Down from the top: the cabin climbs in cycles 3 to 8 (down 6 does not count going
+      // up), stops in 9, turns in 10 and opens going down in 11; it closes in 13 and 14,
+      // goes down in 15 to 20, stops in 21 and opens at 0 in 22.
+      {"a reversing call", arriving(1, 6, 0), false, 11, 22, 11, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const traffic::outcome o = run_with({c.who});
+    const traffic::passenger& p = o.passengers.at(0);
+    EXPECT_EQ(p.at_once, c.at_once);
+    EXPECT_EQ(p.opened_at_origin, c.opened_at_origin);
+    EXPECT_EQ(p.opened_at_destination, c.opened_at_destination);
+    // Boarding and alighting stay where the report shows the door open.
+    EXPECT_EQ(p.alighted, c.opened_at_destination + 1);
+    const std::string json = traffic::json(o, proven(), {.profile = "by hand"});
+    const auto spread = [](std::int64_t t) {
+      return "{\"mean\": " + std::to_string(t) + ".0, \"median\": " + std::to_string(t) +
+             ".0, \"p95\": " + std::to_string(t) + ", \"max\": " + std::to_string(t) + "}";
+    };
+    EXPECT_NE(json.find("\"waiting\": " + spread(c.wait)), std::string::npos) << json;
+    EXPECT_NE(json.find("\"transit\": " + spread(c.transit)), std::string::npos) << json;
+    EXPECT_NE(json.find("\"to_destination\": " + spread(c.wait + c.transit)), std::string::npos)
+        << json;
+  }
+}
+
 // Two calls up the building, made together: the cabin picks up the one at 2, then the one
 // at 4, and sets them down at 5 and 6 without turning.
 TEST(TrafficTest, TwoCallsAreServedInOneSweep) {
@@ -164,17 +216,33 @@ TEST(TrafficTest, APressAtAFloorThatTheCabinPassesBreaksNothing) {
 // not over it.
 TEST(TrafficTest, SpreadsAndBoundsAreCountedAsDefined) {
   traffic::outcome two;
-  two.passengers = {
-      {.arrival = 1, .from = 0, .to = 1, .boarded = 1, .alighted = 3, .at_once = true},
-      {.arrival = 1, .from = 0, .to = 1, .boarded = 5, .alighted = 7}};
+  two.passengers = {{.arrival = 1,
+                     .from = 0,
+                     .to = 1,
+                     .boarded = 1,
+                     .alighted = 3,
+                     .at_once = true,
+                     .opened_at_destination = 2},
+                    {.arrival = 1,
+                     .from = 0,
+                     .to = 1,
+                     .boarded = 5,
+                     .alighted = 7,
+                     .opened_at_origin = 5,
+                     .opened_at_destination = 6}};
   const std::string json = traffic::json(two, proven(), {.profile = "by hand"});
   EXPECT_NE(json.find("\"waiting\": {\"mean\": 2.5, \"median\": 2.5, \"p95\": 5, \"max\": 5}"),
             std::string::npos)
       << json;
   traffic::outcome thirteen;
   for (std::int64_t n = 1; n <= 13; ++n)
-    thirteen.passengers.push_back(
-        {.arrival = 1, .from = 0, .to = 1, .boarded = n, .alighted = n + 1});
+    thirteen.passengers.push_back({.arrival = 1,
+                                   .from = 0,
+                                   .to = 1,
+                                   .boarded = n,
+                                   .alighted = n + 2,
+                                   .opened_at_origin = n,
+                                   .opened_at_destination = n + 1});
   const std::string more = traffic::json(thirteen, proven(), {.profile = "by hand"});
   EXPECT_NE(more.find("\"waiting\": {\"mean\": 7.0, \"median\": 7.0, \"p95\": 13, \"max\": 13}"),
             std::string::npos)
@@ -199,7 +267,9 @@ TEST(TrafficTest, ACycleLimitCutsTheRunAndLeavesTravellersUnserved) {
   EXPECT_TRUE(o.session.ends_with("n\n"));
   const std::string json = traffic::json(o, proven(), {.profile = "by hand"});
   EXPECT_NE(
-      json.find("{\"arrival\": 1, \"from\": 0, \"to\": 6, \"boarded\": 1, \"alighted\": null}"),
+      json.find("{\"arrival\": 1, \"from\": 0, \"to\": 6, \"boarded\": 1, \"alighted\": null, "
+                "\"boarded_at_once\": true, \"doors_opening_at_origin\": null, "
+                "\"doors_opening_at_destination\": null}"),
       std::string::npos)
       << json;
   EXPECT_NE(json.find("\"served\": 0"), std::string::npos);

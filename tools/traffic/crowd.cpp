@@ -90,6 +90,12 @@ bool crowd::end_cycle(const snapshot::state& after) {
   done_.cycles = cycle_;
   if (after.floor != last_floor_) ++done_.floors_travelled;
   if (after.door == door_type::OPEN && last_door_ != door_type::OPEN) ++done_.door_openings;
+  // The doors begin to open from CLOSED, or again while they close.
+  const bool from_closed = last_door_ == door_type::CLOSED && after.door == door_type::HALF;
+  const bool reopened = closing_ && last_door_ == door_type::HALF && after.door == door_type::OPEN;
+  if (from_closed || reopened) opening_began_ = cycle_;
+  if (after.door == door_type::HALF && last_door_ != door_type::HALF)
+    closing_ = last_door_ == door_type::OPEN;
   last_floor_ = after.floor;
   last_door_ = after.door;
   std::erase_if(uncleared_, [&](std::size_t index) {
@@ -103,12 +109,14 @@ bool crowd::end_cycle(const snapshot::state& after) {
     passenger& p = all[who];
     if (p.boarded >= cycle_ || after.floor != p.to || after.door != door_type::OPEN) return false;
     p.alighted = cycle_;
+    p.opened_at_destination = opening_began_;
     return true;
   });
   std::erase_if(waiting_, [&](std::size_t who) {
     passenger& p = all[who];
     if (!way_open(after, p)) return false;
     p.boarded = cycle_;
+    p.opened_at_origin = opening_began_;
     riding_.push_back(who);
     to_press_.push_back(who);
     return true;

@@ -50,6 +50,8 @@ class crowd {
   bool seen_ = false;                   // a report was seen: the one before the first panel
   int last_floor_ = 0;
   door_package::door_type last_door_ = door_package::door_type::OPEN;
+  bool closing_ = false;             // the door, HALF, came from OPEN
+  std::int64_t opening_began_ = -1;  // the cycle the doors last began to open, where they stand
 };
 
 }  // namespace traffic

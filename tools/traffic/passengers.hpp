@@ -13,6 +13,10 @@
 
 namespace traffic {
 
+// A passenger's times run between moments, the ends of cycles: they arrive at the end of
+// the cycle before the one in whose panel they come, and the doors begin to open at the end
+// of the cycle whose report first shows them moving towards open at that floor (HALF after
+// CLOSED, or OPEN after a closing HALF).
 struct passenger {
   std::int64_t arrival = 0;  // the cycle in whose panel they come
   int from = 0;
@@ -20,6 +24,10 @@ struct passenger {
   std::int64_t boarded = -1;   // the cycle at whose end they boarded, or arrival at once; -1
   std::int64_t alighted = -1;  // the cycle at whose end they alighted; -1
   bool at_once = false;        // boarded before the panel of their arrival: no wait
+  // The cycles in which the doors began to open for them, at their floor (-1 when they
+  // boarded at once) and at their destination (-1 until they alight).
+  std::int64_t opened_at_origin = -1;
+  std::int64_t opened_at_destination = -1;
 };
 
 // A press the passengers made, and when the controller cleared it.

@@ -77,6 +77,19 @@ spread spread_of(std::vector<std::int64_t> times) {
   return s;
 }
 
+// The moments of a passenger's times, as ends of cycles.
+std::int64_t arrival_moment(const passenger& p) {
+  return p.arrival - 1;
+}
+// When the doors begin to open for them, or at once when they stand open; doors that had
+// begun to open before they came end no wait earlier than their arrival.
+std::int64_t waiting_ends(const passenger& p) {
+  return p.at_once ? arrival_moment(p) : std::max(p.opened_at_origin, arrival_moment(p));
+}
+std::int64_t waiting_time(const passenger& p) {
+  return waiting_ends(p) - arrival_moment(p);
+}
+
 struct times {
   spread waiting;
   spread transit;
@@ -94,13 +107,13 @@ times times_of(const outcome& o, std::int64_t over) {
   t.arrived = o.passengers.size();
   for (const passenger& p : o.passengers) {
     if (p.boarded < 0) continue;
-    const std::int64_t wait = p.at_once ? 0 : p.boarded - p.arrival + 1;
+    const std::int64_t wait = waiting_time(p);
     waiting.push_back(wait);
     if (wait > over) ++t.over;
     if (p.alighted < 0) continue;
     ++t.served;
-    transit.push_back(p.alighted - p.boarded);
-    destination.push_back(wait + p.alighted - p.boarded);
+    transit.push_back(p.opened_at_destination - waiting_ends(p));
+    destination.push_back(p.opened_at_destination - arrival_moment(p));
   }
   t.waiting = spread_of(waiting);
   t.transit = spread_of(transit);
@@ -268,7 +281,10 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
     out += std::string(first ? "" : ",") + "\n    {\"arrival\": " + std::to_string(p.arrival) +
            ", \"from\": " + std::to_string(p.from) + ", \"to\": " + std::to_string(p.to) +
            ", \"boarded\": " + number_or_null(p.boarded) +
-           ", \"alighted\": " + number_or_null(p.alighted) + "}";
+           ", \"alighted\": " + number_or_null(p.alighted) +
+           ", \"boarded_at_once\": " + (p.at_once ? "true" : "false") +
+           ", \"doors_opening_at_origin\": " + number_or_null(p.opened_at_origin) +
+           ", \"doors_opening_at_destination\": " + number_or_null(p.opened_at_destination) + "}";
     first = false;
   }
   out += std::string(first ? "" : "\n  ") + "]\n}\n";
