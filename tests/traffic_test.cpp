@@ -67,13 +67,13 @@ TEST(TrafficTest, OnePassengerFromTheGroundFloorIsServedAsCounted) {
 // open at the destination.
 TEST(TrafficTest, TimesRunBetweenMomentsAsTrafficAnalysisDefinesThem) {
   struct moment_case {
-    const char* name;
+    const char* name = nullptr;
     traffic::passenger who;
-    bool at_once;
-    std::int64_t opened_at_origin;
-    std::int64_t opened_at_destination;
-    std::int64_t wait;
-    std::int64_t transit;
+    bool at_once = false;
+    std::int64_t opened_at_origin = 0;
+    std::int64_t opened_at_destination = 0;
+    std::int64_t wait = 0;
+    std::int64_t transit = 0;
   };
   const moment_case cases[] = {
       // The door stands open at 0: no wait. It closes in cycles 1 and 2, the cabin climbs in
