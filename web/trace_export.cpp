@@ -16,6 +16,7 @@
 #include "drawing.hpp"
 #include "model/texts.hpp"
 #include "passengers.hpp"
+#include "program_bounds.hpp"
 #include "reader.hpp"
 #include "statistics.hpp"
 #include "summary.hpp"
@@ -225,11 +226,6 @@ std::optional<traffic::crowd> passengers;
 traffic::figures_asked passengers_asked;
 std::string passengers_command;
 
-// The proven worst waits, elevator-verify --json as the tests keep it.
-const char* const proven_json =
-#include "proven_bounds.inc"
-    ;
-
 }  // namespace
 
 extern "C" {
@@ -280,7 +276,8 @@ EMSCRIPTEN_KEEPALIVE const char* traffic_report() {
       result.clear();
       return result.c_str();
     }
-    static const traffic::bounds bounds = traffic::read_bounds(proven_json);
+    static const traffic::bounds bounds =
+        traffic::read_bounds(std::string(traffic::program_bounds));
     std::string text;
     for (const char c : traffic::table(passengers->result(), bounds, passengers_asked)) {
       if (c == '\n')
