@@ -275,6 +275,49 @@ TEST(TrafficTest, ACycleLimitCutsTheRunAndLeavesTravellersUnserved) {
   EXPECT_NE(json.find("\"served\": 0"), std::string::npos);
 }
 
+// Two wait at floor 2 going up, one at 4 and one later at 6 going down: the shares over
+// each threshold, the waits by direction, the longest queue, and what a warm-up and a cut
+// leave out.
+TEST(TrafficTest, ThresholdsDirectionsQueuesWarmUpAndWhoIsLeft) {
+  const std::vector<traffic::passenger> four = {arriving(1, 2, 5), arriving(1, 2, 6),
+                                                arriving(1, 4, 0), arriving(5, 6, 1)};
+  const traffic::outcome o = run_with(four);
+  const traffic::figures_asked asked{.profile = "by hand", .over = {5, 10, 15}};
+  const std::string json = traffic::json(o, proven(), asked);
+  const std::string table = traffic::table(o, proven(), asked);
+  // The two going up wait 6 cycles each, those going down 16 and 32.
+  for (const char* expected :
+       {"\"waiting_going_up\": {\"mean\": 6.0, \"median\": 6.0, \"p95\": 6, \"max\": 6}",
+        "\"waiting_going_down\": {\"mean\": 24.0, \"median\": 24.0, \"p95\": 32, \"max\": 32}",
+        "\"shares_over\": [{\"threshold\": 5, \"percent\": 100.0}, {\"threshold\": 10, "
+        "\"percent\": 50.0}, {\"threshold\": 15, \"percent\": 50.0}]",
+        "\"over\": {\"threshold\": 5, \"percent\": 100.0}",
+        "\"longest_queue\": {\"floor\": 2, \"passengers\": 2}"}) {
+    EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
+  }
+  for (const char* expected :
+       {"\nwaits over 5 cycles: 100.0%\nwaits over 10 cycles: 50.0%\nwaits over 15 cycles: 50.0%\n",
+        "\nlongest queue at a landing: 2 at floor 2\n",
+        "\n  going up                6.0     6.0     6     6\n",
+        "\n  going down             24.0    24.0    32    32\n"}) {
+    EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;
+  }
+  // A warm-up of 3 cycles leaves out the three who came in the first: the one at 6 waits
+  // 16 cycles, which is over every threshold.
+  const traffic::figures_asked warmed{.profile = "by hand", .over = {5, 10, 15}, .warm_up = 3};
+  const std::string after = traffic::json(o, proven(), warmed);
+  EXPECT_NE(after.find("\"arrived\": 1,"), std::string::npos) << after;
+  EXPECT_NE(after.find("\"waiting_going_up\": null"), std::string::npos) << after;
+  EXPECT_NE(after.find("{\"threshold\": 10, \"percent\": 100.0}"), std::string::npos) << after;
+  // Cut at cycle 8, before anyone has alighted: those still waiting and those riding are
+  // counted apart, not as served.
+  const traffic::outcome cut = run_with(four, 8);
+  const std::string cut_table = traffic::table(cut, proven(), asked);
+  EXPECT_NE(cut_table.find("passengers served: 0 of 4\nleft at the end: 2 waiting, 2 riding\n"),
+            std::string::npos)
+      << cut_table;
+}
+
 // Each entry's worst wait is its own: an entry without one takes none from the next, and
 // the reading stays linear however many such entries there are.
 TEST(TrafficTest, BoundsAreReadEntryByEntry) {

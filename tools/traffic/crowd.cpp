@@ -33,8 +33,8 @@ bool way_open(const snapshot::state& s, const passenger& p) {
 
 }  // namespace
 
-crowd::crowd(std::vector<passenger> arriving, std::int64_t cycle_limit)
-    : cycle_limit_(cycle_limit) {
+crowd::crowd(std::vector<passenger> arriving, std::int64_t cycle_limit, std::int64_t warm_up)
+    : cycle_limit_(cycle_limit), warm_up_(warm_up) {
   done_.passengers = std::move(arriving);
 }
 
@@ -81,6 +81,13 @@ std::string crowd::panel(const snapshot::state& before) {
     riding_.push_back(who);
   }
   to_press_.clear();
+  const std::array<int, floors> queues = waiting_at();
+  for (int floor = 0; floor < floors && cycle_ > warm_up_; ++floor) {
+    const int queue = queues.at(static_cast<std::size_t>(floor));
+    if (queue <= done_.longest_queue) continue;
+    done_.longest_queue = queue;
+    done_.longest_queue_floor = floor;
+  }
   typed += texts::end_selection;
   typed += '\n';
   return typed;

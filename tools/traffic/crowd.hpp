@@ -19,7 +19,8 @@ constexpr int floors = floor_package::top_floor + 1;
 
 class crowd {
  public:
-  crowd(std::vector<passenger> arriving, std::int64_t cycle_limit);
+  // Queues are counted from the cycle after the warm-up.
+  crowd(std::vector<passenger> arriving, std::int64_t cycle_limit, std::int64_t warm_up = 0);
 
   // The panel of the next cycle, from the report shown before it: those who boarded press
   // their floors, and those who arrive board at once or press their landing button. The
@@ -41,6 +42,7 @@ class crowd {
 
   outcome done_;
   std::int64_t cycle_limit_;
+  std::int64_t warm_up_;
   std::size_t next_arrival_ = 0;        // the first passenger who has not arrived
   std::vector<std::size_t> waiting_;    // arrived, not boarded
   std::vector<std::size_t> riding_;     // boarded, not alighted

@@ -56,7 +56,9 @@ constexpr std::string_view help =
     "      --seed=S            the arrivals' seed; the same arguments give the same run\n"
     "      --passenger=C:F:T   a passenger arriving in cycle C at floor F going to floor\n"
     "                          T, in place of a profile; repeatable\n"
-    "      --over=N            the share of waits over N cycles (default 30)\n"
+    "      --over=N[,N]...     the shares of waits over N cycles (default 30)\n"
+    "      --warm-up=N         the arrivals, presses and queues of the first N cycles\n"
+    "                          are not counted (default 0)\n"
     "      --rules=FILE        the passengers ride the controller of the rules file\n"
     "                          FILE (see elevator-rules(5)), as elevator-variant FILE\n"
     "                          runs it, and the bounds are that controller's\n"
@@ -239,6 +241,7 @@ int main(int argc, char** argv) try {
     seed_option,
     passenger_option,
     over_option,
+    warm_up_option,
     bounds_option,
     json_option,
     session_option,
@@ -252,6 +255,7 @@ int main(int argc, char** argv) try {
                             {"seed", required_argument, nullptr, seed_option},
                             {"passenger", required_argument, nullptr, passenger_option},
                             {"over", required_argument, nullptr, over_option},
+                            {"warm-up", required_argument, nullptr, warm_up_option},
                             {"bounds", required_argument, nullptr, bounds_option},
                             {"json", no_argument, nullptr, json_option},
                             {"session", required_argument, nullptr, session_option},
@@ -288,7 +292,17 @@ int main(int argc, char** argv) try {
       case cycles_option: cycles = number_of(value, "--cycles", 1, longest_run); break;
       case seed_option: seed = static_cast<std::uint64_t>(number_of(value, "--seed", 0)); break;
       case passenger_option: by_hand_passengers.push_back(by_hand(value)); break;
-      case over_option: asked.over = number_of(value, "--over", 0); break;
+      case over_option: {
+        asked.over.clear();
+        for (std::size_t from = 0;;) {
+          const std::size_t comma = value.find(',', from);
+          asked.over.push_back(number_of(value.substr(from, comma - from), "--over", 0));
+          if (comma == std::string_view::npos) break;
+          from = comma + 1;
+        }
+        break;
+      }
+      case warm_up_option: asked.warm_up = number_of(value, "--warm-up", 0, longest_run); break;
       case bounds_option: bounds_path = value; break;
       case json_option: as_json = true; break;
       case session_option: session_path = value; break;
@@ -330,6 +344,7 @@ int main(int argc, char** argv) try {
     asked.profile = "by hand";
   }
   plan.cycle_limit = cycles;
+  plan.warm_up = asked.warm_up;
   plan.keep_session = session_path.has_value();
 
   // The rules read must outlive the run.

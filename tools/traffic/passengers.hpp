@@ -44,12 +44,17 @@ struct press {
 struct plan {
   std::vector<passenger> passengers;
   std::int64_t cycle_limit = 0;
+  std::int64_t warm_up = 0;  // the first cycles, whose queues are not counted
   bool keep_session = false;
   int run_descriptor = -1;  // where the program's output goes, if anywhere
 };
 
 struct outcome {
   std::vector<passenger> passengers;
+  // The most passengers that stood waiting at a landing at once, and where (the lowest
+  // such floor); 0 when nobody waited.
+  int longest_queue = 0;
+  int longest_queue_floor = 0;
   std::vector<press> presses;
   std::int64_t cycles = 0;
   std::int64_t floors_travelled = 0;

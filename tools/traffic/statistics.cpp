@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "decimal.hpp"
@@ -94,28 +95,51 @@ struct times {
   spread waiting;
   spread transit;
   spread destination;
+  spread waiting_up;    // of the passengers going up
+  spread waiting_down;  // and down
   std::size_t arrived = 0;
   std::size_t served = 0;
-  std::size_t over = 0;
+  std::size_t left_waiting = 0;   // when the run was cut: arrived, not boarded
+  std::size_t left_riding = 0;    // boarded, not alighted
+  std::vector<std::size_t> over;  // by threshold
 };
 
-times times_of(const outcome& o, std::int64_t over) {
+bool counted(const passenger& p, const figures_asked& asked) {
+  return p.arrival > asked.warm_up;
+}
+
+times times_of(const outcome& o, const figures_asked& asked) {
   std::vector<std::int64_t> waiting;
+  std::vector<std::int64_t> up;
+  std::vector<std::int64_t> down;
   std::vector<std::int64_t> transit;
   std::vector<std::int64_t> destination;
   times t;
-  t.arrived = o.passengers.size();
+  t.over.assign(asked.over.size(), 0);
   for (const passenger& p : o.passengers) {
-    if (p.boarded < 0) continue;
+    if (!counted(p, asked)) continue;
+    ++t.arrived;
+    if (p.boarded < 0) {
+      ++t.left_waiting;
+      continue;
+    }
     const std::int64_t wait = waiting_time(p);
     waiting.push_back(wait);
-    if (wait > over) ++t.over;
-    if (p.alighted < 0) continue;
+    (p.to > p.from ? up : down).push_back(wait);
+    for (std::size_t at = 0; at < asked.over.size(); ++at) {
+      if (wait > asked.over[at]) ++t.over[at];
+    }
+    if (p.alighted < 0) {
+      ++t.left_riding;
+      continue;
+    }
     ++t.served;
     transit.push_back(p.opened_at_destination - waiting_ends(p));
     destination.push_back(p.opened_at_destination - arrival_moment(p));
   }
   t.waiting = spread_of(waiting);
+  t.waiting_up = spread_of(up);
+  t.waiting_down = spread_of(down);
   t.transit = spread_of(transit);
   t.destination = spread_of(destination);
   return t;
@@ -137,7 +161,7 @@ struct landing {
   std::int64_t bound = 0;
 };
 
-std::vector<landing> landings_of(const outcome& o, const bounds& b) {
+std::vector<landing> landings_of(const outcome& o, const bounds& b, const figures_asked& asked) {
   std::vector<landing> all;
   for (const texts::button_texts& kind : texts::buttons) {
     if (kind.kind == texts::button_kind::floor) continue;
@@ -146,7 +170,7 @@ std::vector<landing> landings_of(const outcome& o, const bounds& b) {
       const auto bound = b.find(l.name);
       l.bound = bound == b.end() ? -1 : bound->second;
       for (const press& q : o.presses) {
-        if (q.kind != kind.kind || q.floor != floor) continue;
+        if (q.kind != kind.kind || q.floor != floor || q.cycle <= asked.warm_up) continue;
         ++l.presses;
         if (q.cleared >= 0) l.longest = std::max(l.longest, wait_of(q));
       }
@@ -156,18 +180,27 @@ std::vector<landing> landings_of(const outcome& o, const bounds& b) {
   return all;
 }
 
-std::vector<const press*> over_bounds(const outcome& o, const bounds& b) {
+std::vector<const press*> over_bounds(const outcome& o, const bounds& b,
+                                      const figures_asked& asked) {
   std::vector<const press*> over;
   for (const press& q : o.presses) {
+    if (q.cycle <= asked.warm_up) continue;
     const auto bound = b.find(name_of(q));
     if (q.cleared >= 0 && bound != b.end() && wait_of(q) > bound->second) over.push_back(&q);
   }
   return over;
 }
 
-std::int64_t breaks_of(const outcome& o) {
-  return std::count_if(o.presses.begin(), o.presses.end(),
-                       [](const press& q) { return q.breaks_restriction; });
+// The presses counted, and of them those that broke the restriction.
+std::pair<std::int64_t, std::int64_t> breaks_of(const outcome& o, const figures_asked& asked) {
+  std::int64_t presses = 0;
+  std::int64_t breaks = 0;
+  for (const press& q : o.presses) {
+    if (q.cycle <= asked.warm_up) continue;
+    ++presses;
+    breaks += q.breaks_restriction ? 1 : 0;
+  }
+  return {presses, breaks};
 }
 
 std::string per_served(std::int64_t total, std::size_t served) {
@@ -196,25 +229,42 @@ std::string row(const std::string& label, const spread& s) {
 }  // namespace
 
 std::string table(const outcome& o, const bounds& b, const figures_asked& asked) {
-  const times t = times_of(o, asked.over);
+  const times t = times_of(o, asked);
   std::string out = "profile: " + asked.profile + ", " + std::to_string(t.arrived) +
                     " passengers, " + std::to_string(o.cycles) + " cycles\n";
+  if (asked.warm_up > 0) {
+    out += "warm-up: the first " + std::to_string(asked.warm_up) +
+           " cycles' arrivals and presses are not counted\n";
+  }
   out +=
       "passengers served: " + std::to_string(t.served) + " of " + std::to_string(t.arrived) + "\n";
+  if (t.left_waiting + t.left_riding > 0) {
+    out += "left at the end: " + std::to_string(t.left_waiting) + " waiting, " +
+           std::to_string(t.left_riding) + " riding\n";
+  }
   out += "times in cycles          mean  median  95th   max\n";
-  out += row("waiting", t.waiting) + row("transit", t.transit) +
+  out += row("waiting", t.waiting) + row("  going up", t.waiting_up) +
+         row("  going down", t.waiting_down) + row("transit", t.transit) +
          row("time to destination", t.destination);
-  out += "waits over " + std::to_string(asked.over) + " cycles: " + share(t.over, t.waiting.count) +
-         "%\n";
+  for (std::size_t at = 0; at < asked.over.size(); ++at) {
+    out += "waits over " + std::to_string(asked.over[at]) +
+           " cycles: " + share(t.over[at], t.waiting.count) + "%\n";
+  }
+  out += "longest queue at a landing: " +
+         (o.longest_queue == 0 ? std::string("nobody waited")
+                               : std::to_string(o.longest_queue) + " at floor " +
+                                     std::to_string(o.longest_queue_floor)) +
+         "\n";
   out += "landing button  presses  longest wait  proven bound\n";
-  for (const landing& l : landings_of(o, b)) {
+  for (const landing& l : landings_of(o, b, asked)) {
     out += l.name + std::string(16 - l.name.size(), ' ') + padded(std::to_string(l.presses), 7) +
            padded(l.longest < 0 ? "-" : std::to_string(l.longest), 14) +
            padded(l.bound < 0 ? "-" : std::to_string(l.bound), 14) + "\n";
   }
-  out += "presses that broke the restriction: " + std::to_string(breaks_of(o)) + " of " +
-         std::to_string(o.presses.size()) + "\n";
-  const auto over = over_bounds(o, b);
+  const auto [presses, breaks] = breaks_of(o, asked);
+  out += "presses that broke the restriction: " + std::to_string(breaks) + " of " +
+         std::to_string(presses) + "\n";
+  const auto over = over_bounds(o, b, asked);
   out += "waits over their bound:";
   for (const press* q : over) {
     out += "\n  " + name_of(*q) + " pressed in cycle " + std::to_string(q->cycle) + " waited " +
@@ -244,29 +294,45 @@ std::string spread_json(const spread& s) {
 }  // namespace
 
 std::string json(const outcome& o, const bounds& b, const figures_asked& asked) {
-  const times t = times_of(o, asked.over);
+  const times t = times_of(o, asked);
   std::string out = "{\n  \"profile\": \"" + asked.profile +
                     "\",\n  \"cycles\": " + std::to_string(o.cycles) +
                     ",\n  \"arrived\": " + std::to_string(t.arrived) +
-                    ",\n  \"served\": " + std::to_string(t.served) + ",\n";
+                    ",\n  \"served\": " + std::to_string(t.served) +
+                    ",\n  \"left_waiting\": " + std::to_string(t.left_waiting) +
+                    ",\n  \"left_riding\": " + std::to_string(t.left_riding) +
+                    ",\n  \"warm_up\": " + std::to_string(asked.warm_up) + ",\n";
   out += "  \"waiting\": " + spread_json(t.waiting) +
          ",\n  \"transit\": " + spread_json(t.transit) +
-         ",\n  \"to_destination\": " + spread_json(t.destination) + ",\n";
-  out += "  \"over\": {\"threshold\": " + std::to_string(asked.over) +
-         ", \"percent\": " + share(t.over, t.waiting.count) + "},\n";
+         ",\n  \"to_destination\": " + spread_json(t.destination) +
+         ",\n  \"waiting_going_up\": " + spread_json(t.waiting_up) +
+         ",\n  \"waiting_going_down\": " + spread_json(t.waiting_down) + ",\n";
+  // The first threshold as before, and all of them.
+  out += "  \"over\": {\"threshold\": " + std::to_string(asked.over.front()) +
+         ", \"percent\": " + share(t.over.front(), t.waiting.count) + "},\n  \"shares_over\": [";
+  for (std::size_t at = 0; at < asked.over.size(); ++at) {
+    out += std::string(at == 0 ? "" : ", ") + "{\"threshold\": " + std::to_string(asked.over[at]) +
+           ", \"percent\": " + share(t.over[at], t.waiting.count) + "}";
+  }
+  out += "],\n  \"longest_queue\": " +
+         (o.longest_queue == 0 ? std::string("null")
+                               : "{\"floor\": " + std::to_string(o.longest_queue_floor) +
+                                     ", \"passengers\": " + std::to_string(o.longest_queue) + "}") +
+         ",\n";
   out += "  \"landing_buttons\": [";
   bool first = true;
-  for (const landing& l : landings_of(o, b)) {
+  for (const landing& l : landings_of(o, b, asked)) {
     out += std::string(first ? "" : ",") + "\n    {\"button\": \"" + l.name +
            "\", \"presses\": " + std::to_string(l.presses) +
            ", \"longest_wait\": " + number_or_null(l.longest) +
            ", \"proven_bound\": " + number_or_null(l.bound) + "}";
     first = false;
   }
-  out += "\n  ],\n  \"restriction_breaks\": " + std::to_string(breaks_of(o)) +
-         ",\n  \"presses\": " + std::to_string(o.presses.size()) + ",\n  \"over_bound\": [";
+  const auto [presses, breaks] = breaks_of(o, asked);
+  out += "\n  ],\n  \"restriction_breaks\": " + std::to_string(breaks) +
+         ",\n  \"presses\": " + std::to_string(presses) + ",\n  \"over_bound\": [";
   first = true;
-  for (const press* q : over_bounds(o, b)) {
+  for (const press* q : over_bounds(o, b, asked)) {
     out += std::string(first ? "" : ",") + "\n    {\"button\": \"" + name_of(*q) +
            "\", \"pressed_in\": " + std::to_string(q->cycle) +
            ", \"wait\": " + std::to_string(wait_of(*q)) +

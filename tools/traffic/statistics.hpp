@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "passengers.hpp"
 
@@ -22,8 +23,10 @@ using bounds = std::map<std::string, std::int64_t>;
 bounds read_bounds(const std::string& json);
 
 struct figures_asked {
-  std::string profile;     // as given, or "by hand"
-  std::int64_t over = 30;  // the threshold of the share of long waits
+  std::string profile;                 // as given, or "by hand"
+  std::vector<std::int64_t> over{30};  // the thresholds of the shares of long waits
+  std::int64_t warm_up = 0;            // the first cycles, whose arrivals and presses
+                                       // are not counted
 };
 
 std::string table(const outcome& o, const bounds& b, const figures_asked& asked);
