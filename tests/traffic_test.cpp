@@ -318,6 +318,43 @@ TEST(TrafficTest, ThresholdsDirectionsQueuesWarmUpAndWhoIsLeft) {
       << cut_table;
 }
 
+// Read in seconds, at 2 s a cycle (five minutes are 150 cycles): two board at once at 0
+// for 3 and 5, whose doors begin to open there in cycles 7 and 14; one calls down at 6 in
+// cycle 200, the doors open for them in 203 and at 0 in 214.
+TEST(TrafficTest, CyclesReadAsSecondsWithTheFiveMinuteFigures) {
+  const traffic::outcome o = run_with({arriving(1, 0, 3), arriving(1, 0, 5), arriving(200, 6, 0)});
+  const traffic::figures_asked asked{
+      .profile = "by hand", .over = {2}, .cycle_seconds = 2, .population = 10};
+  const std::string table = traffic::table(o, proven(), asked);
+  for (const char* expected : {
+           "profile: by hand, 3 passengers, 215 cycles of 2 s\n",
+           "times in seconds         mean  median  95th   max\n"
+           "waiting                   2.7     0.0   8.0   8.0\n",
+           "transit                  21.3    22.0  28.0  28.0\n",
+           "waits over 2 cycles (4.0 s): 33.3%\n",
+           // Both of the first alight within 150 cycles, the third far after.
+           "handling capacity: 2 passengers carried in the busiest 5 minutes, 20.0% of 10\n",
+           // The arrivals of cycle 1 wait 0 and take 7 and 14 cycles, the one of cycle 200
+           // waits 4 and takes 15: the worst five minutes are the last.
+           "worst 5 minutes of arrivals: waiting 8.0 s, time to destination 30.0 s on the "
+           "average\n",
+           "landing button  presses  longest wait  proven bound  (seconds)\n",
+       }) {
+    EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;
+  }
+  const std::string json = traffic::json(o, proven(), asked);
+  EXPECT_NE(json.find("\"cycle_seconds\": 2,\n  \"five_minutes_cycles\": 150,\n  "
+                      "\"handling_capacity\": 2,\n  \"population_percent\": 20.0,\n  "
+                      "\"worst_five_minutes\": {\"waiting_mean\": 4.0, \"to_destination_mean\": "
+                      "15.0},\n"),
+            std::string::npos)
+      << json;
+  // The JSON's times stay in cycles.
+  EXPECT_NE(json.find("\"waiting\": {\"mean\": 1.3, \"median\": 0.0, \"p95\": 4, \"max\": 4}"),
+            std::string::npos)
+      << json;
+}
+
 // Each entry's worst wait is its own: an entry without one takes none from the next, and
 // the reading stays linear however many such entries there are.
 TEST(TrafficTest, BoundsAreReadEntryByEntry) {
@@ -378,6 +415,13 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
        2,
        "a cycle 1 to 100000000"},
       {"too many passengers", {with_bounds, "--passengers=2147483648"}, 2, "1 to 1000000"},
+      {"a threshold list with a hole", {"--over=20,,60"}, 2, "invalid --over ''"},
+      {"a cycle of no length", {"--cycle-seconds=0"}, 2, "the seconds of a cycle, 0.01 to 300"},
+      {"a population without seconds", {"--population=500"}, 2, "needs --cycle-seconds"},
+      {"thresholds, seconds and a warm-up",
+       {"--passenger=1:0:3", "--over=0,5", "--cycle-seconds=1.5", "--warm-up=0"},
+       0,
+       "waits over 0 cycles (0.0 s): 0.0%\nwaits over 5 cycles (7.5 s): 0.0%\n"},
       {"too many cycles", {with_bounds, "--cycles=1000000000000"}, 2, "1 to 100000000"},
       {"too many passengers over the cycles",
        {with_bounds, "--cycles=100000000", "--rate=1000"},

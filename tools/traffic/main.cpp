@@ -59,6 +59,11 @@ constexpr std::string_view help =
     "      --over=N[,N]...     the shares of waits over N cycles (default 30)\n"
     "      --warm-up=N         the arrivals, presses and queues of the first N cycles\n"
     "                          are not counted (default 0)\n"
+    "      --cycle-seconds=S   a cycle lasts S seconds (0.01 to 300): the table's times\n"
+    "                          are in seconds, with the handling capacity and the worst\n"
+    "                          five minutes of arrivals\n"
+    "      --population=N      the building's population, for the handling capacity's\n"
+    "                          share of it; needs --cycle-seconds\n"
     "      --rules=FILE        the passengers ride the controller of the rules file\n"
     "                          FILE (see elevator-rules(5)), as elevator-variant FILE\n"
     "                          runs it, and the bounds are that controller's\n"
@@ -242,6 +247,8 @@ int main(int argc, char** argv) try {
     passenger_option,
     over_option,
     warm_up_option,
+    cycle_seconds_option,
+    population_option,
     bounds_option,
     json_option,
     session_option,
@@ -256,6 +263,8 @@ int main(int argc, char** argv) try {
                             {"passenger", required_argument, nullptr, passenger_option},
                             {"over", required_argument, nullptr, over_option},
                             {"warm-up", required_argument, nullptr, warm_up_option},
+                            {"cycle-seconds", required_argument, nullptr, cycle_seconds_option},
+                            {"population", required_argument, nullptr, population_option},
                             {"bounds", required_argument, nullptr, bounds_option},
                             {"json", no_argument, nullptr, json_option},
                             {"session", required_argument, nullptr, session_option},
@@ -303,6 +312,20 @@ int main(int argc, char** argv) try {
         break;
       }
       case warm_up_option: asked.warm_up = number_of(value, "--warm-up", 0, longest_run); break;
+      case cycle_seconds_option: {
+        double seconds = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), seconds);
+        if (error != std::errc{} || end != value.data() + value.size() || !(seconds >= 0.01) ||
+            seconds > 300)
+          cli::usage_error("invalid --cycle-seconds '" + std::string(value) +
+                           "': expected the seconds of a cycle, 0.01 to 300");
+        asked.cycle_seconds = seconds;
+        break;
+      }
+      case population_option:
+        asked.population = number_of(value, "--population", 1, 100000000);
+        break;
       case bounds_option: bounds_path = value; break;
       case json_option: as_json = true; break;
       case session_option: session_path = value; break;
@@ -313,6 +336,8 @@ int main(int argc, char** argv) try {
   }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
   if (passengers > 0 && cycles > 0) cli::usage_error("give --passengers or --cycles, not both");
+  if (asked.population > 0 && asked.cycle_seconds == 0)
+    cli::usage_error("--population is for the handling capacity, which needs --cycle-seconds");
   if (!by_hand_passengers.empty() && (profile || passengers > 0))
     cli::usage_error("--passenger takes the place of a profile and its --passengers");
 

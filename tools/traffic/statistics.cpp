@@ -1,7 +1,9 @@
 #include "statistics.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <string_view>
@@ -218,20 +220,94 @@ std::string padded(const std::string& text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
-std::string row(const std::string& label, const spread& s) {
+// A number as short as it reads back: 1.5, 0.25, 2.
+std::string shortest(double value) {
+  std::array<char, 32> text{};
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} ? std::string(text.data(), end) : one_decimal(value);
+}
+
+// Times as the table shows them: whole cycles, or seconds to a tenth.
+struct unit {
+  double seconds = 0;  // a cycle's; 0: cycles
+  [[nodiscard]] std::string whole(std::int64_t cycles) const {
+    return seconds > 0 ? one_decimal(static_cast<double>(cycles) * seconds)
+                       : std::to_string(cycles);
+  }
+  [[nodiscard]] std::string tenth(double cycles) const {
+    return one_decimal(seconds > 0 ? cycles * seconds : cycles);
+  }
+  [[nodiscard]] std::string name() const { return seconds > 0 ? "seconds" : "cycles"; }
+};
+
+std::string row(const std::string& label, const spread& s, const unit& u) {
   std::string out = label + std::string(22 - label.size(), ' ');
   if (s.count == 0) return out + padded("none", 7) + "\n";
-  out += padded(one_decimal(s.mean), 7) + padded(one_decimal(s.median), 8) +
-         padded(std::to_string(s.p95), 6) + padded(std::to_string(s.max), 6) + "\n";
+  out += padded(u.tenth(s.mean), 7) + padded(u.tenth(s.median), 8) + padded(u.whole(s.p95), 6) +
+         padded(u.whole(s.max), 6) + "\n";
   return out;
+}
+
+// The most passengers who alighted within any window of so many cycles.
+std::size_t most_carried(const outcome& o, const figures_asked& asked, std::int64_t window) {
+  std::vector<std::int64_t> alighted;
+  for (const passenger& p : o.passengers) {
+    if (counted(p, asked) && p.alighted >= 0) alighted.push_back(p.alighted);
+  }
+  std::sort(alighted.begin(), alighted.end());
+  std::size_t most = 0;
+  for (std::size_t from = 0, to = 0; to < alighted.size(); ++to) {
+    while (alighted[to] - alighted[from] >= window)
+      ++from;
+    most = std::max(most, to - from + 1);
+  }
+  return most;
+}
+
+// The worst mean waiting and time to destination of the served passengers arriving
+// within any window of so many cycles.
+struct worst_window {
+  double waiting = 0;
+  double destination = 0;
+};
+std::int64_t to_destination(const passenger& p) {
+  return p.opened_at_destination - arrival_moment(p);
+}
+worst_window worst_of(const outcome& o, const figures_asked& asked, std::int64_t window) {
+  std::vector<const passenger*> served;
+  for (const passenger& p : o.passengers) {
+    if (counted(p, asked) && p.alighted >= 0) served.push_back(&p);
+  }
+  worst_window worst;
+  double waiting = 0;
+  double destination = 0;
+  for (std::size_t from = 0, to = 0; to < served.size(); ++to) {
+    waiting += static_cast<double>(waiting_time(*served[to]));
+    destination += static_cast<double>(to_destination(*served[to]));
+    while (served[to]->arrival - served[from]->arrival >= window) {
+      waiting -= static_cast<double>(waiting_time(*served[from]));
+      destination -= static_cast<double>(to_destination(*served[from]));
+      ++from;
+    }
+    const auto count = static_cast<double>(to - from + 1);
+    worst.waiting = std::max(worst.waiting, waiting / count);
+    worst.destination = std::max(worst.destination, destination / count);
+  }
+  return worst;
 }
 
 }  // namespace
 
+std::int64_t five_minutes(double cycle_seconds) {
+  return std::max<std::int64_t>(1, std::llround(300.0 / cycle_seconds));
+}
+
 std::string table(const outcome& o, const bounds& b, const figures_asked& asked) {
+  const unit u{asked.cycle_seconds};
   const times t = times_of(o, asked);
   std::string out = "profile: " + asked.profile + ", " + std::to_string(t.arrived) +
-                    " passengers, " + std::to_string(o.cycles) + " cycles\n";
+                    " passengers, " + std::to_string(o.cycles) + " cycles" +
+                    (u.seconds > 0 ? " of " + shortest(u.seconds) + " s" : "") + "\n";
   if (asked.warm_up > 0) {
     out += "warm-up: the first " + std::to_string(asked.warm_up) +
            " cycles' arrivals and presses are not counted\n";
@@ -242,24 +318,42 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
     out += "left at the end: " + std::to_string(t.left_waiting) + " waiting, " +
            std::to_string(t.left_riding) + " riding\n";
   }
-  out += "times in cycles          mean  median  95th   max\n";
-  out += row("waiting", t.waiting) + row("  going up", t.waiting_up) +
-         row("  going down", t.waiting_down) + row("transit", t.transit) +
-         row("time to destination", t.destination);
+  out += "times in " + u.name() + std::string(u.seconds > 0 ? 9 : 10, ' ') +
+         "mean  median  95th   max\n";
+  out += row("waiting", t.waiting, u) + row("  going up", t.waiting_up, u) +
+         row("  going down", t.waiting_down, u) + row("transit", t.transit, u) +
+         row("time to destination", t.destination, u);
   for (std::size_t at = 0; at < asked.over.size(); ++at) {
-    out += "waits over " + std::to_string(asked.over[at]) +
-           " cycles: " + share(t.over[at], t.waiting.count) + "%\n";
+    out += "waits over " + std::to_string(asked.over[at]) + " cycles" +
+           (u.seconds > 0 ? " (" + u.whole(asked.over[at]) + " s)" : "") + ": " +
+           share(t.over[at], t.waiting.count) + "%\n";
+  }
+  if (u.seconds > 0) {
+    const std::int64_t window = five_minutes(u.seconds);
+    const std::size_t carried = most_carried(o, asked, window);
+    out += "handling capacity: " + std::to_string(carried) +
+           " passengers carried in the busiest 5 minutes";
+    if (asked.population > 0) {
+      out += ", " +
+             one_decimal(100.0 * static_cast<double>(carried) /
+                         static_cast<double>(asked.population)) +
+             "% of " + std::to_string(asked.population);
+    }
+    const worst_window worst = worst_of(o, asked, window);
+    out += "\nworst 5 minutes of arrivals: waiting " + u.tenth(worst.waiting) +
+           " s, time to destination " + u.tenth(worst.destination) + " s on the average\n";
   }
   out += "longest queue at a landing: " +
          (o.longest_queue == 0 ? std::string("nobody waited")
                                : std::to_string(o.longest_queue) + " at floor " +
                                      std::to_string(o.longest_queue_floor)) +
          "\n";
-  out += "landing button  presses  longest wait  proven bound\n";
+  out += std::string("landing button  presses  longest wait  proven bound") +
+         (u.seconds > 0 ? "  (seconds)" : "") + "\n";
   for (const landing& l : landings_of(o, b, asked)) {
     out += l.name + std::string(16 - l.name.size(), ' ') + padded(std::to_string(l.presses), 7) +
-           padded(l.longest < 0 ? "-" : std::to_string(l.longest), 14) +
-           padded(l.bound < 0 ? "-" : std::to_string(l.bound), 14) + "\n";
+           padded(l.longest < 0 ? "-" : u.whole(l.longest), 14) +
+           padded(l.bound < 0 ? "-" : u.whole(l.bound), 14) + "\n";
   }
   const auto [presses, breaks] = breaks_of(o, asked);
   out += "presses that broke the restriction: " + std::to_string(breaks) + " of " +
@@ -302,6 +396,21 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
                     ",\n  \"left_waiting\": " + std::to_string(t.left_waiting) +
                     ",\n  \"left_riding\": " + std::to_string(t.left_riding) +
                     ",\n  \"warm_up\": " + std::to_string(asked.warm_up) + ",\n";
+  // The times stay in cycles; with a cycle's length, the five-minute figures come too.
+  if (asked.cycle_seconds > 0) {
+    const std::int64_t window = five_minutes(asked.cycle_seconds);
+    const std::size_t carried = most_carried(o, asked, window);
+    const worst_window worst = worst_of(o, asked, window);
+    out += "  \"cycle_seconds\": " + shortest(asked.cycle_seconds) +
+           ",\n  \"five_minutes_cycles\": " + std::to_string(window) +
+           ",\n  \"handling_capacity\": " + std::to_string(carried) +
+           ",\n  \"population_percent\": " +
+           (asked.population > 0 ? one_decimal(100.0 * static_cast<double>(carried) /
+                                               static_cast<double>(asked.population))
+                                 : std::string("null")) +
+           ",\n  \"worst_five_minutes\": {\"waiting_mean\": " + one_decimal(worst.waiting) +
+           ", \"to_destination_mean\": " + one_decimal(worst.destination) + "},\n";
+  }
   out += "  \"waiting\": " + spread_json(t.waiting) +
          ",\n  \"transit\": " + spread_json(t.transit) +
          ",\n  \"to_destination\": " + spread_json(t.destination) +

@@ -27,7 +27,12 @@ struct figures_asked {
   std::vector<std::int64_t> over{30};  // the thresholds of the shares of long waits
   std::int64_t warm_up = 0;            // the first cycles, whose arrivals and presses
                                        // are not counted
+  double cycle_seconds = 0;            // a cycle's length in seconds; 0: figures in cycles
+  std::int64_t population = 0;         // of the building, for the handling capacity; 0: none
 };
+
+// The cycles of five minutes at the cycle's length, at least one.
+std::int64_t five_minutes(double cycle_seconds);
 
 std::string table(const outcome& o, const bounds& b, const figures_asked& asked);
 std::string json(const outcome& o, const bounds& b, const figures_asked& asked);
