@@ -355,6 +355,29 @@ TEST(TrafficTest, CyclesReadAsSecondsWithTheFiveMinuteFigures) {
       << json;
 }
 
+// Under up-peak the round trip the cabin makes, without its cycles of rest, is what the
+// classical formula predicts for the passengers a trip carries, within 5%, at a light and
+// a busy rate and for several seeds; the trips are counted in full, from floor 0 to floor 0.
+TEST(TrafficTest, TheRoundTripIsTheClassicalPrediction) {
+  for (const double rate : {10.0, 20.0}) {
+    for (const std::uint64_t seed : {1U, 2U, 3U}) {
+      SCOPED_TRACE("rate " + std::to_string(rate) + ", seed " + std::to_string(seed));
+      traffic::plan p;
+      p.passengers = traffic::arrivals(traffic::profile::up_peak, rate, 400, 0, seed);
+      const traffic::outcome o = traffic::run(p);
+      const traffic::round_trip_figures r = traffic::round_trip_of(o, {.profile = "up-peak"});
+      ASSERT_GT(r.trips, 40U);
+      EXPECT_NEAR(r.busy / r.predicted, 1.0, 0.05) << r.busy << " against " << r.predicted;
+      EXPECT_GE(r.mean, r.busy);
+      // Every passenger of floor 0 rode one of the trips, or the last one, not yet back.
+      std::int64_t carried = 0;
+      for (const traffic::round_trip& t : o.trips)
+        carried += t.passengers;
+      EXPECT_EQ(carried, 400);
+    }
+  }
+}
+
 // Each entry's worst wait is its own: an entry without one takes none from the next, and
 // the reading stays linear however many such entries there are.
 TEST(TrafficTest, BoundsAreReadEntryByEntry) {

@@ -67,6 +67,7 @@ std::string crowd::panel(const snapshot::state& before) {
     if (way_open(before, all[who])) {
       all[who].boarded = cycle_;
       all[who].at_once = true;
+      if (all[who].from == 0) ++boarded_at_lobby_;
       boarding_now.push_back(who);
     } else {
       type_press(typed, panel, going_up(all[who]) ? button_kind::up : button_kind::down,
@@ -96,6 +97,7 @@ std::string crowd::panel(const snapshot::state& before) {
 bool crowd::end_cycle(const snapshot::state& after) {
   done_.cycles = cycle_;
   if (after.floor != last_floor_) ++done_.floors_travelled;
+  note_trip(after);
   if (after.door == door_type::OPEN && last_door_ != door_type::OPEN) ++done_.door_openings;
   // The doors begin to open from CLOSED, or again while they close.
   const bool from_closed = last_door_ == door_type::CLOSED && after.door == door_type::HALF;
@@ -105,6 +107,7 @@ bool crowd::end_cycle(const snapshot::state& after) {
     closing_ = last_door_ == door_type::OPEN;
   last_floor_ = after.floor;
   last_door_ = after.door;
+  last_motor_ = after.motor;
   std::erase_if(uncleared_, [&](std::size_t index) {
     press& q = done_.presses[index];
     if (lit(after, q.kind, q.floor)) return false;
@@ -124,6 +127,7 @@ bool crowd::end_cycle(const snapshot::state& after) {
     if (!way_open(after, p)) return false;
     p.boarded = cycle_;
     p.opened_at_origin = opening_began_;
+    if (p.from == 0) ++boarded_at_lobby_;
     riding_.push_back(who);
     to_press_.push_back(who);
     return true;
@@ -134,6 +138,24 @@ bool crowd::end_cycle(const snapshot::state& after) {
   if (everyone_arrived && !all.empty() && cycle_ > all.back().arrival + longest_after_arrivals)
     return false;
   return !(everyone_arrived && waiting_.empty() && riding_.empty());
+}
+
+void crowd::note_trip(const snapshot::state& after) {
+  std::vector<round_trip>& trips = done_.trips;
+  if (last_floor_ == 0 && after.floor == 1) {
+    if (!trips.empty()) trips.back().returned = cycle_;
+    trips.push_back({.departed = cycle_, .passengers = boarded_at_lobby_});
+    boarded_at_lobby_ = 0;
+  }
+  if (trips.empty() || trips.back().returned >= 0) return;
+  round_trip& now = trips.back();
+  now.highest = std::max(now.highest, after.floor);
+  const bool stopped = after.motor == motor_package::motor_type::STOPPED;
+  if (stopped && last_motor_ != motor_package::motor_type::STOPPED && after.floor > 0) ++now.stops;
+  const bool nothing_pressed = std::none_of(
+      after.pressed.begin(), after.pressed.end(),
+      [](const auto& kind) { return std::find(kind.begin(), kind.end(), true) != kind.end(); });
+  if (stopped && after.door == door_type::CLOSED && nothing_pressed) ++now.resting;
 }
 
 std::array<int, floors> crowd::waiting_at() const {

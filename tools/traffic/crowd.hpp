@@ -39,6 +39,8 @@ class crowd {
 
  private:
   void type_press(std::string& typed, snapshot::state& panel, texts::button_kind kind, int floor);
+  // The cabin's round trips from floor 0, as the report after a cycle shows them.
+  void note_trip(const snapshot::state& after);
 
   outcome done_;
   std::int64_t cycle_limit_;
@@ -52,6 +54,8 @@ class crowd {
   bool seen_ = false;                   // a report was seen: the one before the first panel
   int last_floor_ = 0;
   door_package::door_type last_door_ = door_package::door_type::OPEN;
+  motor_package::motor_type last_motor_ = motor_package::motor_type::STOPPED;
+  int boarded_at_lobby_ = 0;         // since the cabin last left floor 0
   bool closing_ = false;             // the door, HALF, came from OPEN
   std::int64_t opening_began_ = -1;  // the cycle the doors last began to open, where they stand
 };

@@ -49,8 +49,21 @@ struct plan {
   int run_descriptor = -1;  // where the program's output goes, if anywhere
 };
 
+// A round trip of the cabin, from leaving floor 0 to leaving it again: the passengers who
+// boarded at floor 0 for it, its stops above floor 0, the highest floor it reached, and its
+// cycles of rest (motor stopped, door closed, nothing pressed).
+struct round_trip {
+  std::int64_t departed = 0;   // the cycle at whose end the cabin stood at floor 1
+  std::int64_t returned = -1;  // the same of the next trip; -1 for the last
+  int passengers = 0;
+  int stops = 0;
+  int highest = 0;
+  std::int64_t resting = 0;
+};
+
 struct outcome {
   std::vector<passenger> passengers;
+  std::vector<round_trip> trips;
   // The most passengers that stood waiting at a landing at once, and where (the lowest
   // such floor); 0 when nobody waited.
   int longest_queue = 0;

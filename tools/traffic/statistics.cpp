@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decimal.hpp"
+#include "model/floor_package.hpp"
 
 namespace traffic {
 
@@ -298,6 +299,43 @@ worst_window worst_of(const outcome& o, const figures_asked& asked, std::int64_t
 
 }  // namespace
 
+round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {
+  round_trip_figures r;
+  double cycles = 0;
+  double resting = 0;
+  double passengers = 0;
+  double stops = 0;
+  double highest = 0;
+  for (const round_trip& t : o.trips) {
+    if (t.returned < 0 || t.departed <= asked.warm_up) continue;
+    ++r.trips;
+    cycles += static_cast<double>(t.returned - t.departed);
+    resting += static_cast<double>(t.resting);
+    passengers += t.passengers;
+    stops += t.stops;
+    highest += t.highest;
+  }
+  if (r.trips == 0) return r;
+  const auto n = static_cast<double>(r.trips);
+  r.mean = cycles / n;
+  r.busy = (cycles - resting) / n;
+  r.passengers = passengers / n;
+  r.stops = stops / n;
+  r.highest = highest / n;
+  constexpr double floors_above = floor_package::top_floor;
+  r.predicted_stops = floors_above * (1 - std::pow(1 - 1 / floors_above, r.passengers));
+  r.predicted_highest = floors_above;
+  for (int i = 1; i < floor_package::top_floor; ++i)
+    r.predicted_highest -= std::pow(i / floors_above, r.passengers);
+  constexpr double floor_cycles = 1;
+  constexpr double stop_cycles = 5;
+  constexpr double boarding_cycles = 0;
+  constexpr double turning_cycles = 2;
+  r.predicted = 2 * r.predicted_highest * floor_cycles + (r.predicted_stops + 1) * stop_cycles +
+                2 * r.passengers * boarding_cycles + turning_cycles;
+  return r;
+}
+
 std::int64_t five_minutes(double cycle_seconds) {
   return std::max<std::int64_t>(1, std::llround(300.0 / cycle_seconds));
 }
@@ -342,6 +380,17 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
     const worst_window worst = worst_of(o, asked, window);
     out += "\nworst 5 minutes of arrivals: waiting " + u.tenth(worst.waiting) +
            " s, time to destination " + u.tenth(worst.destination) + " s on the average\n";
+  }
+  const round_trip_figures trip = round_trip_of(o, asked);
+  if (asked.profile == "up-peak" && trip.trips > 0) {
+    out += "round trip: " + u.tenth(trip.mean) + " " + u.name() + ", " + u.tenth(trip.busy) +
+           " busy (without the rest), over " + std::to_string(trip.trips) + " trips; interval " +
+           u.tenth(trip.mean) + " (one car)\n";
+    out += "a trip: " + one_decimal(trip.passengers) + " passengers, " + one_decimal(trip.stops) +
+           " stops above floor 0, highest floor " + one_decimal(trip.highest) + "\n";
+    out += "classical prediction for " + one_decimal(trip.passengers) + " passengers: round trip " +
+           u.tenth(trip.predicted) + " = 2H + 5(S+1) + 2 with H " +
+           one_decimal(trip.predicted_highest) + ", S " + one_decimal(trip.predicted_stops) + "\n";
   }
   out += "longest queue at a landing: " +
          (o.longest_queue == 0 ? std::string("nobody waited")
@@ -416,6 +465,20 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
          ",\n  \"to_destination\": " + spread_json(t.destination) +
          ",\n  \"waiting_going_up\": " + spread_json(t.waiting_up) +
          ",\n  \"waiting_going_down\": " + spread_json(t.waiting_down) + ",\n";
+  const round_trip_figures trip = round_trip_of(o, asked);
+  out += "  \"round_trip\": ";
+  if (trip.trips == 0) {
+    out += "null,\n";
+  } else {
+    out += "{\"trips\": " + std::to_string(trip.trips) + ", \"mean\": " + one_decimal(trip.mean) +
+           ", \"busy\": " + one_decimal(trip.busy) + ", \"interval\": " + one_decimal(trip.mean) +
+           ", \"passengers\": " + one_decimal(trip.passengers) +
+           ", \"stops\": " + one_decimal(trip.stops) +
+           ", \"highest\": " + one_decimal(trip.highest) +
+           ", \"predicted\": {\"round_trip\": " + one_decimal(trip.predicted) +
+           ", \"stops\": " + one_decimal(trip.predicted_stops) +
+           ", \"highest\": " + one_decimal(trip.predicted_highest) + "}},\n";
+  }
   // The first threshold as before, and all of them.
   out += "  \"over\": {\"threshold\": " + std::to_string(asked.over.front()) +
          ", \"percent\": " + share(t.over.front(), t.waiting.count) + "},\n  \"shares_over\": [";

@@ -31,6 +31,25 @@ struct figures_asked {
   std::int64_t population = 0;         // of the building, for the handling capacity; 0: none
 };
 
+// The cabin's round trip from floor 0 as measured over the complete trips counted, and as
+// the classical up-peak formula predicts it for the passengers a trip carried:
+// RTT = 2H tv + (S+1) ts + 2P tp + the turns, with this car's figures: tv 1 cycle a floor,
+// ts 5 cycles a stop (the motor stops, the door opens in 2 and closes in 2), tp 0 (boarding
+// takes no cycle) and 2 cycles of turning (at the top and at floor 0); S and H are the
+// expected stops and highest reversal floor over the 6 floors above floor 0.
+struct round_trip_figures {
+  std::size_t trips = 0;
+  double mean = 0;        // cycles from leaving floor 0 to leaving it again
+  double busy = 0;        // the same without the cycles of rest
+  double passengers = 0;  // boarded at floor 0, per trip
+  double stops = 0;       // above floor 0, per trip
+  double highest = 0;     // the highest floor reached, per trip
+  double predicted_stops = 0;
+  double predicted_highest = 0;
+  double predicted = 0;
+};
+round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked);
+
 // The cycles of five minutes at the cycle's length, at least one.
 std::int64_t five_minutes(double cycle_seconds);
 
