@@ -286,13 +286,13 @@ TEST(TrafficTest, ThresholdsDirectionsQueuesWarmUpAndWhoIsLeft) {
   const std::string json = traffic::json(o, proven(), asked);
   const std::string table = traffic::table(o, proven(), asked);
   // The two going up wait 6 cycles each, those going down 16 and 32.
-  for (const char* expected :
-       {"\"waiting_going_up\": {\"mean\": 6.0, \"median\": 6.0, \"p95\": 6, \"max\": 6}",
-        "\"waiting_going_down\": {\"mean\": 24.0, \"median\": 24.0, \"p95\": 32, \"max\": 32}",
-        "\"shares_over\": [{\"threshold\": 5, \"percent\": 100.0}, {\"threshold\": 10, "
-        "\"percent\": 50.0}, {\"threshold\": 15, \"percent\": 50.0}]",
-        "\"over\": {\"threshold\": 5, \"percent\": 100.0}",
-        "\"longest_queue\": {\"floor\": 2, \"passengers\": 2}"}) {
+  for (
+      const char* expected :
+      {"\"waiting_going_up\": {\"mean\": 6.0, \"median\": 6.0, \"p95\": 6, \"max\": 6}",
+       "\"waiting_going_down\": {\"mean\": 24.0, \"median\": 24.0, \"p95\": 32, \"max\": 32}",
+       R"("shares_over": [{"threshold": 5, "percent": 100.0}, {"threshold": 10, "percent": 50.0}, {"threshold": 15, "percent": 50.0}])",
+       "\"over\": {\"threshold\": 5, \"percent\": 100.0}",
+       "\"longest_queue\": {\"floor\": 2, \"passengers\": 2}"}) {
     EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
   }
   for (const char* expected :
@@ -328,8 +328,8 @@ TEST(TrafficTest, CyclesReadAsSecondsWithTheFiveMinuteFigures) {
   const std::string table = traffic::table(o, proven(), asked);
   for (const char* expected : {
            "profile: by hand, 3 passengers, 215 cycles of 2 s\n",
-           "times in seconds         mean  median  95th   max\n"
-           "waiting                   2.7     0.0   8.0   8.0\n",
+           "times in seconds         mean  median  95th   max\nwaiting                   2.7     "
+           "0.0   8.0   8.0\n",
            "transit                  21.3    22.0  28.0  28.0\n",
            "waits over 2 cycles (4.0 s): 33.3%\n",
            // Both of the first alight within 150 cycles, the third far after.
