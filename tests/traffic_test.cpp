@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -378,6 +381,68 @@ TEST(TrafficTest, TheRoundTripIsTheClassicalPrediction) {
   }
 }
 
+// Curves over the arrival rate: the same bytes from one worker and from eight, and the
+// CSV's runs, read back, give the table's means to its tenth.
+TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
+  const std::string own = process::own_folder();
+  std::array<std::string, 2> tables;
+  std::array<std::string, 2> csvs;
+  std::array<std::string, 2> svgs;
+  for (std::size_t at = 0; at < 2; ++at) {
+    const std::string jobs = at == 0 ? "--jobs=1" : "--jobs=8";
+    const process::run_result r =
+        process::run_program(TRAFFIC_BINARY,
+                             {"--rates=5,20,40", "--seeds=3", "--passengers=40", jobs,
+                              "--csv=" + own + "c.csv", "--svg=" + own + "c.svg"},
+                             "");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    tables.at(at) = r.output;
+    csvs.at(at) = process::read_file(own + "c.csv");
+    svgs.at(at) = process::read_file(own + "c.svg");
+  }
+  EXPECT_EQ(tables[0], tables[1]);
+  EXPECT_EQ(csvs[0], csvs[1]);
+  EXPECT_EQ(svgs[0], svgs[1]);
+  EXPECT_TRUE(svgs[0].starts_with("<svg ")) << svgs[0];
+  // One row a rate and seed.
+  std::istringstream rows(csvs[0]);
+  std::string line;
+  std::getline(rows, line);
+  EXPECT_EQ(line,
+            "rate,seed,arrived,served,waiting_mean,waiting_p95,waiting_max,transit_mean,"
+            "destination_mean,destination_p95,destination_max");
+  std::map<std::string, std::vector<double>> waiting_means;
+  std::map<std::string, std::vector<double>> destination_maxes;
+  std::size_t count = 0;
+  while (std::getline(rows, line)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');)
+      fields.push_back(cell);
+    ASSERT_EQ(fields.size(), 11U) << line;
+    waiting_means[fields[0]].push_back(std::stod(fields[4]));
+    destination_maxes[fields[0]].push_back(std::stod(fields[10]));
+    ++count;
+  }
+  EXPECT_EQ(count, 9U);
+  // Each rate's row of the table: the mean of its seeds' figures.
+  for (const char* rate : {"5", "20", "40"}) {
+    SCOPED_TRACE(rate);
+    const auto mean = [](const std::vector<double>& v) {
+      double total = 0;
+      for (const double x : v)
+        total += x;
+      return total / static_cast<double>(v.size());
+    };
+    const std::regex row("\n" + std::string(rate) +
+                         R"( +[0-9.]+ ± [0-9.]+ +([0-9.]+) ± [0-9.]+ (.*) ([0-9.]+) ± [0-9.]+\n)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(tables[0], match, row)) << tables[0];
+    EXPECT_NEAR(std::stod(match[1]), mean(waiting_means[rate]), 0.051);
+    EXPECT_NEAR(std::stod(match[3]), mean(destination_maxes[rate]), 0.051);
+  }
+}
+
 // Each entry's worst wait is its own: an entry without one takes none from the next, and
 // the reading stays linear however many such entries there are.
 TEST(TrafficTest, BoundsAreReadEntryByEntry) {
@@ -441,6 +506,9 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
       {"a threshold list with a hole", {"--over=20,,60"}, 2, "invalid --over ''"},
       {"a cycle of no length", {"--cycle-seconds=0"}, 2, "the seconds of a cycle, 0.01 to 300"},
       {"a population without seconds", {"--population=500"}, 2, "needs --cycle-seconds"},
+      {"curves as one run's JSON", {"--rates=5,10", "--json"}, 2, "--json is for one run"},
+      {"a drawing of no curves", {"--csv=/dev/null"}, 2, "--csv draws curves: give --rates"},
+      {"a rate and rates", {"--rate=5", "--rates=5,10"}, 2, "give --rate or --rates, not both"},
       {"thresholds, seconds and a warm-up",
        {"--passenger=1:0:3", "--over=0,5", "--cycle-seconds=1.5", "--warm-up=0"},
        0,

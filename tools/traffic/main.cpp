@@ -3,6 +3,7 @@
 // proof bounds.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include "cli.hpp"
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
+#include "curves.hpp"
 #include "passengers.hpp"
 #include "program_bounds.hpp"
 #include "rules_file.hpp"
@@ -72,6 +74,16 @@ constexpr std::string_view help =
     "                          this tool carries, and with --rules FILE those that\n"
     "                          elevator-verify beside this program proves for FILE\n"
     "      --json              print one JSON object instead of the table\n"
+    "      --rates=R[,R]...    curves over the arrival rate: every rate run with\n"
+    "                          --seeds seeds, and per rate the mean over them of each\n"
+    "                          figure with its 95% confidence interval\n"
+    "      --seeds=K           with --rates, the seeds of each rate, from --seed on\n"
+    "                          (default 5)\n"
+    "      --csv=FILE          with --rates, one row per rate and seed to FILE\n"
+    "      --svg=FILE          with --rates, the curves drawn to FILE, with the\n"
+    "                          proven worst wait as a line\n"
+    "      --jobs=N            with --rates, the runs in N worker processes (default:\n"
+    "                          the cores available); the output is the same for any N\n"
     "      --session=FILE      write the bytes typed to FILE: elevator < FILE gives the\n"
     "                          same run (elevator-variant FILE < FILE with --rules)\n"
     "      --run=FILE          write what the program wrote to FILE\n"
@@ -108,6 +120,22 @@ std::int64_t number_of(std::string_view text, const char* option, std::int64_t l
                      (most == no_most ? " or more" : " to " + std::to_string(most)));
   }
   return value;
+}
+
+double rate_of(std::string_view text) {
+  double rate = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rate);
+  if (error != std::errc{} || end != text.data() + text.size() || !(rate > 0) || rate > 1000)
+    cli::usage_error("invalid rate '" + std::string(text) +
+                     "': expected passengers per 100 cycles, more than 0 and at most 1000");
+  return rate;
+}
+
+int cores_available() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return std::max(1, CPU_COUNT(&cores));
 }
 
 traffic::passenger by_hand(std::string_view text) {
@@ -237,6 +265,12 @@ int main(int argc, char** argv) try {
   std::optional<std::string> session_path;
   std::optional<std::string> run_path;
   std::optional<std::string> rules_path;
+  std::optional<std::string> csv_path;
+  std::optional<std::string> svg_path;
+  traffic::curve_plan curves;
+  curves.jobs = cores_available();
+  bool with_rates = false;
+  bool given_rate = false;
   bool as_json = false;
   enum : int {
     profile_option = 1,
@@ -249,6 +283,11 @@ int main(int argc, char** argv) try {
     warm_up_option,
     cycle_seconds_option,
     population_option,
+    rates_option,
+    seeds_option,
+    csv_option,
+    svg_option,
+    jobs_option,
     bounds_option,
     json_option,
     session_option,
@@ -265,6 +304,11 @@ int main(int argc, char** argv) try {
                             {"warm-up", required_argument, nullptr, warm_up_option},
                             {"cycle-seconds", required_argument, nullptr, cycle_seconds_option},
                             {"population", required_argument, nullptr, population_option},
+                            {"rates", required_argument, nullptr, rates_option},
+                            {"seeds", required_argument, nullptr, seeds_option},
+                            {"csv", required_argument, nullptr, csv_option},
+                            {"svg", required_argument, nullptr, svg_option},
+                            {"jobs", required_argument, nullptr, jobs_option},
                             {"bounds", required_argument, nullptr, bounds_option},
                             {"json", no_argument, nullptr, json_option},
                             {"session", required_argument, nullptr, session_option},
@@ -286,15 +330,11 @@ int main(int argc, char** argv) try {
         profile = static_cast<traffic::profile>(named - traffic::profile_names.begin());
         break;
       }
-      case rate_option: {
+      case rate_option:
         rate_text = value;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
-        if (error != std::errc{} || end != value.data() + value.size() || !(rate > 0) ||
-            rate > 1000)
-          cli::usage_error("invalid rate '" + std::string(value) +
-                           "': expected passengers per 100 cycles, more than 0 and at most 1000");
+        rate = rate_of(value);
+        given_rate = true;
         break;
-      }
       case passengers_option:
         passengers = number_of(value, "--passengers", 1, most_passengers);
         break;
@@ -323,6 +363,26 @@ int main(int argc, char** argv) try {
         asked.cycle_seconds = seconds;
         break;
       }
+      case rates_option: {
+        curves.rates.clear();
+        curves.rate_texts.clear();
+        for (std::size_t from = 0;;) {
+          const std::size_t comma = value.find(',', from);
+          const std::string_view one = value.substr(from, comma - from);
+          curves.rates.push_back(rate_of(one));
+          curves.rate_texts.emplace_back(one);
+          if (comma == std::string_view::npos) break;
+          from = comma + 1;
+        }
+        with_rates = true;
+        break;
+      }
+      case seeds_option:
+        curves.seeds = static_cast<int>(number_of(value, "--seeds", 1, 1000));
+        break;
+      case csv_option: csv_path = value; break;
+      case svg_option: svg_path = value; break;
+      case jobs_option: curves.jobs = static_cast<int>(number_of(value, "--jobs", 1, 256)); break;
       case population_option:
         asked.population = number_of(value, "--population", 1, 100000000);
         break;
@@ -336,6 +396,17 @@ int main(int argc, char** argv) try {
   }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
   if (passengers > 0 && cycles > 0) cli::usage_error("give --passengers or --cycles, not both");
+  if (with_rates) {
+    if (given_rate) cli::usage_error("give --rate or --rates, not both");
+    if (!by_hand_passengers.empty()) cli::usage_error("--rates runs profiles, not --passenger");
+    if (as_json || session_path || run_path)
+      cli::usage_error(std::string(as_json        ? "--json"
+                                   : session_path ? "--session"
+                                                  : "--run") +
+                       " is for one run; with --rates, --csv gives every run");
+  } else if (csv_path || svg_path) {
+    cli::usage_error(std::string(csv_path ? "--csv" : "--svg") + " draws curves: give --rates");
+  }
   if (asked.population > 0 && asked.cycle_seconds == 0)
     cli::usage_error("--population is for the handling capacity, which needs --cycle-seconds");
   if (!by_hand_passengers.empty() && (profile || passengers > 0))
@@ -343,18 +414,22 @@ int main(int argc, char** argv) try {
 
   if (passengers == 0 && cycles == 0 && by_hand_passengers.empty()) passengers = 100;
   // Arrivals that would come later than half the longest run, on the average, are refused:
-  // the run must end, and its passengers must all come.
-  if (passengers > 0 && static_cast<double>(passengers) * 100 / rate > longest_run / 2.0) {
-    cli::usage_error("--passengers=" + std::to_string(passengers) + " at --rate=" + rate_text +
-                     " would take more than " + std::to_string(longest_run / 2) +
-                     " cycles to arrive, on the average");
-  }
-
-  // Arrivals for so many cycles at the rate would be more passengers than a run keeps.
-  if (cycles > 0 && static_cast<double>(cycles) * rate / 100 > most_passengers) {
-    cli::usage_error("--cycles=" + std::to_string(cycles) + " at --rate=" + rate_text +
-                     " would bring more than " + std::to_string(most_passengers) +
-                     " passengers, on the average");
+  // the run must end, and its passengers must all come. Arrivals for so many cycles at the
+  // rate would be more passengers than a run keeps.
+  const std::vector<double> rates = with_rates ? curves.rates : std::vector<double>{rate};
+  for (std::size_t at = 0; at < rates.size(); ++at) {
+    const std::string said =
+        with_rates ? "--rates=" + curves.rate_texts[at] : "--rate=" + rate_text;
+    if (passengers > 0 && static_cast<double>(passengers) * 100 / rates[at] > longest_run / 2.0) {
+      cli::usage_error("--passengers=" + std::to_string(passengers) + " at " + said +
+                       " would take more than " + std::to_string(longest_run / 2) +
+                       " cycles to arrive, on the average");
+    }
+    if (cycles > 0 && static_cast<double>(cycles) * rates[at] / 100 > most_passengers) {
+      cli::usage_error("--cycles=" + std::to_string(cycles) + " at " + said +
+                       " would bring more than " + std::to_string(most_passengers) +
+                       " passengers, on the average");
+    }
   }
 
   traffic::plan plan;
@@ -392,6 +467,30 @@ int main(int argc, char** argv) try {
   } catch (const std::invalid_argument& missing) {
     cli::fail((bounds_path ? *bounds_path : std::string("elevator-verify's output")) +
               " is not elevator-verify --json output: " + missing.what());
+  }
+  if (with_rates) {
+    curves.kind = profile.value_or(traffic::profile::up_peak);
+    curves.first_seed = seed;
+    curves.passengers = cycles > 0 ? 0 : passengers;
+    curves.cycles = cycles;
+    curves.asked = asked;
+    // The files are tried before the time is spent.
+    if (csv_path) cli::write_file(*csv_path, "");
+    if (svg_path) cli::write_file(*svg_path, "");
+    std::vector<traffic::curve_run> runs;
+    try {
+      runs = traffic::run_curves(curves);
+    } catch (const std::runtime_error& failure) {
+      cli::fail(std::string("the runs cannot be made: ") + failure.what());
+    }
+    std::int64_t worst = 0;
+    for (const auto& [name, wait] : bounds) {
+      if (!name.starts_with("floor")) worst = std::max(worst, wait);
+    }
+    if (csv_path) cli::write_file(*csv_path, traffic::curves_csv(curves, runs));
+    if (svg_path) cli::write_file(*svg_path, traffic::curves_svg(curves, runs, worst));
+    cli::write_output(traffic::curves_table(curves, runs));
+    return 0;
   }
   if (run_path) plan.run_descriptor = open_for_writing(*run_path);
   // The session's file is made before the run, so that a file that cannot be written

@@ -299,6 +299,19 @@ worst_window worst_of(const outcome& o, const figures_asked& asked, std::int64_t
 
 }  // namespace
 
+run_figures figures_of(const outcome& o, const figures_asked& asked) {
+  const times t = times_of(o, asked);
+  return {.arrived = t.arrived,
+          .served = t.served,
+          .waiting_mean = t.waiting.mean,
+          .waiting_p95 = t.waiting.p95,
+          .waiting_max = t.waiting.max,
+          .transit_mean = t.transit.mean,
+          .destination_mean = t.destination.mean,
+          .destination_p95 = t.destination.p95,
+          .destination_max = t.destination.max};
+}
+
 round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {
   round_trip_figures r;
   double cycles = 0;

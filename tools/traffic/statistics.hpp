@@ -50,6 +50,20 @@ struct round_trip_figures {
 };
 round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked);
 
+// A run's main figures, in cycles: what a curve over the arrival rate draws.
+struct run_figures {
+  std::size_t arrived = 0;
+  std::size_t served = 0;
+  double waiting_mean = 0;
+  std::int64_t waiting_p95 = 0;
+  std::int64_t waiting_max = 0;
+  double transit_mean = 0;
+  double destination_mean = 0;
+  std::int64_t destination_p95 = 0;
+  std::int64_t destination_max = 0;
+};
+run_figures figures_of(const outcome& o, const figures_asked& asked);
+
 // The cycles of five minutes at the cycle's length, at least one.
 std::int64_t five_minutes(double cycle_seconds);
 

@@ -1,0 +1,355 @@
+#include "curves.hpp"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+#include "cli.hpp"
+#include "decimal.hpp"
+
+namespace traffic {
+
+namespace {
+
+using trace::one_decimal;
+
+run_figures one_run(const curve_plan& plan, std::size_t rate, std::uint64_t seed) {
+  traffic::plan p;
+  p.passengers = arrivals(plan.kind, plan.rates[rate], plan.passengers, plan.cycles, seed);
+  p.cycle_limit = plan.cycles;
+  p.warm_up = plan.asked.warm_up;
+  return figures_of(run(p), plan.asked);
+}
+
+// A run's figures on a line, exactly as a double reads back.
+std::string line_of(std::size_t index, const run_figures& f) {
+  std::array<char, 512> text{};
+  std::snprintf(text.data(), text.size(), "%zu %zu %zu %.17g %lld %lld %.17g %.17g %lld %lld\n",
+                index, f.arrived, f.served, f.waiting_mean, static_cast<long long>(f.waiting_p95),
+                static_cast<long long>(f.waiting_max), f.transit_mean, f.destination_mean,
+                static_cast<long long>(f.destination_p95),
+                static_cast<long long>(f.destination_max));
+  return text.data();
+}
+
+bool read_line(std::istringstream& in, std::size_t& index, run_figures& f) {
+  long long p95 = 0;
+  long long max = 0;
+  long long dp95 = 0;
+  long long dmax = 0;
+  if (!(in >> index >> f.arrived >> f.served >> f.waiting_mean >> p95 >> max >> f.transit_mean >>
+        f.destination_mean >> dp95 >> dmax))
+    return false;
+  f.waiting_p95 = p95;
+  f.waiting_max = max;
+  f.destination_p95 = dp95;
+  f.destination_max = dmax;
+  return true;
+}
+
+// The runs of the worker `slot` of `jobs`: every jobs-th from its slot.
+std::string runs_of_slot(const curve_plan& plan, std::size_t slot, std::size_t jobs) {
+  std::string lines;
+  const std::size_t seeds = static_cast<std::size_t>(plan.seeds);
+  for (std::size_t index = slot; index < plan.rates.size() * seeds; index += jobs) {
+    lines += line_of(index, one_run(plan, index / seeds, plan.first_seed + index % seeds));
+  }
+  return lines;
+}
+
+// Student's t for a 95% interval, by degrees of freedom from 1; 1.96 beyond.
+constexpr std::array<double, 30> t_95 = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306,
+                                         2.262,  2.228, 2.201, 2.179, 2.160, 2.145, 2.131, 2.120,
+                                         2.110,  2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064,
+                                         2.060,  2.056, 2.052, 2.048, 2.045, 2.042};
+
+}  // namespace
+
+std::vector<curve_run> run_curves(const curve_plan& plan) {
+  const auto seeds = static_cast<std::size_t>(plan.seeds);
+  std::vector<curve_run> runs(plan.rates.size() * seeds);
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    runs[index].rate = index / seeds;
+    runs[index].seed = plan.first_seed + index % seeds;
+  }
+  const std::size_t jobs =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(plan.jobs, 1)), runs.size());
+  std::string all;
+  if (jobs <= 1) {
+    all = runs_of_slot(plan, 0, 1);
+  } else {
+    // The program's modules keep their state in this process: each worker is a process of
+    // its own, which ends with this one, and writes its runs' figures to a pipe.
+    std::vector<std::pair<pid_t, int>> workers;
+    const pid_t parent = ::getpid();
+    for (std::size_t slot = 0; slot < jobs; ++slot) {
+      std::array<int, 2> ends{};
+      if (::pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error(cli::reason(errno));
+      const pid_t child = ::fork();
+      if (child < 0) throw std::runtime_error(cli::reason(errno));
+      if (child == 0) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(2);
+        ::close(ends[0]);
+        int status = 0;
+        try {
+          status = cli::write_all(ends[1], runs_of_slot(plan, slot, jobs)) == 0 ? 0 : 2;
+        } catch (...) {
+          status = 2;
+        }
+        ::_exit(status);
+      }
+      ::close(ends[1]);
+      workers.emplace_back(child, ends[0]);
+    }
+    bool failed = false;
+    for (const auto& [pid, descriptor] : workers) {
+      std::array<char, 65536> block{};
+      for (ssize_t got = 0; (got = ::read(descriptor, block.data(), block.size())) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+          failed = true;
+          break;
+        }
+        all.append(block.data(), static_cast<std::size_t>(got));
+      }
+      ::close(descriptor);
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    if (failed) throw std::runtime_error("a worker process failed");
+  }
+  std::istringstream in(all);
+  std::size_t index = 0;
+  run_figures f;
+  std::size_t read = 0;
+  while (read_line(in, index, f)) {
+    if (index >= runs.size()) throw std::runtime_error("a worker's figures are out of place");
+    runs[index].figures = f;
+    ++read;
+  }
+  if (read != runs.size()) throw std::runtime_error("a worker's figures are missing");
+  return runs;
+}
+
+estimate estimate_of(const std::vector<double>& values) {
+  estimate e;
+  if (values.empty()) return e;
+  double total = 0;
+  for (const double v : values)
+    total += v;
+  const auto n = static_cast<double>(values.size());
+  e.mean = total / n;
+  if (values.size() < 2) return e;
+  double squares = 0;
+  for (const double v : values)
+    squares += (v - e.mean) * (v - e.mean);
+  const double deviation = std::sqrt(squares / (n - 1));
+  const std::size_t freedom = values.size() - 1;
+  const double t = freedom <= t_95.size() ? t_95[freedom - 1] : 1.96;
+  e.half_width = t * deviation / std::sqrt(n);
+  return e;
+}
+
+namespace {
+
+// The figures of one rate over its seeds.
+struct rate_figures {
+  estimate served, waiting_mean, waiting_p95, waiting_max, transit_mean, destination_mean,
+      destination_p95, destination_max;
+};
+
+rate_figures of_rate(const std::vector<curve_run>& runs, std::size_t rate) {
+  std::array<std::vector<double>, 8> v;
+  for (const curve_run& r : runs) {
+    if (r.rate != rate) continue;
+    const run_figures& f = r.figures;
+    v[0].push_back(static_cast<double>(f.served));
+    v[1].push_back(f.waiting_mean);
+    v[2].push_back(static_cast<double>(f.waiting_p95));
+    v[3].push_back(static_cast<double>(f.waiting_max));
+    v[4].push_back(f.transit_mean);
+    v[5].push_back(f.destination_mean);
+    v[6].push_back(static_cast<double>(f.destination_p95));
+    v[7].push_back(static_cast<double>(f.destination_max));
+  }
+  return {estimate_of(v[0]), estimate_of(v[1]), estimate_of(v[2]), estimate_of(v[3]),
+          estimate_of(v[4]), estimate_of(v[5]), estimate_of(v[6]), estimate_of(v[7])};
+}
+
+std::string cell(const estimate& e, std::size_t width) {
+  std::string text = one_decimal(e.mean) + " ± " + one_decimal(e.half_width);
+  // "±" is two bytes and one column.
+  const std::size_t columns = text.size() - 1;
+  return text + std::string(width > columns ? width - columns : 1, ' ');
+}
+
+std::string padded_right(const std::string& text, std::size_t width) {
+  return text + std::string(width > text.size() ? width - text.size() : 1, ' ');
+}
+
+}  // namespace
+
+std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& runs) {
+  const std::string& profile = plan.asked.profile;
+  std::string out = "profile: " + profile + ", " +
+                    (plan.passengers > 0 ? std::to_string(plan.passengers) + " passengers"
+                                         : std::to_string(plan.cycles) + " cycles") +
+                    " a run, " + std::to_string(plan.seeds) + " seeds a rate (" +
+                    std::to_string(plan.first_seed) + " to " +
+                    std::to_string(plan.first_seed + static_cast<std::uint64_t>(plan.seeds) - 1) +
+                    "); the mean over the seeds and its 95% interval, times in cycles\n";
+  const std::array<std::string, 9> heads = {"rate",
+                                            "served",
+                                            "waiting mean",
+                                            "waiting 95th",
+                                            "waiting max",
+                                            "transit mean",
+                                            "to destination mean",
+                                            "to destination 95th",
+                                            "to destination max"};
+  const std::array<std::size_t, 9> widths = {7, 16, 15, 15, 15, 15, 21, 21, 19};
+  std::string head;
+  for (std::size_t at = 0; at < heads.size(); ++at)
+    head += padded_right(heads[at], widths[at]);
+  while (!head.empty() && head.back() == ' ')
+    head.pop_back();
+  out += head + "\n";
+  for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
+    const rate_figures f = of_rate(runs, rate);
+    std::string row = padded_right(plan.rate_texts[rate], widths[0]) + cell(f.served, widths[1]) +
+                      cell(f.waiting_mean, widths[2]) + cell(f.waiting_p95, widths[3]) +
+                      cell(f.waiting_max, widths[4]) + cell(f.transit_mean, widths[5]) +
+                      cell(f.destination_mean, widths[6]) + cell(f.destination_p95, widths[7]) +
+                      cell(f.destination_max, widths[8]);
+    while (!row.empty() && row.back() == ' ')
+      row.pop_back();
+    out += row + "\n";
+  }
+  return out;
+}
+
+std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& runs) {
+  std::string out =
+      "rate,seed,arrived,served,waiting_mean,waiting_p95,waiting_max,transit_mean,"
+      "destination_mean,destination_p95,destination_max\n";
+  for (const curve_run& r : runs) {
+    const run_figures& f = r.figures;
+    out += plan.rate_texts[r.rate] + "," + std::to_string(r.seed) + "," +
+           std::to_string(f.arrived) + "," + std::to_string(f.served) + "," +
+           one_decimal(f.waiting_mean) + "," + std::to_string(f.waiting_p95) + "," +
+           std::to_string(f.waiting_max) + "," + one_decimal(f.transit_mean) + "," +
+           one_decimal(f.destination_mean) + "," + std::to_string(f.destination_p95) + "," +
+           std::to_string(f.destination_max) + "\n";
+  }
+  return out;
+}
+
+std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& runs,
+                       std::int64_t proven_bound) {
+  constexpr double width = 720;
+  constexpr double height = 440;
+  constexpr double left = 60;
+  constexpr double right = 200;
+  constexpr double top = 30;
+  constexpr double bottom = 50;
+  std::vector<rate_figures> figures;
+  double highest = static_cast<double>(proven_bound);
+  double most_rate = 0;
+  for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
+    figures.push_back(of_rate(runs, rate));
+    const rate_figures& f = figures.back();
+    highest = std::max({highest, f.waiting_p95.mean, f.destination_mean.mean, f.transit_mean.mean});
+    most_rate = std::max(most_rate, plan.rates[rate]);
+  }
+  const double step = highest <= 50 ? 10 : highest <= 100 ? 20 : highest <= 250 ? 50 : 100;
+  const double y_top = std::ceil(highest * 1.05 / step) * step;
+  const auto x = [&](double rate) {
+    return left + (width - left - right) * (most_rate > 0 ? rate / most_rate : 0);
+  };
+  const auto y = [&](double value) {
+    return top + (height - top - bottom) * (1 - (y_top > 0 ? value / y_top : 0));
+  };
+  const auto number = [](double v) { return one_decimal(v); };
+  std::string out =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"440\" "
+      "viewBox=\"0 0 720 440\" font-family=\"sans-serif\" font-size=\"12\">\n"
+      "<title>Times over the arrival rate, " +
+      plan.asked.profile + "</title>\n<rect width=\"720\" height=\"440\" fill=\"white\"/>\n";
+  // The axes, with the rates across and the cycles up.
+  out += "<line x1=\"" + number(left) + "\" y1=\"" + number(y(0)) + "\" x2=\"" +
+         number(width - right) + "\" y2=\"" + number(y(0)) + "\" stroke=\"black\"/>\n";
+  out += "<line x1=\"" + number(left) + "\" y1=\"" + number(top) + "\" x2=\"" + number(left) +
+         "\" y2=\"" + number(y(0)) + "\" stroke=\"black\"/>\n";
+  for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
+    out += "<text x=\"" + number(x(plan.rates[rate])) + "\" y=\"" + number(y(0) + 16) +
+           "\" text-anchor=\"middle\">" + plan.rate_texts[rate] + "</text>\n";
+  }
+  for (double v = 0; v <= y_top; v += step) {
+    out += "<text x=\"" + number(left - 6) + "\" y=\"" + number(y(v) + 4) +
+           "\" text-anchor=\"end\">" + std::to_string(static_cast<long long>(v)) + "</text>\n";
+  }
+  out += "<text x=\"" + number((left + width - right) / 2) + "\" y=\"" + number(height - 12) +
+         "\" text-anchor=\"middle\">passengers per 100 cycles</text>\n";
+  out += "<text x=\"14\" y=\"" + number(top + (height - top - bottom) / 2) +
+         "\" transform=\"rotate(-90 14 " + number(top + (height - top - bottom) / 2) +
+         ")\" text-anchor=\"middle\">cycles</text>\n";
+  struct line_kind {
+    const char* name;
+    const char* colour;
+    estimate rate_figures::*field;
+  };
+  const std::array<line_kind, 4> lines = {{
+      {"waiting, mean", "#1f77b4", &rate_figures::waiting_mean},
+      {"waiting, 95th", "#aec7e8", &rate_figures::waiting_p95},
+      {"transit, mean", "#ff7f0e", &rate_figures::transit_mean},
+      {"to destination, mean", "#2ca02c", &rate_figures::destination_mean},
+  }};
+  double legend = top + 10;
+  for (const line_kind& kind : lines) {
+    std::string points;
+    for (std::size_t rate = 0; rate < figures.size(); ++rate) {
+      const estimate& e = figures[rate].*kind.field;
+      if (!points.empty()) points += ' ';
+      points.append(number(x(plan.rates[rate]))).append(",").append(number(y(e.mean)));
+      // The interval as a bar.
+      out += "<line x1=\"" + number(x(plan.rates[rate])) + "\" y1=\"" +
+             number(y(e.mean - e.half_width)) + "\" x2=\"" + number(x(plan.rates[rate])) +
+             "\" y2=\"" + number(y(e.mean + e.half_width)) + "\" stroke=\"" + kind.colour +
+             "\"/>\n";
+    }
+    out += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" + std::string(kind.colour) +
+           "\" points=\"" + points + "\"/>\n";
+    out += "<line x1=\"" + number(width - right + 16) + "\" y1=\"" + number(legend) + "\" x2=\"" +
+           number(width - right + 40) + "\" y2=\"" + number(legend) +
+           "\" stroke-width=\"2\" stroke=\"" + kind.colour + "\"/>\n<text x=\"" +
+           number(width - right + 46) + "\" y=\"" + number(legend + 4) + "\">" + kind.name +
+           "</text>\n";
+    legend += 20;
+  }
+  // The proven bound of a landing button's wait.
+  out += "<line x1=\"" + number(left) + "\" y1=\"" + number(y(static_cast<double>(proven_bound))) +
+         "\" x2=\"" + number(width - right) + "\" y2=\"" +
+         number(y(static_cast<double>(proven_bound))) +
+         "\" stroke=\"#d62728\" stroke-dasharray=\"6 4\"/>\n";
+  out += "<line x1=\"" + number(width - right + 16) + "\" y1=\"" + number(legend) + "\" x2=\"" +
+         number(width - right + 40) + "\" y2=\"" + number(legend) +
+         "\" stroke=\"#d62728\" stroke-dasharray=\"6 4\"/>\n<text x=\"" +
+         number(width - right + 46) + "\" y=\"" + number(legend + 4) + "\">proven worst wait, " +
+         std::to_string(proven_bound) + "</text>\n";
+  out += "</svg>\n";
+  return out;
+}
+
+}  // namespace traffic

@@ -1,0 +1,53 @@
+#pragma once
+
+// Curves over the arrival rate: every rate run with several seeds, the runs spread over
+// worker processes, and per rate the mean over the seeds of each figure with its 95%
+// confidence interval, as a table, a CSV of every run and an SVG drawing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "passengers.hpp"
+#include "statistics.hpp"
+
+namespace traffic {
+
+struct curve_plan {
+  profile kind = profile::up_peak;
+  std::vector<double> rates;
+  std::vector<std::string> rate_texts;  // as given, for the output
+  int seeds = 5;
+  std::uint64_t first_seed = 1;
+  std::int64_t passengers = 100;  // a run, or 0 with cycles
+  std::int64_t cycles = 0;
+  int jobs = 1;
+  figures_asked asked;
+};
+
+// One run of a rate and a seed.
+struct curve_run {
+  std::size_t rate = 0;  // its place in the plan's rates
+  std::uint64_t seed = 0;
+  run_figures figures;
+};
+
+// Every rate with every seed, in the plan's order whatever the jobs: the same runs give
+// the same figures in any process. Throws std::runtime_error when a worker fails.
+std::vector<curve_run> run_curves(const curve_plan& plan);
+
+// A figure's mean over the seeds and the half width of its 95% confidence interval
+// (Student's t over the seeds; 0 with one seed).
+struct estimate {
+  double mean = 0;
+  double half_width = 0;
+};
+estimate estimate_of(const std::vector<double>& values);
+
+// The worst proven wait of any landing button, drawn as a line.
+std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& runs);
+std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& runs);
+std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& runs,
+                       std::int64_t proven_bound);
+
+}  // namespace traffic
