@@ -443,6 +443,37 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
   }
 }
 
+// The program's rules compared with themselves: the same passengers through both, so
+// every difference is 0, and the bounds are the program's own, carried by the tool.
+TEST(TrafficTest, TheProgramsRulesComparedWithThemselvesDifferInNothing) {
+  const std::string traffic = TRAFFIC_BINARY;
+  const std::string verify = traffic.substr(0, traffic.rfind('/') + 1) + "elevator-verify";
+  const std::string rules = process::own_folder() + "own.rules";
+  process::write_file(rules, process::run_program(verify, {"--print-rules"}, "").output);
+  const process::run_result r = process::run_program(
+      TRAFFIC_BINARY, {"--rules=" + rules, "--rules=" + rules, "--rate=30", "--seeds=4"}, "");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::istringstream lines(r.output);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line,
+            "profile: up-peak, rate 30, 100 passengers a run, 4 seeds (1 to 4), the same "
+            "passengers through both; the mean over the seeds and its 95% interval, times in "
+            "cycles");
+  std::getline(lines, line);
+  EXPECT_TRUE(line.starts_with("figure ")) << line;
+  std::size_t figures = 0;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("proven worst wait")) {
+      EXPECT_TRUE(std::regex_match(line, std::regex("proven worst wait +78 +78 +0"))) << line;
+      continue;
+    }
+    ++figures;
+    EXPECT_TRUE(line.ends_with("0.0 ± 0.0")) << line;
+  }
+  EXPECT_EQ(figures, 8U);
+}
+
 // Each entry's worst wait is its own: an entry without one takes none from the next, and
 // the reading stays linear however many such entries there are.
 TEST(TrafficTest, BoundsAreReadEntryByEntry) {
@@ -509,6 +540,8 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
       {"curves as one run's JSON", {"--rates=5,10", "--json"}, 2, "--json is for one run"},
       {"a drawing of no curves", {"--csv=/dev/null"}, 2, "--csv draws curves: give --rates"},
       {"a rate and rates", {"--rate=5", "--rates=5,10"}, 2, "give --rate or --rates, not both"},
+      {"three controllers", {"--rules=a", "--rules=b", "--rules=c"}, 2, "two controllers at most"},
+      {"two controllers as JSON", {"--rules=a", "--rules=b", "--json"}, 2, "not with --rates"},
       {"thresholds, seconds and a warm-up",
        {"--passenger=1:0:3", "--over=0,5", "--cycle-seconds=1.5", "--warm-up=0"},
        0,

@@ -256,6 +256,60 @@ std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& run
   return out;
 }
 
+std::string comparison_table(const curve_plan& plan, const compared& first,
+                             const compared& second) {
+  struct figure {
+    const char* name;
+    double (*of)(const run_figures&);
+  };
+  const std::array<figure, 8> figures = {{
+      {"served", [](const run_figures& f) { return static_cast<double>(f.served); }},
+      {"waiting mean", [](const run_figures& f) { return f.waiting_mean; }},
+      {"waiting 95th", [](const run_figures& f) { return static_cast<double>(f.waiting_p95); }},
+      {"waiting max", [](const run_figures& f) { return static_cast<double>(f.waiting_max); }},
+      {"transit mean", [](const run_figures& f) { return f.transit_mean; }},
+      {"to destination mean", [](const run_figures& f) { return f.destination_mean; }},
+      {"to destination 95th",
+       [](const run_figures& f) { return static_cast<double>(f.destination_p95); }},
+      {"to destination max",
+       [](const run_figures& f) { return static_cast<double>(f.destination_max); }},
+  }};
+  const std::size_t label = 22;
+  const std::size_t column =
+      std::max<std::size_t>({18, first.name.size() + 2, second.name.size() + 2});
+  std::string out = "profile: " + plan.asked.profile + ", rate " + plan.rate_texts.front() + ", " +
+                    (plan.passengers > 0 ? std::to_string(plan.passengers) + " passengers"
+                                         : std::to_string(plan.cycles) + " cycles") +
+                    " a run, " + std::to_string(plan.seeds) + " seeds (" +
+                    std::to_string(plan.first_seed) + " to " +
+                    std::to_string(plan.first_seed + static_cast<std::uint64_t>(plan.seeds) - 1) +
+                    "), the same passengers through both; the mean over the seeds and its 95% "
+                    "interval, times in cycles\n";
+  std::string head = padded_right("figure", label) + padded_right(first.name, column) +
+                     padded_right(second.name, column) + "difference";
+  out += head + "\n";
+  for (const figure& f : figures) {
+    std::vector<double> a;
+    std::vector<double> b;
+    std::vector<double> difference;
+    for (std::size_t at = 0; at < first.runs.size() && at < second.runs.size(); ++at) {
+      a.push_back(f.of(first.runs[at].figures));
+      b.push_back(f.of(second.runs[at].figures));
+      difference.push_back(b.back() - a.back());
+    }
+    std::string row = padded_right(f.name, label) + cell(estimate_of(a), column) +
+                      cell(estimate_of(b), column) + cell(estimate_of(difference), column);
+    while (!row.empty() && row.back() == ' ')
+      row.pop_back();
+    out += row + "\n";
+  }
+  out += padded_right("proven worst wait", label) +
+         padded_right(std::to_string(first.proven_bound), column) +
+         padded_right(std::to_string(second.proven_bound), column) +
+         std::to_string(second.proven_bound - first.proven_bound) + "\n";
+  return out;
+}
+
 std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& runs,
                        std::int64_t proven_bound) {
   constexpr double width = 720;

@@ -50,4 +50,14 @@ std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& run
 std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& runs,
                        std::int64_t proven_bound);
 
+// Two controllers on the same passengers: the runs of one rate, seed by seed, through each,
+// side by side with their difference (the second's less the first's, paired by seed) and
+// its 95% interval, and each controller's worst proven landing wait under its column.
+struct compared {
+  std::string name;  // the rules file
+  std::vector<curve_run> runs;
+  std::int64_t proven_bound = 0;
+};
+std::string comparison_table(const curve_plan& plan, const compared& first, const compared& second);
+
 }  // namespace traffic

@@ -26,6 +26,7 @@
 #include "cli.hpp"
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
+#include "control/rule_table.hpp"
 #include "curves.hpp"
 #include "passengers.hpp"
 #include "program_bounds.hpp"
@@ -265,6 +266,7 @@ int main(int argc, char** argv) try {
   std::optional<std::string> session_path;
   std::optional<std::string> run_path;
   std::optional<std::string> rules_path;
+  std::optional<std::string> compared_path;  // a second --rules: the two compared
   std::optional<std::string> csv_path;
   std::optional<std::string> svg_path;
   traffic::curve_plan curves;
@@ -390,12 +392,22 @@ int main(int argc, char** argv) try {
       case json_option: as_json = true; break;
       case session_option: session_path = value; break;
       case run_option: run_path = value; break;
-      case rules_option: rules_path = value; break;
+      case rules_option:
+        if (compared_path) cli::usage_error("--rules compares two controllers at most");
+        (rules_path ? compared_path : rules_path) = std::string(value);
+        break;
       default: break;
     }
   }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
   if (passengers > 0 && cycles > 0) cli::usage_error("give --passengers or --cycles, not both");
+  if (compared_path) {
+    if (with_rates || !by_hand_passengers.empty() || as_json || session_path || run_path ||
+        bounds_path)
+      cli::usage_error(
+          "two --rules compare the controllers on a profile's runs: not with --rates, "
+          "--passenger, --json, --session, --run or --bounds");
+  }
   if (with_rates) {
     if (given_rate) cli::usage_error("give --rate or --rates, not both");
     if (!by_hand_passengers.empty()) cli::usage_error("--rates runs profiles, not --passenger");
@@ -446,6 +458,47 @@ int main(int argc, char** argv) try {
   plan.cycle_limit = cycles;
   plan.warm_up = asked.warm_up;
   plan.keep_session = session_path.has_value();
+
+  if (compared_path) {
+    // The same passengers, seed by seed, through the two controllers; each one's bounds
+    // are the program's own when its rows are.
+    curves.kind = profile.value_or(traffic::profile::up_peak);
+    curves.rates = {rate};
+    curves.rate_texts = {rate_text};
+    curves.first_seed = seed;
+    curves.passengers = cycles > 0 ? 0 : passengers;
+    curves.cycles = cycles;
+    curves.asked = asked;
+    std::array<traffic::compared, 2> both;
+    std::array<rules_file::table, 2> tables;
+    const std::array<std::string, 2> paths = {*rules_path, *compared_path};
+    for (std::size_t at = 0; at < 2; ++at) {
+      tables.at(at) = rules_file::load(paths.at(at));
+      both.at(at).name = paths.at(at);
+      const bool own = rules_file::same_rows(tables.at(at).rows, rule_table::program_rows);
+      try {
+        const traffic::bounds proven = traffic::read_bounds(
+            own ? std::string(traffic::program_bounds) : proven_table(paths.at(at)));
+        for (const auto& [name, wait] : proven) {
+          if (!name.starts_with("floor"))
+            both.at(at).proven_bound = std::max(both.at(at).proven_bound, wait);
+        }
+      } catch (const std::invalid_argument& missing) {
+        cli::fail("elevator-verify's output is not elevator-verify --json output: " +
+                  std::string(missing.what()));
+      }
+    }
+    for (std::size_t at = 0; at < 2; ++at) {
+      controller_package::follow(tables.at(at).rows);
+      try {
+        both.at(at).runs = traffic::run_curves(curves);
+      } catch (const std::runtime_error& failure) {
+        cli::fail(std::string("the runs cannot be made: ") + failure.what());
+      }
+    }
+    cli::write_output(traffic::comparison_table(curves, both[0], both[1]));
+    return 0;
+  }
 
   // The rules read must outlive the run.
   rules_file::table variant;
