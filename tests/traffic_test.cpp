@@ -295,12 +295,21 @@ TEST(TrafficTest, ThresholdsDirectionsQueuesWarmUpAndWhoIsLeft) {
        "\"waiting_going_down\": {\"mean\": 24.0, \"median\": 24.0, \"p95\": 32, \"max\": 32}",
        R"("shares_over": [{"threshold": 5, "percent": 100.0}, {"threshold": 10, "percent": 50.0}, {"threshold": 15, "percent": 50.0}])",
        "\"over\": {\"threshold\": 5, \"percent\": 100.0}",
-       "\"longest_queue\": {\"floor\": 2, \"passengers\": 2}"}) {
+       "\"longest_queue\": {\"floor\": 2, \"passengers\": 2}",
+       R"("waiting_histogram": [{"from": 0, "to": 9, "passengers": 2}, {"from": 10, "to": 19, "passengers": 1}, {"from": 20, "to": 29, "passengers": 0}, {"from": 30, "to": 39, "passengers": 1}])",
+       R"({"floor": 4, "passengers": 1, "waiting": {"mean": 32.0, "median": 32.0, "p95": 32, "max": 32}})"}) {
     EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
   }
   for (const char* expected :
        {"\nwaits over 5 cycles: 100.0%\nwaits over 10 cycles: 50.0%\nwaits over 15 cycles: 50.0%\n",
         "\nlongest queue at a landing: 2 at floor 2\n",
+        // By the floor they came from, and in bins of ten cycles.
+        "\nwaiting by floor      passengers    mean  95th   max\nfloor 2                         2 "
+        "    6.0     6     6\nfloor 4                         1    32.0    32    32\nfloor 6       "
+        "                  1    16.0    16    16\n",
+        "\nwaiting in cycles     passengers\n0-9                            2 "
+        "##############################\n10-19                          1 ###############\n20-29   "
+        "                       0\n30-39                          1 ###############\n",
         "\n  going up                6.0     6.0     6     6\n",
         "\n  going down             24.0    24.0    32    32\n"}) {
     EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;

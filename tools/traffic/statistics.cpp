@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "decimal.hpp"
 #include "model/floor_package.hpp"
+#include "model/snapshot.hpp"
 
 namespace traffic {
 
@@ -221,11 +223,11 @@ std::string padded(const std::string& text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
-// A number as short as it reads back: 1.5, 0.25, 2.
+// A number as it would be written: 1.5, 0.25, 2.
 std::string shortest(double value) {
   std::array<char, 32> text{};
-  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} ? std::string(text.data(), end) : one_decimal(value);
+  std::snprintf(text.data(), text.size(), "%.6g", value);
+  return text.data();
 }
 
 // Times as the table shows them: whole cycles, or seconds to a tenth.
@@ -295,6 +297,27 @@ worst_window worst_of(const outcome& o, const figures_asked& asked, std::int64_t
     worst.destination = std::max(worst.destination, destination / count);
   }
   return worst;
+}
+
+// The waits of the passengers counted who boarded, by the floor they came from, and in
+// bins of ten cycles.
+struct waits_by {
+  std::array<std::vector<std::int64_t>, snapshot::floors> floor;
+  std::vector<std::size_t> bins;  // bins[k]: waits of 10k to 10k+9 cycles
+};
+constexpr std::int64_t bin_cycles = 10;
+
+waits_by waits_of(const outcome& o, const figures_asked& asked) {
+  waits_by w;
+  for (const passenger& p : o.passengers) {
+    if (!counted(p, asked) || p.boarded < 0) continue;
+    const std::int64_t wait = waiting_time(p);
+    w.floor.at(static_cast<std::size_t>(p.from)).push_back(wait);
+    const auto bin = static_cast<std::size_t>(wait / bin_cycles);
+    if (w.bins.size() <= bin) w.bins.resize(bin + 1, 0);
+    ++w.bins[bin];
+  }
+  return w;
 }
 
 }  // namespace
@@ -410,6 +433,26 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
                                : std::to_string(o.longest_queue) + " at floor " +
                                      std::to_string(o.longest_queue_floor)) +
          "\n";
+  const waits_by w = waits_of(o, asked);
+  out += "waiting by floor      passengers    mean  95th   max\n";
+  for (std::size_t floor = 0; floor < w.floor.size(); ++floor) {
+    const spread s = spread_of(w.floor[floor]);
+    if (s.count == 0) continue;
+    out += "floor " + std::to_string(floor) + std::string(15, ' ') +
+           padded(std::to_string(s.count), 11) + padded(u.tenth(s.mean), 8) +
+           padded(u.whole(s.p95), 6) + padded(u.whole(s.max), 6) + "\n";
+  }
+  out += "waiting in cycles     passengers\n";
+  std::size_t most = 1;
+  for (const std::size_t count : w.bins)
+    most = std::max(most, count);
+  for (std::size_t bin = 0; bin < w.bins.size(); ++bin) {
+    const std::string range = std::to_string(static_cast<std::int64_t>(bin) * bin_cycles) + "-" +
+                              std::to_string(static_cast<std::int64_t>(bin + 1) * bin_cycles - 1);
+    out += range + std::string(22 - range.size(), ' ') + padded(std::to_string(w.bins[bin]), 10) +
+           (w.bins[bin] == 0 ? "" : " " + std::string((w.bins[bin] * 30 + most - 1) / most, '#')) +
+           "\n";
+  }
   out += std::string("landing button  presses  longest wait  proven bound") +
          (u.seconds > 0 ? "  (seconds)" : "") + "\n";
   for (const landing& l : landings_of(o, b, asked)) {
@@ -504,6 +547,21 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
                                : "{\"floor\": " + std::to_string(o.longest_queue_floor) +
                                      ", \"passengers\": " + std::to_string(o.longest_queue) + "}") +
          ",\n";
+  const waits_by w = waits_of(o, asked);
+  out += "  \"waiting_by_floor\": [";
+  for (std::size_t floor = 0; floor < w.floor.size(); ++floor) {
+    out += std::string(floor == 0 ? "" : ", ") + "{\"floor\": " + std::to_string(floor) +
+           ", \"passengers\": " + std::to_string(w.floor[floor].size()) +
+           ", \"waiting\": " + spread_json(spread_of(w.floor[floor])) + "}";
+  }
+  out += "],\n  \"waiting_histogram\": [";
+  for (std::size_t bin = 0; bin < w.bins.size(); ++bin) {
+    out += std::string(bin == 0 ? "" : ", ") +
+           "{\"from\": " + std::to_string(static_cast<std::int64_t>(bin) * bin_cycles) +
+           ", \"to\": " + std::to_string(static_cast<std::int64_t>(bin + 1) * bin_cycles - 1) +
+           ", \"passengers\": " + std::to_string(w.bins[bin]) + "}";
+  }
+  out += "],\n";
   out += "  \"landing_buttons\": [";
   bool first = true;
   for (const landing& l : landings_of(o, b, asked)) {
