@@ -350,7 +350,9 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
     out += "<text x=\"" + number(x(plan.rates[rate])) + "\" y=\"" + number(y(0) + 16) +
            "\" text-anchor=\"middle\">" + plan.rate_texts[rate] + "</text>\n";
   }
-  for (double v = 0; v <= y_top; v += step) {
+  const auto ticks = static_cast<long long>(std::llround(y_top / step));
+  for (long long tick = 0; tick <= ticks; ++tick) {
+    const double v = static_cast<double>(tick) * step;
     out += "<text x=\"" + number(left - 6) + "\" y=\"" + number(y(v) + 4) +
            "\" text-anchor=\"end\">" + std::to_string(static_cast<long long>(v)) + "</text>\n";
   }
