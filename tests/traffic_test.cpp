@@ -325,7 +325,7 @@ TEST(TrafficTest, ThresholdsDirectionsQueuesWarmUpAndWhoIsLeft) {
   // counted apart, not as served.
   const traffic::outcome cut = run_with(four, 8);
   const std::string cut_table = traffic::table(cut, proven(), asked);
-  EXPECT_NE(cut_table.find("passengers served: 0 of 4\nleft at the end: 2 waiting, 2 riding\n"),
+  EXPECT_NE(cut_table.find("passengers served: 0 of 4\nnot served: 2 waiting, 2 riding\n"),
             std::string::npos)
       << cut_table;
 }

@@ -389,7 +389,7 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
   out +=
       "passengers served: " + std::to_string(t.served) + " of " + std::to_string(t.arrived) + "\n";
   if (t.left_waiting + t.left_riding > 0) {
-    out += "left at the end: " + std::to_string(t.left_waiting) + " waiting, " +
+    out += "not served: " + std::to_string(t.left_waiting) + " waiting, " +
            std::to_string(t.left_riding) + " riding\n";
   }
   out += "times in " + u.name() + std::string(u.seconds > 0 ? 9 : 10, ' ') +
