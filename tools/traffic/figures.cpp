@@ -1,0 +1,245 @@
+#include "figures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "model/floor_package.hpp"
+#include "model/texts.hpp"
+
+namespace traffic {
+
+spread spread_of(std::vector<std::int64_t> times) {
+  spread s;
+  s.count = times.size();
+  if (times.empty()) return s;
+  std::sort(times.begin(), times.end());
+  double total = 0;
+  for (const std::int64_t t : times)
+    total += static_cast<double>(t);
+  s.mean = total / static_cast<double>(times.size());
+  const std::size_t middle = times.size() / 2;
+  s.median =
+      times.size() % 2 == 1
+          ? static_cast<double>(times[middle])
+          : (static_cast<double>(times[middle - 1]) + static_cast<double>(times[middle])) / 2;
+  const std::size_t rank = (times.size() * 95 + 99) / 100;  // ceil(0.95 n), from 1
+  s.p95 = times[rank - 1];
+  s.max = times.back();
+  return s;
+}
+
+// The moments of a passenger's times, as ends of cycles.
+std::int64_t arrival_moment(const passenger& p) {
+  return p.arrival - 1;
+}
+// When the doors begin to open for them, or at once when they stand open; doors that had
+// begun to open before they came end no wait earlier than their arrival.
+std::int64_t waiting_ends(const passenger& p) {
+  return p.at_once ? arrival_moment(p) : std::max(p.opened_at_origin, arrival_moment(p));
+}
+std::int64_t waiting_time(const passenger& p) {
+  return waiting_ends(p) - arrival_moment(p);
+}
+
+bool counted(const passenger& p, const figures_asked& asked) {
+  return p.arrival > asked.warm_up;
+}
+
+times times_of(const outcome& o, const figures_asked& asked) {
+  std::vector<std::int64_t> waiting;
+  std::vector<std::int64_t> up;
+  std::vector<std::int64_t> down;
+  std::vector<std::int64_t> transit;
+  std::vector<std::int64_t> destination;
+  times t;
+  t.over.assign(asked.over.size(), 0);
+  for (const passenger& p : o.passengers) {
+    if (!counted(p, asked)) continue;
+    ++t.arrived;
+    if (p.boarded < 0) {
+      ++t.left_waiting;
+      continue;
+    }
+    const std::int64_t wait = waiting_time(p);
+    waiting.push_back(wait);
+    (p.to > p.from ? up : down).push_back(wait);
+    for (std::size_t at = 0; at < asked.over.size(); ++at) {
+      if (wait > asked.over[at]) ++t.over[at];
+    }
+    if (p.alighted < 0) {
+      ++t.left_riding;
+      continue;
+    }
+    ++t.served;
+    transit.push_back(p.opened_at_destination - waiting_ends(p));
+    destination.push_back(p.opened_at_destination - arrival_moment(p));
+  }
+  t.waiting = spread_of(waiting);
+  t.waiting_up = spread_of(up);
+  t.waiting_down = spread_of(down);
+  t.transit = spread_of(transit);
+  t.destination = spread_of(destination);
+  return t;
+}
+
+std::string name_of(const press& q) {
+  return std::string(texts::of(q.kind).name) + " " + std::to_string(q.floor);
+}
+
+std::int64_t wait_of(const press& q) {
+  return q.cleared - q.cycle + 1;
+}
+
+std::vector<landing> landings_of(const outcome& o, const bounds& b, const figures_asked& asked) {
+  std::vector<landing> all;
+  for (const texts::button_texts& kind : texts::buttons) {
+    if (kind.kind == texts::button_kind::floor) continue;
+    for (int floor = kind.first; floor <= kind.last; ++floor) {
+      landing l{std::string(kind.name) + " " + std::to_string(floor)};
+      const auto bound = b.find(l.name);
+      l.bound = bound == b.end() ? -1 : bound->second;
+      for (const press& q : o.presses) {
+        if (q.kind != kind.kind || q.floor != floor || q.cycle <= asked.warm_up) continue;
+        ++l.presses;
+        if (q.cleared >= 0) l.longest = std::max(l.longest, wait_of(q));
+      }
+      all.push_back(l);
+    }
+  }
+  return all;
+}
+
+std::vector<const press*> over_bounds(const outcome& o, const bounds& b,
+                                      const figures_asked& asked) {
+  std::vector<const press*> over;
+  for (const press& q : o.presses) {
+    if (q.cycle <= asked.warm_up) continue;
+    const auto bound = b.find(name_of(q));
+    if (q.cleared >= 0 && bound != b.end() && wait_of(q) > bound->second) over.push_back(&q);
+  }
+  return over;
+}
+
+// The presses counted, and of them those that broke the restriction.
+std::pair<std::int64_t, std::int64_t> breaks_of(const outcome& o, const figures_asked& asked) {
+  std::int64_t presses = 0;
+  std::int64_t breaks = 0;
+  for (const press& q : o.presses) {
+    if (q.cycle <= asked.warm_up) continue;
+    ++presses;
+    breaks += q.breaks_restriction ? 1 : 0;
+  }
+  return {presses, breaks};
+}
+
+// The most passengers who alighted within any window of so many cycles.
+std::size_t most_carried(const outcome& o, const figures_asked& asked, std::int64_t window) {
+  std::vector<std::int64_t> alighted;
+  for (const passenger& p : o.passengers) {
+    if (counted(p, asked) && p.alighted >= 0) alighted.push_back(p.alighted);
+  }
+  std::sort(alighted.begin(), alighted.end());
+  std::size_t most = 0;
+  for (std::size_t from = 0, to = 0; to < alighted.size(); ++to) {
+    while (alighted[to] - alighted[from] >= window)
+      ++from;
+    most = std::max(most, to - from + 1);
+  }
+  return most;
+}
+
+std::int64_t to_destination(const passenger& p) {
+  return p.opened_at_destination - arrival_moment(p);
+}
+worst_window worst_of(const outcome& o, const figures_asked& asked, std::int64_t window) {
+  std::vector<const passenger*> served;
+  for (const passenger& p : o.passengers) {
+    if (counted(p, asked) && p.alighted >= 0) served.push_back(&p);
+  }
+  worst_window worst;
+  double waiting = 0;
+  double destination = 0;
+  for (std::size_t from = 0, to = 0; to < served.size(); ++to) {
+    waiting += static_cast<double>(waiting_time(*served[to]));
+    destination += static_cast<double>(to_destination(*served[to]));
+    while (served[to]->arrival - served[from]->arrival >= window) {
+      waiting -= static_cast<double>(waiting_time(*served[from]));
+      destination -= static_cast<double>(to_destination(*served[from]));
+      ++from;
+    }
+    const auto count = static_cast<double>(to - from + 1);
+    worst.waiting = std::max(worst.waiting, waiting / count);
+    worst.destination = std::max(worst.destination, destination / count);
+  }
+  return worst;
+}
+
+waits_by waits_of(const outcome& o, const figures_asked& asked) {
+  waits_by w;
+  for (const passenger& p : o.passengers) {
+    if (!counted(p, asked) || p.boarded < 0) continue;
+    const std::int64_t wait = waiting_time(p);
+    w.floor.at(static_cast<std::size_t>(p.from)).push_back(wait);
+    const auto bin = static_cast<std::size_t>(wait / bin_cycles);
+    if (w.bins.size() <= bin) w.bins.resize(bin + 1, 0);
+    ++w.bins[bin];
+  }
+  return w;
+}
+
+run_figures figures_of(const outcome& o, const figures_asked& asked) {
+  const times t = times_of(o, asked);
+  return {.arrived = t.arrived,
+          .served = t.served,
+          .waiting_mean = t.waiting.mean,
+          .waiting_p95 = t.waiting.p95,
+          .waiting_max = t.waiting.max,
+          .transit_mean = t.transit.mean,
+          .destination_mean = t.destination.mean,
+          .destination_p95 = t.destination.p95,
+          .destination_max = t.destination.max};
+}
+
+round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {
+  round_trip_figures r;
+  double cycles = 0;
+  double resting = 0;
+  double passengers = 0;
+  double stops = 0;
+  double highest = 0;
+  for (const round_trip& t : o.trips) {
+    if (t.returned < 0 || t.departed <= asked.warm_up) continue;
+    ++r.trips;
+    cycles += static_cast<double>(t.returned - t.departed);
+    resting += static_cast<double>(t.resting);
+    passengers += t.passengers;
+    stops += t.stops;
+    highest += t.highest;
+  }
+  if (r.trips == 0) return r;
+  const auto n = static_cast<double>(r.trips);
+  r.mean = cycles / n;
+  r.busy = (cycles - resting) / n;
+  r.passengers = passengers / n;
+  r.stops = stops / n;
+  r.highest = highest / n;
+  constexpr double floors_above = floor_package::top_floor;
+  r.predicted_stops = floors_above * (1 - std::pow(1 - 1 / floors_above, r.passengers));
+  r.predicted_highest = floors_above;
+  for (int i = 1; i < floor_package::top_floor; ++i)
+    r.predicted_highest -= std::pow(i / floors_above, r.passengers);
+  constexpr double floor_cycles = 1;
+  constexpr double stop_cycles = 5;
+  constexpr double boarding_cycles = 0;
+  constexpr double turning_cycles = 2;
+  r.predicted = 2 * r.predicted_highest * floor_cycles + (r.predicted_stops + 1) * stop_cycles +
+                2 * r.passengers * boarding_cycles + turning_cycles;
+  return r;
+}
+
+std::int64_t five_minutes(double cycle_seconds) {
+  return std::max<std::int64_t>(1, std::llround(300.0 / cycle_seconds));
+}
+
+}  // namespace traffic

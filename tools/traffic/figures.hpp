@@ -1,0 +1,145 @@
+#pragma once
+
+// The figures of a run's passengers, worked out and not yet written: their times between
+// the moments traffic analysis counts, by direction, floor and bin; each landing button's
+// presses and longest wait; the cabin's round trips from floor 0; the busiest five
+// minutes. The report writes them as a table or as JSON.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/snapshot.hpp"
+#include "passengers.hpp"
+
+namespace traffic {
+
+// The proven worst wait of each button, by its name ("up 3"), as elevator-verify --json
+// gives them; a button without a figure is missing.
+using bounds = std::map<std::string, std::int64_t>;
+
+struct figures_asked {
+  std::string profile;                 // as given, or "by hand"
+  std::vector<std::int64_t> over{30};  // the thresholds of the shares of long waits
+  std::int64_t warm_up = 0;            // the first cycles, whose arrivals and presses
+                                       // are not counted
+  double cycle_seconds = 0;            // a cycle's length in seconds; 0: figures in cycles
+  std::int64_t population = 0;         // of the building, for the handling capacity; 0: none
+};
+
+// The cabin's round trip from floor 0 as measured over the complete trips counted, and as
+// the classical up-peak formula predicts it for the passengers a trip carried:
+// RTT = 2H tv + (S+1) ts + 2P tp + the turns, with this car's figures: tv 1 cycle a floor,
+// ts 5 cycles a stop (the motor stops, the door opens in 2 and closes in 2), tp 0 (boarding
+// takes no cycle) and 2 cycles of turning (at the top and at floor 0); S and H are the
+// expected stops and highest reversal floor over the 6 floors above floor 0.
+struct round_trip_figures {
+  std::size_t trips = 0;
+  double mean = 0;        // cycles from leaving floor 0 to leaving it again
+  double busy = 0;        // the same without the cycles of rest
+  double passengers = 0;  // boarded at floor 0, per trip
+  double stops = 0;       // above floor 0, per trip
+  double highest = 0;     // the highest floor reached, per trip
+  double predicted_stops = 0;
+  double predicted_highest = 0;
+  double predicted = 0;
+};
+round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked);
+
+// A run's main figures, in cycles: what a curve over the arrival rate draws.
+struct run_figures {
+  std::size_t arrived = 0;
+  std::size_t served = 0;
+  double waiting_mean = 0;
+  std::int64_t waiting_p95 = 0;
+  std::int64_t waiting_max = 0;
+  double transit_mean = 0;
+  double destination_mean = 0;
+  std::int64_t destination_p95 = 0;
+  std::int64_t destination_max = 0;
+};
+run_figures figures_of(const outcome& o, const figures_asked& asked);
+
+// The cycles of five minutes at the cycle's length, at least one.
+std::int64_t five_minutes(double cycle_seconds);
+
+// Mean, median, 95th percentile (nearest rank) and maximum of some times in cycles.
+struct spread {
+  std::size_t count = 0;
+  double mean = 0;
+  double median = 0;
+  std::int64_t p95 = 0;
+  std::int64_t max = 0;
+};
+spread spread_of(std::vector<std::int64_t> times);
+
+// A passenger's moments, as ends of cycles, and the times between them.
+std::int64_t arrival_moment(const passenger& p);
+std::int64_t waiting_ends(const passenger& p);
+std::int64_t waiting_time(const passenger& p);
+std::int64_t to_destination(const passenger& p);
+
+// True when the passenger arrived after the warm-up.
+bool counted(const passenger& p, const figures_asked& asked);
+
+// The times of the passengers counted.
+struct times {
+  spread waiting;
+  spread transit;
+  spread destination;
+  spread waiting_up;    // of the passengers going up
+  spread waiting_down;  // and down
+  std::size_t arrived = 0;
+  std::size_t served = 0;
+  std::size_t left_waiting = 0;   // when the figures are made: arrived, not boarded
+  std::size_t left_riding = 0;    // boarded, not alighted
+  std::vector<std::size_t> over;  // by threshold
+};
+times times_of(const outcome& o, const figures_asked& asked);
+
+// A press's button, "up 3", and its wait from the press to the cycle that cleared it,
+// both counted.
+std::string name_of(const press& q);
+std::int64_t wait_of(const press& q);
+
+// A landing button's presses and the longest wait of those cleared.
+struct landing {
+  std::string name;
+  std::int64_t presses = 0;
+  std::int64_t longest = -1;  // none cleared
+  std::int64_t bound = 0;
+};
+std::vector<landing> landings_of(const outcome& o, const bounds& b, const figures_asked& asked);
+
+// The presses counted whose wait went over their button's bound.
+std::vector<const press*> over_bounds(const outcome& o, const bounds& b,
+                                      const figures_asked& asked);
+
+// The presses counted, and of them those that broke the restriction.
+std::pair<std::int64_t, std::int64_t> breaks_of(const outcome& o, const figures_asked& asked);
+
+// The most passengers who alighted within any window of so many cycles.
+std::size_t most_carried(const outcome& o, const figures_asked& asked, std::int64_t window);
+
+// The worst mean waiting and time to destination of the served passengers arriving
+// within any window of so many cycles.
+struct worst_window {
+  double waiting = 0;
+  double destination = 0;
+};
+worst_window worst_of(const outcome& o, const figures_asked& asked, std::int64_t window);
+
+// The waits of the passengers counted who boarded, by the floor they came from, and in
+// bins of ten cycles.
+struct waits_by {
+  std::array<std::vector<std::int64_t>, snapshot::floors> floor;
+  std::vector<std::size_t> bins;  // bins[k]: waits of 10k to 10k+9 cycles
+};
+constexpr std::int64_t bin_cycles = 10;
+waits_by waits_of(const outcome& o, const figures_asked& asked);
+
+}  // namespace traffic
