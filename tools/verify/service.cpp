@@ -12,13 +12,6 @@ namespace verify {
 
 namespace {
 
-// Calls visit(buttons) for every button set, in increasing order, that holds the bit.
-template <typename Visit>
-void for_each_set_with(std::uint32_t bit, Visit visit) {
-  for (std::uint32_t buttons = bit; buttons < part_size; buttons = (buttons + 1) | bit)
-    visit(buttons);
-}
-
 // above(u), the maximum of wait over the allowed presses, is found for a whole part at
 // once by passing the maximum down along each allowed button. The waits are found by
 // iterating the equation from below, starting from the waits under one way of pressing
@@ -72,12 +65,6 @@ struct full_pressing {
   }
 };
 
-// A state in which b has just been pressed: b may be pressed there, and the state
-// without it was reached.
-bool just_pressed(const exploration& x, state_number t, std::uint32_t b) {
-  return (t.allowed_presses() & b) != 0 && x.visited.test(t.without(b));
-}
-
 // Makes each figure the worst wait of the button above the state, from the waits under
 // full pressing upwards.
 void settle_waits(exploration& x, std::uint32_t b, const std::vector<std::uint8_t>& links) {
@@ -94,28 +81,28 @@ void settle_waits(exploration& x, std::uint32_t b, const std::vector<std::uint8_
           needed = links[part * control_parts + next] != 0 && changed_before[next] != 0;
         if (!needed) return;
         std::fill(local.begin(), local.end(), 0);
-        for_each_set_with(b, [&](std::uint32_t buttons) {
-          const state_number t = state_number::of(part, buttons);
-          if (!x.visited.test(t)) return;
+        for_each_in_part_with(x.visited, part, b, false, [&](state_number t) {
           const state_number after = x.next(t);
           if (!after.holds(b)) {
-            local[buttons] = 1;
+            local[t.buttons()] = 1;
           } else {
-            local[buttons] = first ? capped(1 + full.cycles_until_cleared(with_all_allowed(after)))
-                                   : capped(1 + read_shared(x.figure, after));
+            local[t.buttons()] = first
+                                     ? capped(1 + full.cycles_until_cleared(with_all_allowed(after)))
+                                     : capped(1 + read_shared(x.figure, after));
           }
         });
         spread_maximum(local.data(), state_number::of(part, 0).allowed_presses() & ~b);
+        // The part's figures side by side: only this worker writes them.
+        std::uint8_t* figures = &x.figure[state_number::of(part, 0)];
         bool raised = false;
         for (std::uint32_t buttons = 0; buttons < part_size; ++buttons) {
-          const state_number t = state_number::of(part, buttons);
-          if (local[buttons] > read_shared(x.figure, t)) {
-            write_shared(x.figure, t, local[buttons]);
+          if (local[buttons] > figures[buttons]) {
+            shared_ref<std::uint8_t>(figures[buttons]).store(local[buttons], std::memory_order_relaxed);
             raised = true;
           }
         }
         if (raised) {
-          std::atomic_ref<std::uint8_t>(x.part_changed[part]).store(1, std::memory_order_relaxed);
+          shared_ref<std::uint8_t>(x.part_changed[part]).store(1, std::memory_order_relaxed);
         }
       });
     });
@@ -158,10 +145,9 @@ std::uint64_t worst_over_presses(exploration& x, std::uint32_t b, Worst worst) {
   in_threads(x.jobs(), [&](int worker) {
     auto& mine = x.results[static_cast<std::size_t>(worker)];
     x.share_out(x.parts, worker, [&](std::uint32_t part) {
-      for_each_set_with(b, [&](std::uint32_t buttons) {
-        const state_number t = state_number::of(part, buttons);
-        if (x.visited.test(t) && just_pressed(x, t, b)) mine.value = std::max(mine.value, worst(t));
-      });
+      if ((state_number::of(part, 0).allowed_presses() & b) == 0) return;
+      for_each_in_part_with(x.visited, part, b, true,
+                            [&](state_number t) { mine.value = std::max(mine.value, worst(t)); });
     });
   });
   return x.merged_worst();
@@ -195,7 +181,7 @@ std::vector<std::uint8_t> part_links(exploration& x) {
   in_threads(x.jobs(), [&](int worker) {
     x.share_out(x.parts, worker, [&](std::uint32_t part) {
       for_each_in_part(x.visited, part, [&](state_number t) {
-        std::atomic_ref<std::uint8_t>(
+        shared_ref<std::uint8_t>(
             links[part * control_parts + (static_cast<std::uint32_t>(x.successor[t]) >> 3U)])
             .store(1, std::memory_order_relaxed);
       });

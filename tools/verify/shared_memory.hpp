@@ -10,12 +10,78 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "state.hpp"
 
 namespace verify {
 
+#if defined(__EMSCRIPTEN__)
+// In the browser the proof runs in one process, and memory cannot be mapped without
+// reserving it: an array numbered like the states is kept a control part at a time,
+// each part allocated when it is first written, so that only the parts the elevator
+// reaches take memory; a part not written yet reads as zeros. A smaller array is
+// allocated whole.
+template <typename T>
+struct shared_array {
+  T* data = nullptr;  // a smaller array
+  std::size_t count = 0;
+  explicit shared_array(std::size_t n) : count(n) {
+    if (n == std::size_t{control_parts} << part_shift) {
+      parts = static_cast<T**>(std::malloc(control_parts * sizeof(T*)));
+      if (parts == nullptr) throw std::bad_alloc();
+      for (std::uint32_t part = 0; part < control_parts; ++part)
+        parts[part] = unwritten();
+      return;
+    }
+    data = static_cast<T*>(std::calloc(n, sizeof(T)));
+    if (data == nullptr) throw std::bad_alloc();
+  }
+  shared_array(const shared_array&) = delete;
+  shared_array& operator=(const shared_array&) = delete;
+  ~shared_array() { release(); }
+  void release() {
+    if (parts != nullptr) {
+      for (std::uint32_t part = 0; part < control_parts; ++part) {
+        if (parts[part] != unwritten()) std::free(parts[part]);
+      }
+    }
+    std::free(parts);
+    std::free(data);
+    parts = nullptr;
+    data = nullptr;
+  }
+  T& operator[](std::size_t index) {
+    if (parts == nullptr) return data[index];
+    T*& part = parts[index >> part_shift];
+    if (part == unwritten()) {
+      part = static_cast<T*>(std::calloc(part_length, sizeof(T)));
+      if (part == nullptr) throw std::bad_alloc();
+    }
+    return part[index & (part_length - 1)];
+  }
+  const T& operator[](std::size_t index) const {
+    if (parts == nullptr) return data[index];
+    return parts[index >> part_shift][index & (part_length - 1)];
+  }
+  T& operator[](state_number t) { return (*this)[std::size_t{t.value}]; }
+  const T& operator[](state_number t) const { return (*this)[std::size_t{t.value}]; }
+
+ private:
+  // A part is its states, or a set of them as bits, 64 a word.
+  static constexpr unsigned part_shift =
+      static_cast<unsigned>(std::countr_zero(sizeof(T) == 8 ? part_size / 64 : part_size));
+  static constexpr std::size_t part_length = std::size_t{1} << part_shift;
+  // The part every part is until it is written: zeros, shared by every array.
+  static T* unwritten() {
+    static T* const zeros = static_cast<T*>(std::calloc(part_length, sizeof(T)));
+    if (zeros == nullptr) throw std::bad_alloc();
+    return zeros;
+  }
+  T** parts = nullptr;
+};
+#else
 template <typename T>
 struct shared_array {
   T* data = nullptr;
@@ -39,15 +105,36 @@ struct shared_array {
   const T& operator[](state_number t) const { return data[t.value]; }
 };
 
+#endif
+
+#if defined(__EMSCRIPTEN__)
+// In the browser's one thread an element is read and written as it stands.
+template <typename T>
+struct shared_ref {
+  T& value;
+  explicit shared_ref(T& v) : value(v) {}
+  [[nodiscard]] T load(std::memory_order /*order*/) const { return value; }
+  void store(T v, std::memory_order /*order*/) const { value = v; }
+  T fetch_or(T bits, std::memory_order /*order*/) const {
+    const T before = value;
+    value = static_cast<T>(before | bits);
+    return before;
+  }
+};
+#else
+template <typename T>
+using shared_ref = std::atomic_ref<T>;
+#endif
+
 // One element as the other workers may be writing it.
 template <typename T>
 T read_shared(const shared_array<T>& values, state_number t) {
   auto& value = const_cast<T&>(values[t]);  // NOLINT: read as it is written
-  return std::atomic_ref<T>(value).load(std::memory_order_relaxed);
+  return shared_ref<T>(value).load(std::memory_order_relaxed);
 }
 template <typename T>
 void write_shared(shared_array<T>& values, state_number t, T value) {
-  std::atomic_ref<T>(values[t]).store(value, std::memory_order_relaxed);
+  shared_ref<T>(values[t]).store(value, std::memory_order_relaxed);
 }
 
 constexpr std::uint32_t words_per_part = part_size / 64;
@@ -57,14 +144,14 @@ struct state_set {
   shared_array<std::uint64_t> words{state_numbers / 64};
   [[nodiscard]] bool test(state_number t) const {
     auto& word = const_cast<std::uint64_t&>(words[t.value / 64]);  // NOLINT: read as written
-    return ((std::atomic_ref<std::uint64_t>(word).load(std::memory_order_relaxed) >>
+    return ((shared_ref<std::uint64_t>(word).load(std::memory_order_relaxed) >>
              (t.value % 64)) &
             1U) != 0;
   }
   // Adds the state; true when it was not there yet.
   bool add(state_number t) {
     const std::uint64_t bit = std::uint64_t{1} << (t.value % 64);
-    return (std::atomic_ref<std::uint64_t>(words[t.value / 64])
+    return (shared_ref<std::uint64_t>(words[t.value / 64])
                 .fetch_or(bit, std::memory_order_relaxed) &
             bit) == 0;
   }
@@ -77,6 +164,34 @@ void for_each_in_part(const state_set& set, std::uint32_t part, Visit visit) {
   for (std::uint32_t w = first_word; w < first_word + words_per_part; ++w) {
     for (std::uint64_t bits = set.words[w]; bits != 0; bits &= bits - 1)
       visit(state_number{w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))});
+  }
+}
+
+// Calls visit(t) for every state of the part in the set that holds the button b; with
+// pressed_from_set, only those whose state without b is in the set too. A word at a time:
+// a button of the low six bits is a mask within each word, a higher one picks the words.
+template <typename Visit>
+void for_each_in_part_with(const state_set& set, std::uint32_t part, std::uint32_t b,
+                           bool pressed_from_set, Visit visit) {
+  const std::uint32_t first_word = part * words_per_part;
+  const auto bit = static_cast<unsigned>(std::countr_zero(b));
+  std::uint64_t within = ~std::uint64_t{0};
+  std::uint32_t across = 0;
+  if (bit < 6) {
+    within = 0;
+    for (unsigned at = 0; at < 64; ++at)
+      within |= ((at & b) != 0 ? std::uint64_t{1} : 0U) << at;
+  } else {
+    across = 1U << (bit - 6);
+  }
+  for (std::uint32_t w = 0; w < words_per_part; ++w) {
+    if ((w & across) != across) continue;
+    std::uint64_t bits = set.words[first_word + w] & within;
+    if (pressed_from_set) {
+      bits &= bit < 6 ? set.words[first_word + w] << b : set.words[first_word + (w ^ across)];
+    }
+    for (; bits != 0; bits &= bits - 1)
+      visit(state_number{(first_word + w) * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))});
   }
 }
 
