@@ -1,16 +1,49 @@
 // The address as a link to a session: "#s=" and the bytes typed in base64url, "&end" when
 // the input was ended on purpose, "&c=K" when the page stands at cycle K of them, stepped
 // back, with the rest ahead ("&f=K" when they are a file stepped through), and "&v=" with
-// the fingerprint of the build that made it. A link is read as leniently as links are pasted (padding, the standard alphabet,
-// %-escapes) and refused with a plain reason when it holds no session.
+// the fingerprint of the build that made it; "&r=" and a rules file in base64url when the
+// run follows rules other than the program's own. A link is read as leniently as links
+// are pasted (padding, the standard alphabet, %-escapes) and refused with a plain reason
+// when it holds no session.
 
 import { bytesOf, textOf } from "./pipe.js";
 
 // A session longer than this makes an address that browsers refuse.
 export const longestSession = 1 << 20;
 
+// Bytes from base64url digits, read as leniently as links are pasted: {bytes} or
+// {reason}; more than `largest` bytes is too long.
+function bytesOfDigits(data, largest, tooLong) {
+  if (data.length > largest * 4) return { reason: tooLong };
+  let text;
+  try {
+    text = decodeURIComponent(data);
+  } catch {
+    return { reason: "its %-escapes are not valid" };
+  }
+  if (text.length === 0) return { reason: "it is empty" };
+  const padding = /=*$/.exec(text)[0].length;
+  const digits = text.slice(0, text.length - padding).replace(/-/g, "+").replace(/_/g, "/");
+  if (!/^[A-Za-z0-9+/]*$/.test(digits)) return { reason: "it holds characters that are not base64" };
+  if (padding > 2 || digits.length % 4 === 1 || (padding > 0 && (digits.length + padding) % 4 !== 0)) {
+    return { reason: "its length is not that of base64" };
+  }
+  const padded = digits + "=".repeat((4 - (digits.length % 4)) % 4);
+  let bytes;
+  try {
+    bytes = bytesOf(atob(padded));
+  } catch {
+    return { reason: "it is not base64" };
+  }
+  return bytes.length > largest ? { reason: tooLong } : { bytes };
+}
+
+// The largest rules file a link carries, as the tools read one.
+export const largestRules = 1 << 20;
+
 // What the address holds: {kind: "none"}, {kind: "bad", reason}, or {kind: "session",
-// bytes, ended, fingerprint}, with at: {cycle, file} when the page stood at a cycle of them.
+// bytes, ended, fingerprint}, with at: {cycle, file} when the page stood at a cycle of them,
+// and rules: {text} or {reason} when the link carries rules ("&r=").
 export function readLink(hash) {
   if (!hash.startsWith("#s=")) return { kind: "none" };
   const [data, ...marks] = hash.slice(3).split("&");
@@ -21,31 +54,19 @@ export function readLink(hash) {
     return { kind: "bad", reason: `its cycle "${stood.slice(2, 20)}" is not a number of cycles` };
   }
   const at = stood === undefined ? {} : { at: { cycle: Number(stood.slice(2)), file: stood[0] === "f" } };
-  const tooLong = { kind: "bad", reason: "it holds more than a link may: 1 MiB of session" };
-  if (data.length > longestSession * 4) return tooLong;
-  let text;
-  try {
-    text = decodeURIComponent(data);
-  } catch {
-    return { kind: "bad", reason: "its %-escapes are not valid" };
+  const carried = marks.find((mark) => mark.startsWith("r="));
+  let rules = {};
+  if (carried !== undefined) {
+    const read = bytesOfDigits(carried.slice(2), largestRules, "it holds more than a rules file may: 1 MiB");
+    rules = { rules: read.bytes ? { text: new TextDecoder().decode(new Uint8Array(read.bytes)) } : read };
   }
-  if (text.length === 0) return { kind: "bad", reason: "it is empty" };
-  const padding = /=*$/.exec(text)[0].length;
-  const digits = text.slice(0, text.length - padding).replace(/-/g, "+").replace(/_/g, "/");
-  if (!/^[A-Za-z0-9+/]*$/.test(digits)) {
-    return { kind: "bad", reason: "it holds characters that are not base64" };
+  // A link of rules alone holds an empty session.
+  if (data.length === 0 && rules.rules?.text !== undefined) {
+    return { kind: "session", bytes: [], ended, fingerprint, ...at, ...rules };
   }
-  if (padding > 2 || digits.length % 4 === 1 || (padding > 0 && (digits.length + padding) % 4 !== 0)) {
-    return { kind: "bad", reason: "its length is not that of base64" };
-  }
-  const padded = digits + "=".repeat((4 - (digits.length % 4)) % 4);
-  let bytes;
-  try {
-    bytes = bytesOf(atob(padded));
-  } catch {
-    return { kind: "bad", reason: "it is not base64" };
-  }
-  return bytes.length > longestSession ? tooLong : { kind: "session", bytes, ended, fingerprint, ...at };
+  const session = bytesOfDigits(data, longestSession, "it holds more than a link may: 1 MiB of session");
+  if (!session.bytes) return { kind: "bad", reason: session.reason };
+  return { kind: "session", bytes: session.bytes, ended, fingerprint, ...at, ...rules };
 }
 
 // The base64url digits of a session that only grows, kept from one link to the next: the
@@ -65,10 +86,21 @@ function digitsOf(session) {
   return encoded.digits + base64url(session.slice(whole));
 }
 
+// The rules' digits, kept for the rules last asked for.
+const rulesEncoded = { text: null, digits: "" };
+function rulesDigits(text) {
+  if (rulesEncoded.text !== text) {
+    Object.assign(rulesEncoded, { text, digits: base64url(Array.from(new TextEncoder().encode(text))) });
+  }
+  return rulesEncoded.digits;
+}
+
 // The link of a session, or null when the session is too long for one; at: {cycle, file}
-// where the page stands at a cycle of it.
-export function linkOf(session, ended, fingerprint, at = null) {
+// where the page stands at a cycle of it; rules, the text of the rules followed when
+// they are not the program's own.
+export function linkOf(session, ended, fingerprint, at = null, rules = null) {
   if (session.length > longestSession) return null;
   const stood = at ? `&${at.file ? "f" : "c"}=${at.cycle}` : "";
-  return `#s=${digitsOf(session)}${ended ? "&end" : ""}${stood}&v=${fingerprint}`;
+  const carried = rules ? `&r=${rulesDigits(rules)}` : "";
+  return `#s=${digitsOf(session)}${ended ? "&end" : ""}${stood}${carried}&v=${fingerprint}`;
 }

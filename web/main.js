@@ -5,7 +5,9 @@
 import { fingerprint } from "./fingerprint.js";
 import { linkOf, readLink } from "./link.js";
 import * as pipe from "./pipe.js";
+import { cancelProof, startProof } from "./proof.js";
 import * as reading from "./reading.js";
+import { buildEditor, rowsText, showRulesError } from "./rules.js";
 import { buildBuilding, buildWhy, drawingShown, render, renderState } from "./view.js";
 
 const $ = (id) => document.getElementById(id);
@@ -26,6 +28,12 @@ const state = {
   written: "",       // the address as the page last wrote it
   writtenFor: "",    // the session, its end and the cycle the address was written for
   holdAddress: false,  // a link being replayed: its address stays until the replay is through
+  rules: null,       // the rules in force: {own, text}, the text a rules file
+  rulesVersion: 0,   // counts the changes of the rules, for the address
+  programRules: [],  // the program's own rows, which the editor marks changes against
+  programBounds: null,  // the program's own proven bounds
+  comparing: null,   // the run shown before the rules changed, until the new one is there
+  proof: {},         // the proof that runs or ran last (proof.js)
 };
 
 // The cycles the run has completed.
@@ -73,7 +81,7 @@ function whereTheRunStands(r) {
   const length = r.session.length + (ahead ? r.pending.length - r.pendingAt : 0);
   // On its way to the cycle it is held at, the run stands there already for a link.
   const at = ahead ? { cycle: Math.max(completed(), r.holdFrom), file: r.ahead === "file" } : null;
-  const version = `${length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}`;
+  const version = `${length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}r${state.rulesVersion}`;
   return { session: () => (ahead ? pipe.wholeSession(r) : r.session), at, version };
 }
 
@@ -104,7 +112,7 @@ function keepSessionInAddress(now = false) {
   state.addressTimer = 0;
   state.writtenAt = performance.now();
   state.writtenFor = version;
-  const link = linkOf(session(), r.inputEnded, fingerprint, at);
+  const link = linkOf(session(), r.inputEnded, fingerprint, at, pipe.rulesOf(state));
   if (link === null) {
     note("The run is too long for a link: the address keeps its start. Download the session to keep it all.");
     return;
@@ -123,6 +131,7 @@ function show() {
 // Shows the state: at once when asked to, and in the next frame otherwise.
 function changed(now) {
   if (state.run && state.run.ended) stopRunning();
+  compareWithShown();
   keepSessionInAddress();
   if (now) {
     cancelAnimationFrame(state.frame);
@@ -291,7 +300,7 @@ function replay(bytes, ended, at) {
   state.holdAddress = true;
   if (at) {
     const r = stepAhead(bytes, { ahead: at.file ? "file" : "branch", holdFrom: at.cycle });
-    pipe.cyclesOf(state.texts, bytes).then((cycles) => {
+    pipe.cyclesOf(state.texts, bytes, pipe.rulesOf(state)).then((cycles) => {
       r.cyclesAhead = cycles;
       if (state.run === r) renderState(state);
     });
@@ -312,7 +321,7 @@ function keepLatestLink() {
   const r = state.run;
   if (!r || state.addressKept) return;
   const { session, at } = whereTheRunStands(r);
-  const latest = linkOf(session(), r.inputEnded, fingerprint, at);
+  const latest = linkOf(session(), r.inputEnded, fingerprint, at, pipe.rulesOf(state));
   try {
     if (latest !== null && latest !== location.hash) {
       sessionStorage.setItem(keptLink, JSON.stringify({ address: location.hash, latest }));
@@ -339,20 +348,149 @@ function openAddress() {
   state.addressKept = false;
   note("");
   if (link.kind === "bad") {
+    useRules("", "rules", false);
     state.addressKept = true;
     note(`This link does not hold a session: ${link.reason}. A new run starts; the address is kept as it was until you start again.`);
     start();
     return;
   }
   if (link.kind === "none") {
+    useRules("", "rules", false);
     start();
     return;
   }
   state.written = location.hash;
+  const rulesRefused = useLinkRules(link.rules);
+  if (rulesRefused) {
+    state.addressKept = true;
+    rulesNote(`${rulesRefused} The program's own rules run; the address is kept as it was until you start again.`);
+  }
   if (link.fingerprint !== null && link.fingerprint !== fingerprint) {
     note(`This link was made by another build of the program (${link.fingerprint}; this page is ${fingerprint}): it is replayed under this page's rules.`);
   }
   replay(link.bytes, link.ended, link.at);
+}
+
+// The rules in force: the program's own, or a rules file's. A file that is not a rules
+// file changes nothing, and its error is shown on the line it names. A change starts the
+// run again under the new rules, with every byte read so far (replay).
+function showRules() {
+  const tables = reading.ruleTables(state.reader);
+  state.rules = { own: tables.own, text: tables.text };
+  buildWhy(tables);
+  buildEditor(tables, state.programRules, (rows) => useRules(rowsText(rows), "rules"));
+  $("rules").value = tables.text;
+  $("rules-state").textContent = tables.own
+    ? "The program's own rules are in force."
+    : "Rules of your own are in force: the runs, the why panel, the link and the proof follow them.";
+}
+
+function useRules(text, name, replay = true) {
+  const before = state.rules?.text;
+  const error = reading.useRules(state.reader, name, text);
+  showRulesError(error, text);
+  if (error) return error;
+  showRules();
+  if (state.rules.text === before) return "";
+  ++state.rulesVersion;
+  if (replay) runAgain();
+  return "";
+}
+
+// The rules a link carries, or the program's own: a plain word when they cannot be used.
+function useLinkRules(carried) {
+  rulesNote("");
+  if (!carried) {
+    useRules("", "rules", false);
+    return "";
+  }
+  if (carried.reason) {
+    useRules("", "rules", false);
+    return `This link's rules cannot be read: ${carried.reason}.`;
+  }
+  const error = useRules(carried.text, "rules", false);
+  if (!error) return "";
+  showRulesError("", "");
+  useRules("", "rules", false);
+  return `This link's rules are not a rules file: ${error}.`;
+}
+
+function rulesNote(text) {
+  $("rules-note").hidden = !text;
+  $("rules-note").textContent = text;
+}
+
+// The run so far again under the rules now in force: the same bytes, to the same cycle;
+// the page then says whether it is the run that was shown.
+function runAgain() {
+  const r = state.run;
+  if (!r) return;
+  const cycles = completed();
+  state.comparing = { output: r.output.view().slice(), cycles };
+  rulesNote("The run so far is replayed under the new rules\u2026");
+  if (r.ended) {
+    const { session, inputEnded } = r;
+    start();
+    type(session);
+    if (inputEnded) pipe.endInput(state, changed);
+  } else {
+    goToCycle(cycles);
+  }
+}
+
+// Once the run replayed under new rules stands where the one shown stood: the cycle from
+// which the two part, if they do.
+function compareWithShown() {
+  const c = state.comparing;
+  const r = state.run;
+  if (!c || !r || pipe.replaying(r) || !(r.ended || (r.waiting && completed() >= c.cycles))) return;
+  if (!r.ended && pipe.stepping(r) && completed() < c.cycles) return;
+  state.comparing = null;
+  const now = r.output.view();
+  const shorter = Math.min(now.length, c.output.length);
+  let at = 0;
+  while (at < shorter && now[at] === c.output[at]) ++at;
+  if (at === now.length && at === c.output.length) {
+    rulesNote(c.cycles === 0
+      ? "The new rules are in force; no cycle has run yet."
+      : `Under the new rules the run is the one shown, byte for byte, to cycle ${c.cycles}.`);
+    return;
+  }
+  const cycle = pipe.textOf(c.output.subarray(0, at)).split(state.texts.continue_prompt).length;
+  rulesNote(`Under the new rules the run departs from the one shown in cycle ${cycle}: from there on the transcript, the building and the diagram are the new rules' own.`);
+}
+
+// A violation's session, stepped through under the rules it was found with.
+function openViolation(session, rulesText) {
+  if ((rulesText ?? "") !== (pipe.rulesOf(state) ?? "")) useRules(rulesText ?? "", "rules", false);
+  stopRunning();
+  state.comparing = null;
+  rulesNote("");
+  const bytes = pipe.bytesOf(session);
+  const stepped = stepAhead(bytes, { ahead: "file", holdFrom: 1 });
+  pipe.cyclesOf(state.texts, bytes, pipe.rulesOf(state)).then((cycles) => {
+    stepped.cyclesAhead = cycles;
+    if (state.run === stepped) renderState(state);
+  });
+  document.getElementById("transcript-pane").scrollIntoView({ block: "nearest" });
+}
+
+function wireRules() {
+  $("rules").addEventListener("change", () => useRules($("rules").value, "rules"));
+  $("program-rules").addEventListener("click", () => useRules("", "rules"));
+  $("download-rules").addEventListener("click", () => download("mine.rules", state.rules.text));
+  $("open-rules").addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    if (!file) return;
+    const text = await file.text();
+    $("rules").value = text;
+    useRules(text, file.name);
+    event.target.value = "";
+  });
+  $("prove").addEventListener("click", () =>
+    startProof(state.proof, { text: pipe.rulesOf(state), own: state.rules.own }, state.programBounds,
+      openViolation, () => {}));
+  $("cancel-proof").addEventListener("click", () => cancelProof(state.proof));
 }
 
 function wire() {
@@ -383,6 +521,8 @@ function wire() {
   });
   $("restart").addEventListener("click", () => {
     stopRunning();
+    rulesNote("");
+    state.comparing = null;
     state.addressKept = false;
     state.holdAddress = false;
     state.written = "";
@@ -407,7 +547,7 @@ function wire() {
     const stepped = stepAhead(bytes, { ahead: "file", holdFrom: 1 });
     // How many cycles the file holds, to say "cycle 12 of 81" while stepping through it,
     // and to move within them.
-    pipe.cyclesOf(state.texts, bytes).then((cycles) => {
+    pipe.cyclesOf(state.texts, bytes, pipe.rulesOf(state)).then((cycles) => {
       stepped.cyclesAhead = cycles;
       if (state.run === stepped) renderState(state);
     });
@@ -428,8 +568,11 @@ function wire() {
 globalThis.createTrace().then((reader) => {
   state.reader = reader;
   state.texts = reading.programTexts(reader);
+  state.programRules = reading.ruleTables(reader).rules;
+  state.programBounds = reading.programBounds(reader);
   buildBuilding(state.texts, press);
-  buildWhy(reading.ruleTables(reader));
+  showRules();
   wire();
+  wireRules();
   openAddress();
 });

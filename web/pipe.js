@@ -172,11 +172,29 @@ function finish(state, r, status, changed) {
   changed(true);
 }
 
+// The program follows the rules of the text before its main runs; the program's own when
+// there is none.
+function runMain(program, rulesText) {
+  if (rulesText) {
+    const bytes = new TextEncoder().encode(rulesText);
+    const at = program._malloc(bytes.length + 1);
+    program.HEAPU8.set(bytes, at);
+    const refused = program._follow_rules(at, bytes.length);
+    program._free(at);
+    if (refused) throw new Error("the program refused rules that the page had read");
+  }
+  return program.ccall("main", "number", [], [], { async: true });
+}
+
+// The rules of the runs: null for the program's own, or the text of a rules file.
+export const rulesOf = (state) => (state.rules && !state.rules.own ? state.rules.text : null);
+
 // Starts a new run of the program's own main, so that its end is seen whether main
 // returns or the fatal end calls exit; changed(now) is told whenever there is more to
 // show, now when it cannot wait for the next frame.
 export function start(state, changed) {
   const mine = newRun();
+  mine.rules = rulesOf(state);  // the rules this run follows
   state.run = mine;
   changed(true);
   globalThis.createElevator({
@@ -186,7 +204,7 @@ export function start(state, changed) {
     print: () => {},
     printErr: () => {},
   })
-    .then((program) => program.ccall("main", "number", [], [], { async: true }))
+    .then((program) => runMain(program, mine.rules))
     .then(
       (status) => finish(state, mine, status, changed),
       (failure) => {
@@ -253,7 +271,7 @@ export function release(state, changed) {
 
 // The cycles a session completes, from a run of its own that the page does not show: its
 // bytes, then the end of the input. It gives the thread back as a replay does.
-export function cyclesOf(texts, bytes) {
+export function cyclesOf(texts, bytes, rulesText = null) {
   let at = 0;
   let questions = 0;
   let since = performance.now();
@@ -271,6 +289,6 @@ export function cyclesOf(texts, bytes) {
     print: () => {},
     printErr: () => {},
   })
-    .then((program) => program.ccall("main", "number", [], [], { async: true }))
+    .then((program) => runMain(program, rulesText))
     .then(() => questions, () => questions);
 }

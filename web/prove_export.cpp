@@ -13,6 +13,7 @@
 
 #include "control/controller_package.hpp"
 #include "explorer.hpp"
+#include "page_json.hpp"
 #include "report.hpp"
 #include "rules_file.hpp"
 #include "workers.hpp"
@@ -30,52 +31,29 @@ void progress(const char* phase, std::uint64_t states) {
   page_progress(phase, static_cast<double>(states));
 }
 
-// A JSON string of any text: the rules' names and sessions hold only printable bytes
-// and line feeds, but a message may hold anything.
-std::string json_string(std::string_view text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (c == '\n') {
-      quoted += "\\n";
-    } else if (byte < 0x20) {
-      constexpr std::string_view hex = "0123456789abcdef";
-      quoted += "\\u00";
-      quoted += hex[byte >> 4U];
-      quoted += hex[byte & 15U];
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
-
 // The verdict beside the JSON: {"json": TEXT, "violations": [{"what", "from",
 // "session"}, ...], "violation_count": N, "rest_session": TEXT, "wait_sessions": [TEXT,
 // ...], "rule_sessions": [TEXT or null, ...]}.
 std::string verdict(const verify::report& r) {
-  std::string text = "{\"json\":" + json_string(verify::json(r)) + ",\"violations\":[";
+  std::string text = "{\"json\":" + page_json::string(verify::json(r)) + ",\"violations\":[";
   std::size_t listed = 0;
   for (const verify::violation& v : r.violations) {
     if (listed == 5) break;
-    text += std::string(listed++ > 0 ? "," : "") + "{\"what\":" + json_string(v.what) +
-            ",\"from\":" + json_string(verify::describe(verify::state_of(v.state))) +
-            ",\"session\":" + json_string(v.session + "e\nn\n") + "}";
+    text += std::string(listed++ > 0 ? "," : "") + "{\"what\":" + page_json::string(v.what) +
+            ",\"from\":" + page_json::string(verify::describe(verify::state_of(v.state))) +
+            ",\"session\":" + page_json::string(v.session + "e\nn\n") + "}";
   }
   text += "],\"violation_count\":" + std::to_string(r.violation_count);
-  text += ",\"rest_session\":" + (r.rest_computed ? json_string(r.rest_witness) : "null");
+  text += ",\"rest_session\":" + (r.rest_computed ? page_json::string(r.rest_witness) : "null");
   text += ",\"wait_sessions\":[";
   for (std::size_t bit = 0; bit < r.buttons.size(); ++bit) {
     text += (bit > 0 ? "," : "") +
-            (r.wait_computed ? json_string(r.buttons[bit].witness) : std::string("null"));
+            (r.wait_computed ? page_json::string(r.buttons[bit].witness) : std::string("null"));
   }
   text += "],\"rule_sessions\":[";
   for (std::size_t index = 0; index < r.rules.size(); ++index) {
     const bool shown = r.rules_computed && r.rules[index].states > 0;
-    text += (index > 0 ? "," : "") + (shown ? json_string(r.rules[index].witness) : "null");
+    text += (index > 0 ? "," : "") + (shown ? page_json::string(r.rules[index].witness) : "null");
   }
   return text + "]}";
 }
@@ -97,13 +75,13 @@ EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length) {
     how.progress = progress;
     result = verdict(verify::explore(controller_package::controller, how));
   } catch (const rules_file::error& failure) {
-    result = "{\"error\":" + json_string(failure.message) + "}";
+    result = "{\"error\":" + page_json::string(failure.message) + "}";
   } catch (const std::bad_alloc&) {
     result = "{\"error\":\"out of memory\"}";
   } catch (const verify::worker_failure&) {
     result = "{\"error\":\"a worker failed\"}";
   } catch (const verify::exploration_failure& failure) {
-    result = "{\"error\":" + json_string("the exploration cannot go on: " + failure.what) + "}";
+    result = "{\"error\":" + page_json::string("the exploration cannot go on: " + failure.what) + "}";
   }
   return result.c_str();
 }

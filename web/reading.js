@@ -9,10 +9,27 @@ import { replaying } from "./pipe.js";
 const ask = (reader, name, ...args) => reader.UTF8ToString(reader[name](...args));
 const json = (text) => (text ? JSON.parse(text) : null);
 
-// The program's texts and the controller's five tables, which the building and the why
-// panel are built from.
+// The program's texts and the controller's rules in force, which the building and the
+// why panel are built from; the program's own proven bounds.
 export const programTexts = (reader) => json(ask(reader, "_program_texts"));
 export const ruleTables = (reader) => json(ask(reader, "_rule_tables"));
+export const programBounds = (reader) => json(ask(reader, "_program_bounds"));
+
+// Reads the runs from the next one on by the rules of the text, a rules file of that
+// name (the program's own when the text is empty): "" when they were read, or the
+// error as the tools say it, the rules in force unchanged.
+export function useRules(reader, name, text) {
+  const bytes = new TextEncoder().encode(text);
+  const strings = [new TextEncoder().encode(`${name}\0`), bytes];
+  const at = strings.map((b) => {
+    const where = reader._malloc(b.length + 1);
+    reader.HEAPU8.set(b, where);
+    return where;
+  });
+  const error = reader.UTF8ToString(reader._rules_use(at[0], at[1], bytes.length));
+  at.forEach((where) => reader._free(where));
+  return error;
+}
 
 function feed(reader, bytes) {
   const at = reader._malloc(bytes.length + 1);
@@ -45,6 +62,10 @@ const goingOn = (state) => (state.run && !state.run.ended ? 1 : 0);
 export const diagram = (state) => ask(state.reader, "_trace_svg", goingOn(state));
 export const summary = (state) => ask(state.reader, "_trace_summary", goingOn(state));
 export const lastStep = (state) => json(ask(state.reader, "_trace_why"));
+export const exerciseFigures = (state) => {
+  follow(state);
+  return json(ask(state.reader, "_trace_exercises"));
+};
 
 // Passengers: elevator-traffic's crowd, which reads the reports the reader followed.
 export const beginPassengers = (reader, { profile, rate, count, seed }) =>

@@ -6,18 +6,26 @@
 #include <emscripten.h>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "crowd.hpp"
 #include "decimal.hpp"
 #include "drawing.hpp"
 #include "model/texts.hpp"
+#include "page_json.hpp"
 #include "passengers.hpp"
 #include "program_bounds.hpp"
 #include "reader.hpp"
+#include "rules_file.hpp"
 #include "statistics.hpp"
 #include "summary.hpp"
 #include "why.hpp"
@@ -31,6 +39,13 @@ std::optional<trace::follower> followed;
 const trace::run* read = nullptr;
 std::string rejected;
 
+// The rules the runs are read by: the program's own, or those of a rules file.
+rules_file::table variant;
+std::span<const rule_table::row> in_force = rule_table::program_rows;
+bool own_rules() {
+  return in_force.data() == rule_table::program_rows.data();
+}
+
 // The page draws a long run to fit a few hundred columns, so that drawing it again each
 // cycle costs about the same at any length.
 constexpr std::int64_t columns_drawn = 150;
@@ -40,19 +55,6 @@ constexpr std::size_t requests_listed = 50;
 
 std::string_view text_of(const char* text, int length) {
   return {text, static_cast<std::size_t>(length)};
-}
-
-// A JSON string of the program's text, which holds no quote, backslash or control byte.
-std::string json_string(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
-}
-
-template <typename List, typename Item>
-std::string json_list(const List& items, Item item) {
-  std::string list = "[";
-  for (const auto& each : items)
-    list += (list.size() > 1 ? "," : "") + item(each);
-  return list + "]";
 }
 
 // How the page speaks of what is pending: now while the run goes on (1), at the end once
@@ -67,7 +69,8 @@ extern "C" {
 
 // Begins to follow a new run of the program.
 EMSCRIPTEN_KEEPALIVE void trace_restart() {
-  followed.emplace(trace::reading{.keep_drawing = true, .keep_requests = true, .keep_steps = true});
+  followed.emplace(trace::reading{
+      .keep_drawing = true, .keep_requests = true, .keep_steps = true, .rules = in_force});
   read = nullptr;
   rejected.clear();
 }
@@ -123,13 +126,13 @@ std::string status_json(const snapshot::state& s) {
       if (!s.pressed[static_cast<std::size_t>(kind.kind)][static_cast<std::size_t>(f)]) continue;
       floors += (floors.empty() ? "" : ",") + std::to_string(f);
     }
-    pressed += (pressed.empty() ? "" : ",") + json_string(kind.name) + ":[" + floors + "]";
+    pressed += (pressed.empty() ? "" : ",") + page_json::string(kind.name) + ":[" + floors + "]";
   }
   return "{\"floor\":" + std::to_string(s.floor) +
-         ",\"motor\":" + json_string(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
+         ",\"motor\":" + page_json::string(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
          ",\"direction\":" +
-         json_string(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
-         ",\"door\":" + json_string(texts::door_images[static_cast<std::size_t>(s.door)]) +
+         page_json::string(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
+         ",\"door\":" + page_json::string(texts::door_images[static_cast<std::size_t>(s.door)]) +
          ",\"pressed\":{" + pressed + "}}";
 }
 
@@ -155,19 +158,63 @@ EMSCRIPTEN_KEEPALIVE const char* trace_status() {
   return result.c_str();
 }
 
-// The controller's rules as their five tables, as JSON: {"tables": [NAME, ...], "rules":
-// [{"rule": NAME, "table": T, "sentence": TEXT, "path": [CONDITION, ...]}, ...]}.
+// The controller's rules in force, as JSON: {"own": TRUE when they are the program's,
+// "text": THE RULES FILE, "tables": [NAME, ...], "terms": [TERM, ...], "events": [EVENT,
+// ...], "rules": [{"rule": NAME, "table": T, "sentence": TEXT, "path": [CONDITION, ...],
+// "conditions": [{"term": TERM, "holds": BOOL}, ...], "event": EVENT}, ...]}. A row's
+// table is the one of the five its conditions on the motor and the door stand for, 5
+// when none.
 EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
-  const std::string tables = json_list(rule_table::table_names, json_string);
-  const std::string rules = json_list(rule_table::program_rows, [](const rule_table::row& r) {
+  const auto identifier = [](std::string_view name) { return page_json::string(name); };
+  const std::string rules = page_json::list(in_force, [](const rule_table::row& r) {
     std::string path = "[";
-    for (std::size_t at = 0; at < r.condition_count; ++at)
-      path += (at > 0 ? "," : "") + json_string(trace::asked(r.conditions[at]));
-    return "{\"rule\":" + json_string(r.name) +
+    std::string conditions = "[";
+    for (std::size_t at = 0; at < r.condition_count; ++at) {
+      const rule_table::condition& c = r.conditions[at];
+      path += (at > 0 ? "," : "") + page_json::string(trace::asked(c));
+      conditions += std::string(at > 0 ? "," : "") + "{\"term\":" +
+                    page_json::string(rule_table::term_identifiers[static_cast<std::size_t>(c.on)]) +
+                    ",\"holds\":" + (c.holds ? "true" : "false") + "}";
+    }
+    return "{\"rule\":" + page_json::string(r.name) +
            ",\"table\":" + std::to_string(rule_table::table_of(r)) +
-           ",\"sentence\":" + json_string(r.sentence) + ",\"path\":" + path + "]}";
+           ",\"sentence\":" + page_json::string(r.sentence) + ",\"path\":" + path +
+           "],\"conditions\":" + conditions +
+           "],\"event\":" + page_json::string(rule_table::of(r.fires).identifier) + "}";
   });
-  result = "{\"tables\":" + tables + ",\"rules\":" + rules + "}";
+  std::vector<std::string_view> events;
+  for (const rule_table::event_row& e : rule_table::events)
+    events.push_back(e.identifier);
+  result = "{\"own\":" + std::string(own_rules() ? "true" : "false") +
+           ",\"text\":" + page_json::string(rules_file::print(in_force)) +
+           ",\"tables\":" + page_json::list(rule_table::table_names, identifier) +
+           ",\"terms\":" + page_json::list(rule_table::term_identifiers, identifier) +
+           ",\"events\":" + page_json::list(events, identifier) + ",\"rules\":" + rules + "}";
+  return result.c_str();
+}
+
+// Follows the rules of the text, read as the file of that name, from the next run on;
+// the program's own when the text is empty. The answer is "" or the error as the tools
+// say it, and the rules stay as they were after an error.
+EMSCRIPTEN_KEEPALIVE const char* rules_use(const char* name, const char* text, int length) {
+  result.clear();
+  try {
+    if (length == 0) {
+      in_force = rule_table::program_rows;
+      return result.c_str();
+    }
+    rules_file::table read_now = rules_file::read(name, std::string(text_of(text, length)));
+    if (rules_file::same_rows(read_now.rows, rule_table::program_rows)) {
+      in_force = rule_table::program_rows;
+    } else {
+      variant = std::move(read_now);
+      in_force = variant.rows;
+    }
+  } catch (const rules_file::error& failure) {
+    result = failure.message;
+  } catch (const std::bad_alloc&) {
+    result = "out of memory";
+  }
   return result.c_str();
 }
 
@@ -182,13 +229,13 @@ EMSCRIPTEN_KEEPALIVE const char* trace_why() {
     }
     const trace::step& last = read->steps.back();
     const trace::explanation e = trace::explain(last, read->rules);
-    const std::string above = json_list(e.above, [](const auto& row_failed) {
-      return "{\"rule\":" + json_string(row_failed.first->name) +
-             ",\"failed\":" + json_string(row_failed.second) + "}";
+    const std::string above = page_json::list(e.above, [](const auto& row_failed) {
+      return "{\"rule\":" + page_json::string(row_failed.first->name) +
+             ",\"failed\":" + page_json::string(row_failed.second) + "}";
     });
     result = "{\"cycle\":" + std::to_string(last.cycle) +
-             ",\"rule\":" + json_string(e.fired->name) + ",\"held\":" +
-             json_list(e.held, [](const std::string& held) { return json_string(held); }) +
+             ",\"rule\":" + page_json::string(e.fired->name) + ",\"held\":" +
+             page_json::list(e.held, [](const std::string& held) { return page_json::string(held); }) +
              ",\"above\":" + above + "}";
   } catch (...) {
     result.clear();
@@ -196,22 +243,60 @@ EMSCRIPTEN_KEEPALIVE const char* trace_why() {
   return result.c_str();
 }
 
+// What the exercises ask of the run read so far, as JSON: {"first_fired": {RULE: CYCLE,
+// ...}, the first cycle each rule of the rules in force fired in, and "longest_wait":
+// {"up 0": CYCLES, ...}, the longest wait of each button served, both ends counted.
+EMSCRIPTEN_KEEPALIVE const char* trace_exercises() {
+  result.clear();
+  if (!read) return result.c_str();
+  try {
+    std::vector<std::int64_t> first(read->rules.size(), -1);
+    for (const trace::step& s : read->steps) {
+      const auto at = static_cast<std::size_t>(s.fired);
+      if (at < first.size() && first[at] < 0) first[at] = s.cycle;
+    }
+    std::string fired;
+    for (std::size_t at = 0; at < first.size(); ++at) {
+      if (first[at] < 0) continue;
+      fired += (fired.empty() ? "" : ",") + page_json::string(read->rules[at].name) + ":" +
+               std::to_string(first[at]);
+    }
+    std::map<std::string, std::int64_t> longest;
+    for (const trace::request& q : read->cleared) {
+      const std::string button = std::string(texts::of(q.button).name) + " " + std::to_string(q.floor);
+      longest[button] = std::max(longest[button], q.cleared_in - q.pressed_in + 1);
+    }
+    std::string waits;
+    for (const auto& [button, cycles] : longest)
+      waits += (waits.empty() ? "" : ",") + page_json::string(button) + ":" + std::to_string(cycles);
+    result = "{\"first_fired\":{" + fired + "},\"longest_wait\":{" + waits + "}}";
+  } catch (const std::bad_alloc&) {
+    result.clear();
+  }
+  return result.c_str();
+}
+
+// The program's own proven bounds, as elevator-verify --json prints them.
+EMSCRIPTEN_KEEPALIVE const char* program_bounds() {
+  return traffic::program_bounds.data();
+}
+
 // The program's texts the page types and looks for, as JSON: the kinds of button with
 // their selections and floors, the answers that end the panel and go on, the question,
 // and the actors that begin an announcement.
 EMSCRIPTEN_KEEPALIVE const char* program_texts() {
-  const std::string buttons = json_list(texts::buttons, [](const texts::button_texts& kind) {
-    return "{\"name\":" + json_string(kind.name) +
-           ",\"selection\":" + json_string(std::string(1, kind.selection)) +
-           ",\"prompt\":" + json_string(kind.prompt) + ",\"first\":" + std::to_string(kind.first) +
+  const std::string buttons = page_json::list(texts::buttons, [](const texts::button_texts& kind) {
+    return "{\"name\":" + page_json::string(kind.name) +
+           ",\"selection\":" + page_json::string(std::string(1, kind.selection)) +
+           ",\"prompt\":" + page_json::string(kind.prompt) + ",\"first\":" + std::to_string(kind.first) +
            ",\"last\":" + std::to_string(kind.last) + "}";
   });
   result = "{\"buttons\":" + buttons +
-           ",\"end_selection\":" + json_string(std::string(1, texts::end_selection)) +
-           ",\"continue_answer\":" + json_string(std::string(1, texts::continue_answer)) +
-           ",\"continue_prompt\":" + json_string(texts::continue_prompt) +
-           ",\"selection_prompt\":" + json_string(texts::selection_prompt) +
-           ",\"actors\":" + json_list(texts::actors, json_string) + "}";
+           ",\"end_selection\":" + page_json::string(std::string(1, texts::end_selection)) +
+           ",\"continue_answer\":" + page_json::string(std::string(1, texts::continue_answer)) +
+           ",\"continue_prompt\":" + page_json::string(texts::continue_prompt) +
+           ",\"selection_prompt\":" + page_json::string(texts::selection_prompt) +
+           ",\"actors\":" + page_json::list(texts::actors, page_json::string) + "}";
   return result.c_str();
 }
 
@@ -286,9 +371,9 @@ EMSCRIPTEN_KEEPALIVE const char* traffic_report() {
         text += c;
     }
     const auto waiting = passengers->waiting_at();
-    result = "{\"waiting\":" + json_list(waiting, [](int n) { return std::to_string(n); }) +
+    result = "{\"waiting\":" + page_json::list(waiting, [](int n) { return std::to_string(n); }) +
              ",\"riding\":" + std::to_string(passengers->riding()) +
-             ",\"command\":" + json_string(passengers_command) + ",\"table\":\"" + text + "\"}";
+             ",\"command\":" + page_json::string(passengers_command) + ",\"table\":\"" + text + "\"}";
   } catch (...) {
     result.clear();
   }

@@ -80,33 +80,39 @@ export function buildBuilding(texts, press) {
   }
 }
 
-// The controller's rules as their five tables, a row each: its name, what it does, and
-// the conditions on its path.
+// The controller's rules in force in their order, a row each: its name, what it does, and
+// the conditions on its path; the rows that follow one another in one of the five tables
+// stand under its name, the others under a name of their own.
 export function buildWhy(tables) {
   const why = $("why");
-  tables.tables.forEach((name, index) => {
-    const table = document.createElement("table");
-    table.className = "rules";
-    const caption = document.createElement("caption");
-    caption.textContent = name;
-    table.append(caption);
-    for (const rule of tables.rules.filter((r) => r.table === index)) {
-      const row = table.insertRow();
-      row.id = `rule-${rule.rule}`;
-      const name = row.insertCell();
-      name.className = "name";
-      name.textContent = rule.rule;
-      const sentence = document.createElement("span");
-      sentence.className = "sentence";
-      sentence.textContent = rule.sentence;
-      name.append(sentence);
-      const conditions = row.insertCell();
-      conditions.className = "conditions";
-      conditions.textContent = rule.path.join(", ");
-      row.dataset.path = rule.path.join(", ");
+  why.replaceChildren();
+  let table = null;
+  let shownTable = -1;
+  for (const rule of tables.rules) {
+    if (!table || rule.table !== shownTable) {
+      shownTable = rule.table;
+      table = document.createElement("table");
+      table.className = "rules";
+      const caption = document.createElement("caption");
+      caption.textContent = tables.tables[rule.table] ?? "in none of the five tables";
+      table.append(caption);
+      why.append(table);
     }
-    why.append(table);
-  });
+    const row = table.insertRow();
+    row.id = `rule-${rule.rule}`;
+    const name = row.insertCell();
+    name.className = "name";
+    name.textContent = rule.rule;
+    const sentence = document.createElement("span");
+    sentence.className = "sentence";
+    sentence.textContent = rule.sentence;
+    name.append(sentence);
+    const conditions = row.insertCell();
+    conditions.className = "conditions";
+    const path = rule.path.length ? rule.path.join(", ") : "always";
+    conditions.textContent = path;
+    row.dataset.path = path;
+  }
 }
 
 // The last controller step: its rule highlighted with its conditions as they held, and
@@ -124,15 +130,17 @@ function showWhy(state) {
     return;
   }
   const fired = $(`rule-${step.rule}`);
+  if (!fired) return;  // a run read by rules no longer shown
   fired.classList.add("fired");
   fired.querySelector(".conditions").textContent = step.held.map((c) => `\u2713 ${c}`).join("; ");
   for (const above of step.above) {
     const row = $(`rule-${above.rule}`);
+    if (!row) continue;
     row.classList.add("passed-over");
     row.querySelector(".conditions").textContent = `\u2717 ${above.failed}`;
   }
-  $("why-step").textContent =
-    `Cycle ${step.cycle}: ${step.rule}, ${fired.querySelector(".sentence").textContent}.`;
+  const sentence = fired.querySelector(".sentence").textContent;
+  $("why-step").textContent = `Cycle ${step.cycle}: ${step.rule}${sentence ? `, ${sentence}` : ""}.`;
 }
 
 // What the page is doing, for the page and its tests: loading, running, waiting for the

@@ -1,0 +1,178 @@
+// "prove these rules": elevator-verify's explorer in a worker (prover.js) on the rules in
+// force, with its progress, a cancel, and the verdict as a learner reads it. #proof
+// carries data-state (running, done, cancelled) and, when done, data-json: what
+// elevator-verify --rules FILE --json prints.
+
+const $ = (id) => document.getElementById(id);
+
+const count = (n) => Number(n).toLocaleString("en");
+
+// What the explorer checks, and how its violations name each check.
+const checks = [
+  { name: "some rule holds in every state", fails: (what) => what.includes("no rule holds") },
+  { name: "the invariants hold at the start of every cycle", fails: (what) => what.startsWith("the invariants") },
+  { name: "no run-time check fails", fails: (what) => what.startsWith("a run-time check failed") },
+  {
+    name: "a step does one event at most, and none to the direction or the door while the motor runs",
+    fails: (what) => what.startsWith("a controller step did") || what.startsWith("the direction or the door"),
+  },
+  { name: "the floor stays within 0 to 6", fails: (what) => what.startsWith("the floor left") },
+  { name: "a state at rest stays at rest", fails: (what) => what.startsWith("a state at rest") },
+  { name: "without presses the elevator comes to rest", fails: (what) => what.startsWith("no rest within"), phase: "rest" },
+  { name: "every request is served", fails: (what) => what.includes("can be kept pending"), phase: "wait" },
+];
+
+const checkOf = (what) => checks.find((c) => c.fails(what)) ?? checks[2];
+
+function element(tag, text, className) {
+  const made = document.createElement(tag);
+  if (text !== undefined) made.textContent = text;
+  if (className) made.className = className;
+  return made;
+}
+
+// The proof's progress: the phase, the states found, the round or the button.
+function progressText(proof, phase, states) {
+  const seconds = ((performance.now() - proof.started) / 1000).toFixed(1);
+  if (phase === "reaching") {
+    proof.rounds += 1;
+    return `Reaching the states: round ${proof.rounds}, ${count(states)} states found (${seconds} s).`;
+  }
+  if (phase.startsWith("waiting for ")) {
+    proof.buttons += 1;
+    return `${count(states)} states. The worst wait of ${phase.slice(12)}: button ${proof.buttons} of 19 (${seconds} s).`;
+  }
+  return `${count(states)} states. The way to rest from each (${seconds} s).`;
+}
+
+// The verdict: the checks that hold and those that fail, each failure with its session,
+// the worst waits beside the program's own, and the rules that never fire.
+function verdict(proof, answer, programBounds, openSession) {
+  const result = JSON.parse(answer.json);
+  const seconds = ((performance.now() - proof.started) / 1000).toFixed(1);
+  const parts = [];
+  const rules = proof.own ? "the program's own rules" : "these rules";
+  parts.push(element("p", result.all_checks_hold
+    ? `All checks hold for ${rules}: ${count(result.reachable_states)} states reached; the worst wait is ${result.worst_wait} cycles, the worst case to rest ${result.worst_case_to_rest} cycles. Proven in ${seconds} s.`
+    : `${rules[0].toUpperCase()}${rules.slice(1)} break ${answer.violation_count === 1 ? "a check" : "checks"}: ${count(answer.violation_count)} violation${answer.violation_count === 1 ? "" : "s"} among ${count(result.reachable_states)} states reached. Found in ${seconds} s.`,
+  result.all_checks_hold ? "verdict holds" : "verdict fails"));
+
+  const failed = new Set(answer.violations.map((v) => checkOf(v.what)));
+  const list = element("ul", undefined, "checks");
+  for (const check of checks) {
+    const computed = check.phase === "rest" ? result.worst_case_to_rest !== null
+      : check.phase === "wait" ? result.worst_wait !== null : true;
+    const state = failed.has(check) ? "fails" : computed ? "holds" : "unchecked";
+    const mark = { fails: "\u2717", holds: "\u2713", unchecked: "\u2013" }[state];
+    const item = element("li", `${mark} ${check.name}${state === "unchecked" ? ": not checked, since an earlier check fails" : ""}`, state);
+    list.append(item);
+  }
+  parts.push(list);
+
+  if (answer.violations.length > 0) {
+    const shown = element("ol", undefined, "violations");
+    for (const v of answer.violations) {
+      const item = element("li");
+      item.append(element("span", v.what, "what"), element("span", ` in the cycle from: ${v.from}`, "from"));
+      const open = element("button", "open it");
+      open.type = "button";
+      open.addEventListener("click", () => openSession(v.session, proof.rules));
+      item.append(" ", open);
+      shown.append(item);
+    }
+    parts.push(element("p", answer.violation_count > answer.violations.length
+      ? `The first ${answer.violations.length}, nearest the start; "open it" steps through the session that leads there, under the same rules:`
+      : `"open it" steps through the session that leads there, under the same rules:`), shown);
+  }
+
+  if (result.worst_wait !== null) {
+    const own = new Map(programBounds.buttons.map((b) => [b.button, b.worst_wait]));
+    const table = element("table", undefined, "waits");
+    const caption = element("caption", "The worst wait of each button, in cycles, whatever is pressed meanwhile");
+    table.append(caption);
+    const head = table.createTHead().insertRow();
+    for (const title of ["button", proof.own ? "the program's rules" : "these rules", "the program's rules"]) {
+      const cell = element("th", title);
+      cell.scope = "col";
+      head.append(cell);
+    }
+    const body = table.createTBody();
+    result.buttons.forEach((b) => {
+      const row = body.insertRow();
+      row.insertCell().textContent = b.button;
+      const theirs = own.get(b.button);
+      const mine = row.insertCell();
+      mine.textContent = String(b.worst_wait);
+      if (b.worst_wait !== theirs) {
+        row.classList.add("changed");
+        mine.textContent += b.worst_wait < theirs ? " \u2193" : " \u2191";
+      }
+      row.insertCell().textContent = String(theirs);
+    });
+    parts.push(table);
+  }
+
+  if (result.rules !== null) {
+    const never = result.rules.filter((r) => r.states === 0).map((r) => r.rule);
+    parts.push(element("p", never.length ? `Rules that never fire: ${never.join(", ")}.` : "Every rule fires in some reachable state.", "never"));
+  }
+  return parts;
+}
+
+// Starts the proof of the rules given (null: the program's own) unless one runs.
+export function startProof(proofState, rules, programBounds, openSession, done) {
+  if (proofState.worker) return;
+  const proof = $("proof");
+  const worker = new Worker("prover.js");
+  Object.assign(proofState, {
+    worker, started: performance.now(), rounds: 0, buttons: 0, rules: rules.text, own: rules.own,
+  });
+  proof.dataset.state = "running";
+  delete proof.dataset.json;
+  proof.replaceChildren(element("p", "Starting the explorer\u2026"));
+  $("prove").disabled = true;
+  $("cancel-proof").disabled = false;
+  worker.onmessage = ({ data }) => {
+    if (proofState.worker !== worker) return;
+    if (data.progress) {
+      proof.replaceChildren(element("p", progressText(proofState, data.progress.phase, data.progress.states)));
+      return;
+    }
+    finish(proofState);
+    proofState.memory = data.memory;
+    if (data.answer.error) {
+      proof.dataset.state = "failed";
+      proof.replaceChildren(element("p", `The proof could not be made: ${data.answer.error}.`, "verdict fails"));
+      return;
+    }
+    proof.dataset.json = data.answer.json;
+    proof.dataset.state = "done";
+    proof.replaceChildren(...verdict(proofState, data.answer, programBounds, openSession));
+    done(proofState, data.answer);
+  };
+  worker.postMessage({ rules: rules.text ?? "" });
+  worker.onerror = (event) => {
+    event.preventDefault();
+    if (proofState.worker !== worker) return;
+    finish(proofState);
+    proof.dataset.state = "failed";
+    proof.replaceChildren(element("p", `The proof could not be made: ${event.message || "its worker failed to start"}.`, "verdict fails"));
+  };
+}
+
+function finish(proofState) {
+  proofState.worker?.terminate();
+  proofState.worker = null;
+  $("prove").disabled = false;
+  $("cancel-proof").disabled = true;
+}
+
+// Cancels the proof that runs: its worker ends at once.
+export function cancelProof(proofState) {
+  if (!proofState.worker) return;
+  const seconds = ((performance.now() - proofState.started) / 1000).toFixed(1);
+  finish(proofState);
+  const proof = $("proof");
+  proof.dataset.state = "cancelled";
+  proof.replaceChildren(element("p", `The proof was cancelled after ${seconds} s.`));
+}
