@@ -40,7 +40,7 @@ function progressText(proof, phase, states) {
   }
   if (phase.startsWith("waiting for ")) {
     proof.buttons += 1;
-    return `${count(states)} states. The worst wait of ${phase.slice(12)}: button ${proof.buttons} of 19 (${seconds} s).`;
+    return `${count(states)} states. The worst wait of ${phase.slice(12)}: button ${proof.buttons} of ${buttonCount} (${seconds} s).`;
   }
   return `${count(states)} states. The way to rest from each (${seconds} s).`;
 }
@@ -119,57 +119,91 @@ function verdict(proof, answer, programBounds, openSession) {
   return parts;
 }
 
-// Starts the proof of the rules given (null: the program's own) unless one runs.
+// The workers the page starts: two, each with the states to itself (about 190 MiB) and
+// half of the buttons' waits; one where the machine has a single core.
+const buttonCount = 19;
+const workerCount = () => ((navigator.hardwareConcurrency ?? 2) > 1 ? 2 : 1);
+
+// Starts the proof of the rules given (text null: the program's own) unless one runs;
+// done(proofState, answer) is told the verdict.
 export function startProof(proofState, rules, programBounds, openSession, done) {
-  if (proofState.worker) return;
+  if (proofState.workers) return;
   const proof = $("proof");
-  const worker = new Worker("prover.js");
+  const count = workerCount();
+  const workers = Array.from({ length: count }, () => new Worker("prover.js"));
+  const answers = new Array(count).fill(null);
   Object.assign(proofState, {
-    worker, started: performance.now(), rounds: 0, buttons: 0, rules: rules.text, own: rules.own,
+    workers, started: performance.now(), rounds: 0, buttons: 0, rules: rules.text, own: rules.own,
+    memory: 0, merging: false,
   });
   proof.dataset.state = "running";
   delete proof.dataset.json;
   proof.replaceChildren(element("p", "Starting the explorer\u2026"));
   $("prove").disabled = true;
   $("cancel-proof").disabled = false;
-  worker.onmessage = ({ data }) => {
-    if (proofState.worker !== worker) return;
-    if (data.progress) {
-      proof.replaceChildren(element("p", progressText(proofState, data.progress.phase, data.progress.states)));
-      return;
-    }
-    finish(proofState);
-    proofState.memory = data.memory;
-    if (data.answer.error) {
-      proof.dataset.state = "failed";
-      proof.replaceChildren(element("p", `The proof could not be made: ${data.answer.error}.`, "verdict fails"));
-      return;
-    }
-    proof.dataset.json = data.answer.json;
-    proof.dataset.state = "done";
-    proof.replaceChildren(...verdict(proofState, data.answer, programBounds, openSession));
-    done(proofState, data.answer);
-  };
-  worker.postMessage({ rules: rules.text ?? "" });
-  worker.onerror = (event) => {
-    event.preventDefault();
-    if (proofState.worker !== worker) return;
+  const failed = (why) => {
     finish(proofState);
     proof.dataset.state = "failed";
-    proof.replaceChildren(element("p", `The proof could not be made: ${event.message || "its worker failed to start"}.`, "verdict fails"));
+    proof.replaceChildren(element("p", `The proof could not be made: ${why}.`, "verdict fails"));
   };
+  const show = (answer) => {
+    finish(proofState);
+    if (answer.error) {
+      failed(answer.error);
+      return;
+    }
+    proof.dataset.json = answer.json;
+    proof.dataset.state = "done";
+    proof.replaceChildren(...verdict(proofState, answer, programBounds, openSession));
+    done(proofState, answer);
+  };
+  workers.forEach((worker, index) => {
+    worker.onmessage = ({ data }) => {
+      if (proofState.workers !== workers) return;
+      if (data.progress) {
+        // Every worker reaches the same states; each works out the waits of its buttons.
+        const { phase, states } = data.progress;
+        if (index === 0 || phase.startsWith("waiting for ")) {
+          proof.replaceChildren(element("p", progressText(proofState, phase, states)));
+        }
+        return;
+      }
+      if (proofState.merging) {
+        show(data.answer);
+        return;
+      }
+      answers[index] = data.answer;
+      proofState.memory += data.memory ?? 0;
+      if (answers.some((answer) => answer === null)) return;
+      const first = answers[0];
+      const waitsApart = !first.error && count > 1 && JSON.parse(first.json).worst_wait !== null;
+      if (!waitsApart) {
+        show(first);
+        return;
+      }
+      proofState.merging = true;
+      workers.slice(1).forEach((other) => other.terminate());
+      workers[0].postMessage({ waits: answers.slice(1).map((answer) => answer.waits).join("") });
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      if (proofState.workers === workers) failed(event.message || "its worker failed to start");
+    };
+    const share = Math.ceil(buttonCount / count);
+    worker.postMessage({ rules: rules.text ?? "", first: index * share, end: Math.min(buttonCount, (index + 1) * share) });
+  });
 }
 
 function finish(proofState) {
-  proofState.worker?.terminate();
-  proofState.worker = null;
+  for (const worker of proofState.workers ?? []) worker.terminate();
+  proofState.workers = null;
   $("prove").disabled = false;
   $("cancel-proof").disabled = true;
 }
 
-// Cancels the proof that runs: its worker ends at once.
+// Cancels the proof that runs: its workers end at once.
 export function cancelProof(proofState) {
-  if (!proofState.worker) return;
+  if (!proofState.workers) return;
   const seconds = ((performance.now() - proofState.started) / 1000).toFixed(1);
   finish(proofState);
   const proof = $("proof");

@@ -6,7 +6,11 @@
 #include <emscripten.h>
 
 #include <cstddef>
+#include <charconv>
 #include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
 #include <new>
 #include <string>
 #include <string_view>
@@ -26,15 +30,57 @@ namespace {
 
 std::string result;
 rules_file::table rules;
+verify::report proven;  // kept for the waits of the other worker's buttons
 
 void progress(const char* phase, std::uint64_t states) {
   page_progress(phase, static_cast<double>(states));
 }
 
+// The waits of the buttons first to end - 1, a line each, "BIT WITHOUT WORST STATE
+// WITNESS_BYTES ENDLESS_BYTES", the two sessions after it.
+std::string waits_of(const verify::report& r, int first, int end) {
+  std::string text;
+  for (int bit = first; bit < end; ++bit) {
+    const verify::button_service& b = r.buttons.at(static_cast<std::size_t>(bit));
+    text += std::to_string(bit) + " " + std::to_string(b.without_presses) + " " +
+            std::to_string(b.worst_wait) + " " + std::to_string(b.worst_state.value) + " " +
+            std::to_string(b.witness.size()) + " " + std::to_string(b.endless_session.size()) +
+            "\n" + b.witness + b.endless_session;
+  }
+  return text;
+}
+
+// Reads the next number of the waits and the space or line feed after it.
+template <typename Number>
+Number next_number(std::string_view& text) {
+  Number n{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc{} || end == text.data() + text.size()) throw std::invalid_argument("waits");
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  return n;
+}
+
+// Puts the waits another worker worked out into the report.
+void add_waits(verify::report& r, std::string_view text) {
+  while (!text.empty()) {
+    const auto bit = next_number<std::size_t>(text);
+    verify::button_service& b = r.buttons.at(bit);
+    b.without_presses = next_number<int>(text);
+    b.worst_wait = next_number<int>(text);
+    b.worst_state.value = next_number<std::uint32_t>(text);
+    const auto witness = next_number<std::size_t>(text);
+    const auto endless = next_number<std::size_t>(text);
+    if (witness + endless > text.size()) throw std::invalid_argument("waits");
+    b.witness = text.substr(0, witness);
+    b.endless_session = text.substr(witness, endless);
+    text.remove_prefix(witness + endless);
+  }
+}
+
 // The verdict beside the JSON: {"json": TEXT, "violations": [{"what", "from",
 // "session"}, ...], "violation_count": N, "rest_session": TEXT, "wait_sessions": [TEXT,
 // ...], "rule_sessions": [TEXT or null, ...]}.
-std::string verdict(const verify::report& r) {
+std::string verdict(const verify::report& r, int first, int end) {
   std::string text = "{\"json\":" + page_json::string(verify::json(r)) + ",\"violations\":[";
   std::size_t listed = 0;
   for (const verify::violation& v : r.violations) {
@@ -55,16 +101,18 @@ std::string verdict(const verify::report& r) {
     const bool shown = r.rules_computed && r.rules[index].states > 0;
     text += (index > 0 ? "," : "") + (shown ? page_json::string(r.rules[index].witness) : "null");
   }
-  return text + "]}";
+  return text + "],\"waits\":" + page_json::string(r.wait_computed ? waits_of(r, first, end) : "") + "}";
 }
 
 }  // namespace
 
 extern "C" {
 
-// Proves the rules of the text (the program's own when it is empty). The answer is the
-// verdict, or {"error": MESSAGE} as elevator-verify would say it.
-EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length) {
+// Proves the rules of the text (the program's own when it is empty), working out the
+// waits of the buttons first to end - 1 only. The answer is the verdict, or {"error":
+// MESSAGE} as elevator-verify would say it; "waits" carries the buttons' waits worked out
+// here, for the worker that has the others (add_waits).
+EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, int end) {
   try {
     if (length > 0) {
       rules = rules_file::read("rules", std::string(text, static_cast<std::size_t>(length)));
@@ -73,7 +121,10 @@ EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length) {
     verify::options how;
     how.jobs = 1;
     how.progress = progress;
-    result = verdict(verify::explore(controller_package::controller, how));
+    how.first_button = first;
+    how.button_end = end;
+    proven = verify::explore(controller_package::controller, how);
+    result = verdict(proven, first, end);
   } catch (const rules_file::error& failure) {
     result = "{\"error\":" + page_json::string(failure.message) + "}";
   } catch (const std::bad_alloc&) {
@@ -82,6 +133,19 @@ EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length) {
     result = "{\"error\":\"a worker failed\"}";
   } catch (const verify::exploration_failure& failure) {
     result = "{\"error\":" + page_json::string("the exploration cannot go on: " + failure.what) + "}";
+  }
+  return result.c_str();
+}
+
+// The verdict with the waits of the other buttons, which another worker worked out on the
+// same rules (its answer's "waits").
+EMSCRIPTEN_KEEPALIVE const char* prove_with_waits(const char* text, int length) {
+  try {
+    add_waits(proven, std::string_view(text, static_cast<std::size_t>(length)));
+    verify::note_waits(proven);
+    result = verdict(proven, 0, 0);
+  } catch (const std::exception& failure) {
+    result = "{\"error\":" + page_json::string(std::string("the waits could not be put together: ") + failure.what()) + "}";
   }
   return result.c_str();
 }

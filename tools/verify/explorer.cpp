@@ -82,6 +82,21 @@ memory_figures memory_needed(int jobs) {
           std::uint64_t{state_numbers} * bits_per_state / 8 + base + threads * per_thread};
 }
 
+void note_waits(report& result) {
+  result.worst_wait = 0;
+  for (int bit = 0; bit < button_count; ++bit) {
+    const button_service& service = result.buttons[static_cast<std::size_t>(bit)];
+    result.worst_wait = std::max(result.worst_wait, service.worst_wait);
+    if (service.worst_wait >= endless) {
+      result.violations.push_back({"a request of " + button_name(bit) +
+                                       " can be kept pending for " + std::to_string(endless) +
+                                       " cycles or more",
+                                   service.worst_state, service.endless_session});
+      ++result.violation_count;
+    }
+  }
+}
+
 report explore(controller_step step, const options& how) {
   report result;
   result.rules.resize(controller_package::rules().size());
@@ -104,20 +119,13 @@ report explore(controller_step step, const options& how) {
   if (!how.compute_wait) return result;
 
   const std::vector<std::uint8_t> links = part_links(x);
-  for (int bit = 0; bit < button_count; ++bit) {
+  for (int bit = std::max(how.first_button, 0); bit < std::min(how.button_end, button_count); ++bit) {
     if (how.progress != nullptr)
       how.progress(("waiting for " + button_name(bit)).c_str(), result.states);
     serve(x, bit, result, links);
-    const button_service& service = result.buttons[static_cast<std::size_t>(bit)];
-    result.worst_wait = std::max(result.worst_wait, service.worst_wait);
-    if (service.worst_wait >= endless) {
-      result.violations.push_back({"a request of " + button_name(bit) +
-                                       " can be kept pending for " + std::to_string(endless) +
-                                       " cycles or more",
-                                   service.worst_state, input_to(x, service.worst_state)});
-      ++result.violation_count;
-    }
   }
+  // Waits shared out by the buttons are summed up once they are all in.
+  if (how.first_button <= 0 && how.button_end >= button_count) note_waits(result);
   result.wait_computed = true;
   return result;
 }

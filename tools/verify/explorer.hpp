@@ -37,6 +37,7 @@ struct button_service {
   int worst_wait = 0;
   state_number worst_state{};  // where the worst wait begins, the button just pressed
   std::string witness;         // the session that shows it
+  std::string endless_session;  // when it can wait for ever: the way to where it begins
 };
 
 // How often a rule of the controller's table fires: in how many reachable states, and
@@ -71,6 +72,10 @@ struct options {
   bool compute_wait = true;
   bool stop_at_first_violation = false;  // for tests of the explorer itself
   int jobs = 1;                          // worker processes
+  // The buttons whose waits are worked out, by bit: a proof shared out by the buttons
+  // puts the others in afterwards (note_waits).
+  int first_button = 0;
+  int button_end = button_count;
   progress_note progress = nullptr;
 };
 
@@ -78,6 +83,10 @@ struct options {
 // when memory runs out or a worker cannot be started, worker_failure when a worker does
 // not finish, exploration_failure when the exploration cannot go on.
 report explore(controller_step step, const options& how = {});
+
+// Sums up the waits of the buttons: the worst of them, and each button that can be kept
+// pending for ever as a violation.
+void note_waits(report& result);
 
 // About how much an exploration with the given jobs needs at its peak: the memory it
 // touches, and the address space it maps, which a limit on it (ulimit -v) counts.

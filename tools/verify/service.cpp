@@ -171,7 +171,10 @@ void serve(exploration& x, int bit, report& result, const std::vector<std::uint8
       x, b, [&](state_number t) { return worst_key(wait_with_figures(x, t, b), x.level[t], t); });
   service.worst_wait = key_value(worst);
   service.worst_state = key_state(worst);
-  if (service.worst_wait >= endless) return;
+  if (service.worst_wait >= endless) {
+    service.endless_session = input_to(x, service.worst_state);
+    return;
+  }
   service.witness = input_to(x, service.worst_state.without(b)) + press_input(bit) +
                     worst_wait_input(x, service.worst_state, b);
 }

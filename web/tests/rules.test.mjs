@@ -1,0 +1,266 @@
+// The controller's rules in the page, against the native tools: a variant typed into the
+// editor runs as elevator-variant runs it, the link carries it, and "prove these rules"
+// answers as elevator-verify --rules FILE --json does.
+//   VARIANT=build/release/elevator-variant VERIFY=build/release/elevator-verify \
+//   SITE=build/web node --test web/tests/rules.test.mjs
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { launch, serve } from "./site.mjs";
+
+const root = path.resolve(process.env.SOURCE_DIR ?? ".");
+const site = path.resolve(process.env.SITE ?? "build/web");
+const variantTool = path.resolve(process.env.VARIANT ?? "build/release/elevator-variant");
+const verifyTool = path.resolve(process.env.VERIFY ?? "build/release/elevator-verify");
+const screenshots = process.env.SCREENSHOTS ? path.resolve(process.env.SCREENSHOTS) : null;
+const fixtures = ["wind_while_closing", "wind_before_opening", "turn_up_first", "idle_going_up_deleted", "no_reopening"];
+const fixture = (name) => path.join(root, "tests/rules", `${name}.rules`);
+
+let served;
+let browser;
+
+before(async () => {
+  served = await serve(site);
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  served?.close();
+});
+
+// The variant on the bytes through a pipe, as the page is one.
+function variant(file, bytes) {
+  const result = spawnSync(variantTool, [file], { input: Buffer.from(bytes), maxBuffer: 1 << 30 });
+  return { output: result.stdout.toString("latin1"), report: result.stderr.toString("latin1"), status: result.status };
+}
+
+// A page that records its errors, at the program's first panel.
+async function openPage(hash = "", viewport = { width: 1280, height: 800 }) {
+  const page = await browser.newPage({ viewport });
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(served.base + hash);
+  await page.waitForSelector("body[data-state=waiting]");
+  return { page, errors };
+}
+
+const transcriptOf = (page) => page.textContent("#transcript");
+const sessionOf = (page) =>
+  page.evaluate(() => atob(location.hash.slice(3).split("&")[0].replace(/-/g, "+").replace(/_/g, "/")));
+
+async function typeRules(page, text) {
+  await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  await page.fill("#rules", text);
+  await page.dispatchEvent("#rules", "change");
+}
+
+async function clickThrough(page, selectors) {
+  for (const selector of selectors) {
+    await page.click(selector);
+    await page.waitForSelector("body[data-state=waiting]");
+  }
+}
+
+test("a variant typed into the editor runs as elevator-variant does, and its link and a reload keep it", async () => {
+  const file = fixture("wind_while_closing");
+  const { page, errors } = await openPage();
+  await clickThrough(page, ["#floor-3", "#next", "#next", "#next"]);
+  await typeRules(page, readFileSync(file, "latin1"));
+  await page.waitForFunction(() => /Under the new rules/.test(document.getElementById("rules-note").textContent));
+  // The run so far is replayed under the variant: in its second cycle the motor winds
+  // while the door closes, which the program's own rules never do.
+  assert.match(await page.textContent("#rules-note"), /departs from the one shown in cycle 2/);
+  await clickThrough(page, ["#up-5", "#next", "#next", "#floor-0", "#next"]);
+  const session = await sessionOf(page);
+  // The page waits at the panel; the variant, at the end of its input there, ends the
+  // prompt's line before it reports.
+  const expected = variant(file, Buffer.from(session, "latin1"));
+  assert.equal(await transcriptOf(page) + "\n", expected.output);
+  // The why panel explains by the rules in force, and the editor marks the added row.
+  assert.ok(await page.isVisible("#rule-wind_while_closing"));
+  assert.ok(await page.isVisible("#rules-editor tr.changed[data-rule=wind_while_closing]"));
+  // The link carries the rules: a new page on it, and a reload, show the same run.
+  const link = await page.evaluate(() => location.hash);
+  assert.match(link, /&r=[A-Za-z0-9_-]+/);
+  const again = await openPage(link);
+  assert.equal(await transcriptOf(again.page), await transcriptOf(page));
+  assert.match(await again.page.textContent("#rules-state"), /Rules of your own/);
+  await again.page.reload();
+  await again.page.waitForSelector("body[data-state=waiting]");
+  assert.equal(await transcriptOf(again.page), await transcriptOf(page));
+  // "the program's rules" puts them back, and the run under them is the program's.
+  await again.page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  await again.page.click("#program-rules");
+  await again.page.waitForFunction(() => !/&r=/.test(location.hash));
+  assert.match(await again.page.textContent("#rules-state"), /program's own rules/);
+  assert.deepEqual([...errors, ...again.errors], []);
+  await again.page.close();
+  await page.close();
+});
+
+test("a row changed in the editor is a new rules file, and the run follows it", async () => {
+  const { page, errors } = await openPage();
+  await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  // idle_going_up fires where nothing is asked for; make it open the door instead.
+  await page.selectOption('#rules-editor tr[data-rule=idle_going_up] select[aria-label="idle_going_up: event"]',
+                          "doorclosed2half_up");
+  await page.waitForFunction(() => /idle_going_up:.*-> doorclosed2half_up/.test(document.getElementById("rules").value));
+  const text = await page.inputValue("#rules");
+  await clickThrough(page, ["#next", "#next", "#next"]);
+  const directory = mkdtempSync(path.join(os.tmpdir(), "rules-"));
+  const file = path.join(directory, "mine.rules");
+  writeFileSync(file, text);
+  const expected = variant(file, Buffer.from(await sessionOf(page), "latin1"));
+  assert.equal(await transcriptOf(page) + "\n", expected.output);
+  assert.match(await transcriptOf(page), /Door -> HALF/);
+  assert.equal(await page.getAttribute("#why", "data-rule"), "idle_going_up");
+  // Moved to the top, it fires before every other row.
+  await page.click('#rules-editor button[aria-label="move idle_going_up up"]');
+  await page.waitForFunction(() => {
+    const rows = document.getElementById("rules").value.split("\n").filter((line) => /^\w+:/.test(line));
+    return rows.findIndex((line) => line.startsWith("idle_going_up:")) === 3;
+  });
+  assert.deepEqual(errors, []);
+  if (screenshots) {
+    await page.evaluate(() => document.getElementById("rules-editing").scrollIntoView());
+    await page.screenshot({ path: path.join(screenshots, "rules_editor_1280x800.png") });
+    await page.setViewportSize({ width: 375, height: 667 });
+    await page.evaluate(() => document.getElementById("rules-editor").scrollIntoView());
+    await page.screenshot({ path: path.join(screenshots, "rules_editor_375x667.png") });
+  }
+  await page.close();
+});
+
+test("a file that is not a rules file is said as the tools say it, and changes nothing", async () => {
+  const directory = mkdtempSync(path.join(os.tmpdir(), "rules-"));
+  const bad = "open_going_up: not motor_running, lift_full -> doorclosed2half_up\n";
+  writeFileSync(path.join(directory, "rules"), bad);
+  const native = spawnSync(verifyTool, ["--rules=rules", "--print-rules"], { cwd: directory });
+  assert.equal(native.status, 2);
+  const said = native.stderr.toString().replace(/^elevator-verify: /, "").trim();
+  const { page, errors } = await openPage();
+  const before = await page.inputValue("#rules");
+  await typeRules(page, bad);
+  await page.waitForSelector("#rules-error:not([hidden])");
+  const shown = await page.textContent("#rules-error");
+  assert.ok(shown.includes(said), `${shown} says ${said}`);
+  assert.match(shown, /\n +1 \| open_going_up: not motor_running, lift_full/);
+  assert.match(await page.textContent("#rules-state"), /program's own rules/);
+  assert.equal(await page.evaluate(() => /&r=/.test(location.hash)), false);
+  // Fixed, the text takes effect and the error goes.
+  await typeRules(page, before);
+  await page.waitForSelector("#rules-error", { state: "hidden" });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("a bad &r= is said plainly and the program's own rules run", async () => {
+  const session = Buffer.from("f\n3\ne\ny\n").toString("base64url");
+  const notRules = Buffer.from("this is not a rules file\n").toString("base64url");
+  const cases = [
+    { hash: `#s=${session}&r=%%%`, says: /This link's rules cannot be read: its %-escapes are not valid/ },
+    { hash: `#s=${session}&r=ab*d`, says: /This link's rules cannot be read: it holds characters that are not base64/ },
+    { hash: `#s=${session}&r=${notRules}`, says: /This link's rules are not a rules file: rules:1:6: expected ':'/ },
+  ];
+  for (const { hash, says } of cases) {
+    const { page, errors } = await openPage(hash);
+    assert.match(await page.textContent("#rules-note"), says);
+    assert.match(await page.textContent("#rules-note"), /The program's own rules run/);
+    assert.match(await page.textContent("#rules-state"), /program's own rules/);
+    // The session still runs, and the address is the link as it came.
+    await page.waitForFunction(() => /Continue\?/.test(document.getElementById("transcript").textContent));
+    assert.equal(await page.evaluate(() => location.hash), hash);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+// The native verdicts, made before the browser's: each with every core.
+function nativeJson(file) {
+  const args = ["--json", ...(file ? [`--rules=${file}`] : [])];
+  return spawnSync(verifyTool, args, { maxBuffer: 1 << 26 }).stdout.toString();
+}
+
+async function proveInPage(file) {
+  const hash = file ? `#s=&r=${readFileSync(file).toString("base64url")}` : "";
+  const { page, errors } = await openPage(hash);
+  await page.click("#prove");
+  await page.waitForSelector("#proof[data-state=running]");
+  await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
+  return { page, errors, json: await page.getAttribute("#proof", "data-json") };
+}
+
+test("the proof in the page answers as elevator-verify --json does, for the program's rules and each variant", async () => {
+  const files = [null, ...fixtures.map(fixture)];
+  const expected = files.map(nativeJson);
+  // Three pages at a time, each proof with the page's own workers.
+  const proven = [];
+  for (let at = 0; at < files.length; at += 3) proven.push(...await Promise.all(files.slice(at, at + 3).map(proveInPage)));
+  for (const [index, { page, errors, json }] of proven.entries()) {
+    assert.equal(json, expected[index], files[index] ?? "the program's rules");
+    const holds = JSON.parse(json).all_checks_hold;
+    assert.match(await page.textContent("#proof .verdict"), holds ? /All checks hold/ : /break/);
+    assert.deepEqual(errors, []);
+    if (index > 0) await page.close();
+  }
+  // The program's own: every wait as the program's, none marked.
+  assert.equal(await proven[0].page.locator("#proof table.waits tr.changed").count(), 0);
+  await proven[0].page.close();
+});
+
+test("a violation's session opens in the page under the same rules and ends in the violating state", async () => {
+  const file = fixture("idle_going_up_deleted");
+  const { page, errors, json } = await proveInPage(file);
+  assert.equal(JSON.parse(json).all_checks_hold, false);
+  assert.match(await page.textContent("#proof"), /no rule holds/);
+  assert.match(await page.textContent("#proof ul.checks li.fails"), /some rule holds in every state/);
+  // The session, as elevator-verify writes violation-1.session.
+  const directory = mkdtempSync(path.join(os.tmpdir(), "verify-"));
+  spawnSync(verifyTool, [`--rules=${file}`], { cwd: directory });
+  const session = readFileSync(path.join(directory, "violation-1.session"));
+  const expected = variant(file, session);
+  await page.selectOption("#rate", "50");
+  await page.click("#proof ol.violations li:first-child button");
+  await page.waitForFunction(() => document.getElementById("stepping-note") && !document.getElementById("stepping-note").hidden);
+  await page.click("#run");
+  await page.waitForSelector("body[data-state=ended]", { timeout: 60000 });
+  assert.equal(await transcriptOf(page), expected.output);
+  assert.equal(await page.textContent("#report"), expected.report);
+  assert.match(expected.report, /no rule holds/);
+  assert.deepEqual(errors, []);
+  if (screenshots) {
+    await page.evaluate(() => document.getElementById("proof").scrollIntoView());
+    await page.screenshot({ path: path.join(screenshots, "failed_proof_1280x800.png") });
+    await page.setViewportSize({ width: 375, height: 667 });
+    await page.evaluate(() => document.getElementById("proof").scrollIntoView());
+    await page.screenshot({ path: path.join(screenshots, "failed_proof_375x667.png") });
+  }
+  await page.close();
+});
+
+test("cancel stops the proof's workers, and the page answers a click while a proof runs", async () => {
+  const { page, errors } = await openPage();
+  const ended = [];
+  page.on("worker", (worker) => worker.on("close", () => ended.push(worker.url())));
+  await page.click("#prove");
+  await page.waitForFunction(() => /Reaching the states: round/.test(document.getElementById("proof").textContent));
+  const started = Date.now();
+  await page.click("#floor-3");
+  await page.waitForFunction(() => document.getElementById("floor-3").classList.contains("lit"));
+  const answered = Date.now() - started;
+  assert.ok(answered < 1000, `a click answered in ${answered} ms`);
+  await page.click("#cancel-proof");
+  assert.equal(await page.getAttribute("#proof", "data-state"), "cancelled");
+  // The workers end although they were in the middle of the states.
+  for (let waited = 0; page.workers().length > 0 && waited < 10000; waited += 100) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.equal(page.workers().length, 0);
+  assert.equal(ended.length, 2);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
