@@ -1,11 +1,15 @@
 // The page's benchmark, in Debian's chromium: the cost of one cycle early in a run and
 // late in one, "run" at 10 cycles a second late in a run, and a long link's replay
-// against the native program from a pipe. Prints "name value" lines for bench/page.
-//   node bench/page.mjs SITE ELEVATOR SESSION-GENERATOR
+// against the native program from a pipe; then "prove these rules" on the program's own
+// rules against elevator-verify in the same run: its time, the page's memory meanwhile
+// and how fast a click is answered while it runs. Prints "name value" lines for
+// bench/page.
+//   node bench/page.mjs SITE ELEVATOR SESSION-GENERATOR ELEVATOR-VERIFY
 import { spawnSync, execFileSync } from "node:child_process";
+import { readFileSync, readdirSync } from "node:fs";
 import { launch, serve } from "../web/tests/site.mjs";
 
-const [site, elevator, generator] = process.argv.slice(2);
+const [site, elevator, generator, verify] = process.argv.slice(2);
 const say = (text) => process.stderr.write(`bench/page: ${text}...\n`);
 
 // A generated session of that many cycles that leaves the program waiting at its last
@@ -60,6 +64,71 @@ async function runRate(page, seconds) {
   await page.waitForTimeout(seconds * 1000);
   await page.click("#pause");
   return (Number(await page.getAttribute("body", "data-cycle")) - before) / seconds;
+}
+
+// The resident memory of the browser's largest renderer, the page's tab with its workers,
+// in bytes.
+function rendererMemory() {
+  let largest = 0;
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--type=renderer")) continue;
+      const rss = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "latin1"));
+      if (rss) largest = Math.max(largest, Number(rss[1]) * 1024);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return largest;
+}
+
+// The proof of the program's own rules: natively with one job and with every core, then
+// in the page with the workers it starts, its memory sampled every 100 ms and a press
+// clicked every second, from the click to the lit button.
+async function proofFigures() {
+  const natively = (args) => {
+    const started = performance.now();
+    const ran = spawnSync(verify, ["--json", ...args], { stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 26 });
+    if (ran.status !== 0) throw new Error(`elevator-verify ended with ${ran.status ?? ran.signal}`);
+    return { ms: performance.now() - started, json: ran.stdout.toString() };
+  };
+  say("the proof natively, with one job");
+  const one = natively(["--jobs=1"]);
+  say("the proof natively, with every core");
+  const every = natively([]);
+  say("the proof in the page");
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(served.base);
+  await settled(page);
+  let peak = rendererMemory();
+  const sampler = setInterval(() => { peak = Math.max(peak, rendererMemory()); }, 100);
+  const clicks = [];
+  const started = performance.now();
+  await page.click("#prove");
+  for (let floor = 0; ; floor = (floor + 1) % 7) {
+    const done = await page.getAttribute("#proof", "data-state");
+    if (done !== "running") break;
+    const before = performance.now();
+    await page.click(`#floor-${floor}`);
+    await page.waitForFunction((id) => document.getElementById(id).classList.contains("lit"), `floor-${floor}`,
+                               { polling: "raf" });
+    clicks.push(performance.now() - before);
+    await page.click("#next");
+    await page.waitForTimeout(1000);
+  }
+  await page.waitForSelector("#proof[data-state=done]", { timeout: 600000 });
+  const pageMs = performance.now() - started;
+  clearInterval(sampler);
+  const json = await page.getAttribute("#proof", "data-json");
+  await page.close();
+  if (json !== one.json) throw new Error("the page's proof is not elevator-verify's");
+  const gzip = readdirSync(site).reduce((sum, name) =>
+    sum + execFileSync("gzip", ["-9c", `${site}/${name}`]).length, 0);
+  return {
+    proof_native_one_job_ms: one.ms, proof_native_every_core_ms: every.ms, proof_page_ms: pageMs,
+    proof_page_memory_mib: peak / (1 << 20), proof_click_worst_ms: Math.max(...clicks),
+    proof_click_median_ms: median(clicks), page_gzip_kb: gzip / 1024,
+  };
 }
 
 const served = await serve(site);
@@ -118,6 +187,7 @@ try {
   results.native_ms = Math.min(...native);
   results.link_ms = Math.min(...linked);
   say(`natively ${native.map(Math.round).join(", ")} ms; in the page ${linked.map(Math.round).join(", ")} ms`);
+  Object.assign(results, await proofFigures());
 } finally {
   await browser.close();
   served.close();

@@ -2,7 +2,7 @@
 // the input was ended on purpose, "&c=K" when the page stands at cycle K of them, stepped
 // back, with the rest ahead ("&f=K" when they are a file stepped through), and "&v=" with
 // the fingerprint of the build that made it; "&r=" and a rules file in base64url when the
-// run follows rules other than the program's own. A link is read as leniently as links
+// run follows rules other than the program's own, "&x=" and an exercise's id. A link is read as leniently as links
 // are pasted (padding, the standard alphabet, %-escapes) and refused with a plain reason
 // when it holds no session.
 
@@ -43,10 +43,15 @@ export const largestRules = 1 << 20;
 
 // What the address holds: {kind: "none"}, {kind: "bad", reason}, or {kind: "session",
 // bytes, ended, fingerprint}, with at: {cycle, file} when the page stood at a cycle of them,
-// and rules: {text} or {reason} when the link carries rules ("&r=").
+// rules: {text} or {reason} when the link carries rules ("&r="), and exercise: its id
+// when it carries one ("&x=", or "#x=" alone).
 export function readLink(hash) {
+  // A link to an exercise alone, as the page's list of them gives it.
+  if (hash.startsWith("#x=")) return { kind: "none", exercise: decodeURIComponent(hash.slice(3).split("&")[0]) };
   if (!hash.startsWith("#s=")) return { kind: "none" };
   const [data, ...marks] = hash.slice(3).split("&");
+  const exercise = marks.find((mark) => mark.startsWith("x="))?.slice(2);
+  const given = exercise === undefined ? {} : { exercise };
   const ended = marks.includes("end");
   const fingerprint = marks.find((mark) => mark.startsWith("v="))?.slice(2) ?? null;
   const stood = marks.find((mark) => mark.startsWith("c=") || mark.startsWith("f="));
@@ -60,13 +65,13 @@ export function readLink(hash) {
     const read = bytesOfDigits(carried.slice(2), largestRules, "it holds more than a rules file may: 1 MiB");
     rules = { rules: read.bytes ? { text: new TextDecoder().decode(new Uint8Array(read.bytes)) } : read };
   }
-  // A link of rules alone holds an empty session.
-  if (data.length === 0 && rules.rules?.text !== undefined) {
-    return { kind: "session", bytes: [], ended, fingerprint, ...at, ...rules };
+  // A link of rules or an exercise alone holds an empty session.
+  if (data.length === 0 && (rules.rules?.text !== undefined || exercise !== undefined)) {
+    return { kind: "session", bytes: [], ended, fingerprint, ...at, ...rules, ...given };
   }
   const session = bytesOfDigits(data, longestSession, "it holds more than a link may: 1 MiB of session");
   if (!session.bytes) return { kind: "bad", reason: session.reason };
-  return { kind: "session", bytes: session.bytes, ended, fingerprint, ...at, ...rules };
+  return { kind: "session", bytes: session.bytes, ended, fingerprint, ...at, ...rules, ...given };
 }
 
 // The base64url digits of a session that only grows, kept from one link to the next: the
@@ -97,10 +102,11 @@ function rulesDigits(text) {
 
 // The link of a session, or null when the session is too long for one; at: {cycle, file}
 // where the page stands at a cycle of it; rules, the text of the rules followed when
-// they are not the program's own.
-export function linkOf(session, ended, fingerprint, at = null, rules = null) {
+// they are not the program's own; exercise, the id of the exercise chosen.
+export function linkOf(session, ended, fingerprint, at = null, rules = null, exercise = null) {
   if (session.length > longestSession) return null;
   const stood = at ? `&${at.file ? "f" : "c"}=${at.cycle}` : "";
   const carried = rules ? `&r=${rulesDigits(rules)}` : "";
-  return `#s=${digitsOf(session)}${ended ? "&end" : ""}${stood}${carried}&v=${fingerprint}`;
+  const chosen = exercise ? `&x=${exercise}` : "";
+  return `#s=${digitsOf(session)}${ended ? "&end" : ""}${stood}${carried}${chosen}&v=${fingerprint}`;
 }

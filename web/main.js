@@ -5,6 +5,7 @@
 import { fingerprint } from "./fingerprint.js";
 import { linkOf, readLink } from "./link.js";
 import * as pipe from "./pipe.js";
+import { exerciseOf, showExercises, standing } from "./exercises.js";
 import { cancelProof, startProof } from "./proof.js";
 import * as reading from "./reading.js";
 import { buildEditor, rowsText, showRulesError } from "./rules.js";
@@ -34,6 +35,8 @@ const state = {
   programBounds: null,  // the program's own proven bounds
   comparing: null,   // the run shown before the rules changed, until the new one is there
   proof: {},         // the proof that runs or ran last (proof.js)
+  proven: null,      // the last proof's answer: {rules, json}
+  exercise: null,    // the exercise chosen (exercises.js)
 };
 
 // The cycles the run has completed.
@@ -81,8 +84,17 @@ function whereTheRunStands(r) {
   const length = r.session.length + (ahead ? r.pending.length - r.pendingAt : 0);
   // On its way to the cycle it is held at, the run stands there already for a link.
   const at = ahead ? { cycle: Math.max(completed(), r.holdFrom), file: r.ahead === "file" } : null;
-  const version = `${length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}r${state.rulesVersion}`;
+  const version = `${length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}r${state.rulesVersion}x${state.exercise?.id ?? ""}`;
   return { session: () => (ahead ? pipe.wholeSession(r) : r.session), at, version };
+}
+
+// The address of the run: its link, or the page's own address while nothing has been
+// read and nothing chosen, which a reload opens as a new run.
+function addressOf(session, ended, at) {
+  const rules = pipe.rulesOf(state);
+  const exercise = state.exercise?.id;
+  if (session.length === 0 && !ended && !at && !rules && !exercise) return location.pathname + location.search;
+  return linkOf(session, ended, fingerprint, at, rules, exercise);
 }
 
 // The address follows the run: every byte the program was given, and whether the input
@@ -112,7 +124,7 @@ function keepSessionInAddress(now = false) {
   state.addressTimer = 0;
   state.writtenAt = performance.now();
   state.writtenFor = version;
-  const link = linkOf(session(), r.inputEnded, fingerprint, at, pipe.rulesOf(state));
+  const link = addressOf(session(), r.inputEnded, at);
   if (link === null) {
     note("The run is too long for a link: the address keeps its start. Download the session to keep it all.");
     return;
@@ -122,10 +134,28 @@ function keepSessionInAddress(now = false) {
   history.replaceState(null, "", link);
 }
 
-// The reader follows the run, and the view shows both.
+// The reader follows the run, and the view shows both, and how the exercise stands.
 function show() {
   reading.follow(state);
   render(state);
+  showExercise();
+}
+
+// The exercise against the run read so far, the rules in force and their proof.
+function showExercise() {
+  if (!state.reader) return;
+  const proven = state.proven && state.proven.rules === (pipe.rulesOf(state) ?? "") ? state.proven : null;
+  const bounds = state.rules?.own ? state.programBounds : proven ? JSON.parse(proven.json) : null;
+  showExercises(state.exercise, (exercise) => standing(exercise, {
+    figures: state.exercise && state.exercise.kind !== "improve" ? reading.exerciseFigures(state) : null,
+    bounds, proven, rows: state.tables.rules, programRows: state.programRules, programBounds: state.programBounds,
+  }), chooseExercise);
+}
+
+function chooseExercise(id) {
+  state.exercise = exerciseOf(id);
+  keepSessionInAddress(true);
+  showExercise();
 }
 
 // Shows the state: at once when asked to, and in the next frame otherwise.
@@ -321,9 +351,9 @@ function keepLatestLink() {
   const r = state.run;
   if (!r || state.addressKept) return;
   const { session, at } = whereTheRunStands(r);
-  const latest = linkOf(session(), r.inputEnded, fingerprint, at, pipe.rulesOf(state));
+  const latest = addressOf(session(), r.inputEnded, at);
   try {
-    if (latest !== null && latest !== location.hash) {
+    if (latest !== null && latest.startsWith("#") && latest !== location.hash) {
       sessionStorage.setItem(keptLink, JSON.stringify({ address: location.hash, latest }));
     }
   } catch {
@@ -347,6 +377,9 @@ function openAddress() {
   const link = readLink(location.hash);
   state.addressKept = false;
   note("");
+  state.exercise = link.exercise === undefined ? null : exerciseOf(link.exercise);
+  exerciseNote(link.exercise !== undefined && !state.exercise
+    ? `This link's exercise "${link.exercise.slice(0, 40)}" is not one of the page's: pick one from the list.` : "");
   if (link.kind === "bad") {
     useRules("", "rules", false);
     state.addressKept = true;
@@ -377,6 +410,7 @@ function openAddress() {
 function showRules() {
   const tables = reading.ruleTables(state.reader);
   state.rules = { own: tables.own, text: tables.text };
+  state.tables = tables;
   buildWhy(tables);
   buildEditor(tables, state.programRules, (rows) => useRules(rowsText(rows), "rules"));
   $("rules").value = tables.text;
@@ -415,6 +449,11 @@ function useLinkRules(carried) {
   return `This link's rules are not a rules file: ${error}.`;
 }
 
+function exerciseNote(text) {
+  $("exercise-note").hidden = !text;
+  $("exercise-note").textContent = text;
+}
+
 function rulesNote(text) {
   $("rules-note").hidden = !text;
   $("rules-note").textContent = text;
@@ -433,6 +472,8 @@ function runAgain() {
     start();
     type(session);
     if (inputEnded) pipe.endInput(state, changed);
+  } else if (pipe.wholeSession(r).length === 0 && !passengersPlay()) {
+    start();  // nothing read yet: nothing to replay
   } else {
     goToCycle(cycles);
   }
@@ -489,7 +530,10 @@ function wireRules() {
   });
   $("prove").addEventListener("click", () =>
     startProof(state.proof, { text: pipe.rulesOf(state), own: state.rules.own }, state.programBounds,
-      openViolation, () => {}));
+      openViolation, (proof, answer) => {
+        state.proven = { rules: proof.rules ?? "", json: answer.json };
+        showExercise();
+      }));
   $("cancel-proof").addEventListener("click", () => cancelProof(state.proof));
 }
 
@@ -570,6 +614,7 @@ globalThis.createTrace().then((reader) => {
   state.texts = reading.programTexts(reader);
   state.programRules = reading.ruleTables(reader).rules;
   state.programBounds = reading.programBounds(reader);
+  state.tables = reading.ruleTables(reader);
   buildBuilding(state.texts, press);
   showRules();
   wire();

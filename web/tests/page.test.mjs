@@ -453,6 +453,22 @@ test("links with padding, the standard alphabet and %-escapes are read", async (
   }
 });
 
+test("a fresh page reloaded is a fresh page again, with nothing said of its address", async () => {
+  const page = await watchedPage();
+  await page.goto(base);
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.equal(await page.evaluate(() => location.hash), "");
+  await page.reload();
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.equal(await page.isHidden("#link-note"), true);
+  assert.equal(await page.evaluate(() => location.hash), "");
+  // Once a byte is read, the address is the run's link.
+  await page.click("#floor-3");
+  await page.waitForFunction(() => location.hash.startsWith("#s=Zgoz"));
+  page.checkErrors();
+  await page.close();
+});
+
 test("a bad link says so plainly and leaves a working page and the address as it was", async () => {
   for (const [hash, reason] of [["#s=Z", "its length is not that of base64"],
                                 ["#s=", "it is empty"],

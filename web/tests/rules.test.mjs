@@ -264,3 +264,47 @@ test("cancel stops the proof's workers, and the page answers a click while a pro
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test("an exercise a link carries is checked against the proof: a rule fired by its shortest session", async () => {
+  // The proof's shortest session of the rule, as elevator-verify writes it.
+  const directory = mkdtempSync(path.join(os.tmpdir(), "witness-"));
+  spawnSync(verifyTool, ["--witness-dir=witnesses"], { cwd: directory });
+  const shortest = readFileSync(path.join(directory, "witnesses/rule-reopen_going_down.session"));
+  // Without its final answer the page stands at the question after the rule fired.
+  const bytes = shortest.subarray(0, shortest.lastIndexOf("n\n"));
+  const { page, errors } = await openPage(`#s=${bytes.toString("base64url")}&x=fire-reopen_going_down`);
+  await page.waitForSelector("#exercise[data-done=yes]");
+  assert.equal(await page.textContent("#exercise-title"), "Make reopen_going_down fire");
+  assert.match(await page.textContent("#exercise-standing"),
+               /reopen_going_down fired in cycle 9; the shortest session that makes it fire has 9 cycles: yours is the best possible/);
+  // Chosen from the list, another exercise goes into the link.
+  await page.click('a[data-exercise="wait-up-0"]');
+  await page.waitForFunction(() => /&x=wait-up-0/.test(location.hash));
+  assert.match(await page.textContent("#exercise-standing"), /the proof's worst wait is 78 cycles/);
+  // An exercise the page does not have is said plainly.
+  const unknown = await openPage("#x=fly-to-the-moon");
+  assert.match(await unknown.page.textContent("#exercise-note"), /"fly-to-the-moon" is not one of the page's/);
+  assert.deepEqual([...errors, ...unknown.errors], []);
+  await unknown.page.close();
+  await page.close();
+});
+
+test("the exercise of one row changed is done when the proof of the changed rules holds and up 0 waits less", async () => {
+  const { page, errors } = await openPage("#x=faster-up-0");
+  assert.match(await page.textContent("#exercise-standing"), /These are the program's own rules: change one row/);
+  await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  // The door that opens going down with nothing to serve here closes again.
+  await page.selectOption('#rules-editor tr[data-rule=finish_closing_going_down] select[aria-label="finish_closing_going_down: door closing"]', "");
+  await page.waitForFunction(() => /Your rules change one row \(finish_closing_going_down\): prove them/.test(
+    document.getElementById("exercise-standing").textContent));
+  await page.click("#prove");
+  await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
+  await page.waitForSelector("#exercise[data-done=yes]");
+  assert.match(await page.textContent("#exercise-standing"),
+               /Done: one row changed \(finish_closing_going_down\), the proof holds, and up 0 waits 64 cycles at worst against the program's 78/);
+  // The waits beside the program's, the changed ones marked.
+  assert.ok(await page.locator("#proof table.waits tr.changed").count() > 0);
+  assert.match(await page.evaluate(() => location.hash), /&r=.*&x=faster-up-0/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
