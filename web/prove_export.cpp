@@ -5,15 +5,15 @@
 
 #include <emscripten.h>
 
-#include <cstddef>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <stdexcept>
-#include <system_error>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "control/controller_package.hpp"
 #include "explorer.hpp"
@@ -55,7 +55,8 @@ template <typename Number>
 Number next_number(std::string_view& text) {
   Number n{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (error != std::errc{} || end == text.data() + text.size()) throw std::invalid_argument("waits");
+  if (error != std::errc{} || end == text.data() + text.size())
+    throw std::invalid_argument("waits");
   text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
   return n;
 }
@@ -101,7 +102,8 @@ std::string verdict(const verify::report& r, int first, int end) {
     const bool shown = r.rules_computed && r.rules[index].states > 0;
     text += (index > 0 ? "," : "") + (shown ? page_json::string(r.rules[index].witness) : "null");
   }
-  return text + "],\"waits\":" + page_json::string(r.wait_computed ? waits_of(r, first, end) : "") + "}";
+  return text + "],\"waits\":" + page_json::string(r.wait_computed ? waits_of(r, first, end) : "") +
+         "}";
 }
 
 }  // namespace
@@ -132,7 +134,8 @@ EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, 
   } catch (const verify::worker_failure&) {
     result = "{\"error\":\"a worker failed\"}";
   } catch (const verify::exploration_failure& failure) {
-    result = "{\"error\":" + page_json::string("the exploration cannot go on: " + failure.what) + "}";
+    result =
+        "{\"error\":" + page_json::string("the exploration cannot go on: " + failure.what) + "}";
   }
   return result.c_str();
 }
@@ -145,7 +148,10 @@ EMSCRIPTEN_KEEPALIVE const char* prove_with_waits(const char* text, int length) 
     verify::note_waits(proven);
     result = verdict(proven, 0, 0);
   } catch (const std::exception& failure) {
-    result = "{\"error\":" + page_json::string(std::string("the waits could not be put together: ") + failure.what()) + "}";
+    result =
+        "{\"error\":" +
+        page_json::string(std::string("the waits could not be put together: ") + failure.what()) +
+        "}";
   }
   return result.c_str();
 }

@@ -5,8 +5,8 @@
 
 #include <emscripten.h>
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <new>
@@ -172,9 +172,10 @@ EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
     for (std::size_t at = 0; at < r.condition_count; ++at) {
       const rule_table::condition& c = r.conditions[at];
       path += (at > 0 ? "," : "") + page_json::string(trace::asked(c));
-      conditions += std::string(at > 0 ? "," : "") + "{\"term\":" +
-                    page_json::string(rule_table::term_identifiers[static_cast<std::size_t>(c.on)]) +
-                    ",\"holds\":" + (c.holds ? "true" : "false") + "}";
+      conditions +=
+          std::string(at > 0 ? "," : "") + "{\"term\":" +
+          page_json::string(rule_table::term_identifiers[static_cast<std::size_t>(c.on)]) +
+          ",\"holds\":" + (c.holds ? "true" : "false") + "}";
     }
     return "{\"rule\":" + page_json::string(r.name) +
            ",\"table\":" + std::to_string(rule_table::table_of(r)) +
@@ -233,10 +234,11 @@ EMSCRIPTEN_KEEPALIVE const char* trace_why() {
       return "{\"rule\":" + page_json::string(row_failed.first->name) +
              ",\"failed\":" + page_json::string(row_failed.second) + "}";
     });
-    result = "{\"cycle\":" + std::to_string(last.cycle) +
-             ",\"rule\":" + page_json::string(e.fired->name) + ",\"held\":" +
-             page_json::list(e.held, [](const std::string& held) { return page_json::string(held); }) +
-             ",\"above\":" + above + "}";
+    result =
+        "{\"cycle\":" + std::to_string(last.cycle) +
+        ",\"rule\":" + page_json::string(e.fired->name) + ",\"held\":" +
+        page_json::list(e.held, [](const std::string& held) { return page_json::string(held); }) +
+        ",\"above\":" + above + "}";
   } catch (...) {
     result.clear();
   }
@@ -263,12 +265,14 @@ EMSCRIPTEN_KEEPALIVE const char* trace_exercises() {
     }
     std::map<std::string, std::int64_t> longest;
     for (const trace::request& q : read->cleared) {
-      const std::string button = std::string(texts::of(q.button).name) + " " + std::to_string(q.floor);
+      const std::string button =
+          std::string(texts::of(q.button).name) + " " + std::to_string(q.floor);
       longest[button] = std::max(longest[button], q.cleared_in - q.pressed_in + 1);
     }
     std::string waits;
     for (const auto& [button, cycles] : longest)
-      waits += (waits.empty() ? "" : ",") + page_json::string(button) + ":" + std::to_string(cycles);
+      waits +=
+          (waits.empty() ? "" : ",") + page_json::string(button) + ":" + std::to_string(cycles);
     result = "{\"first_fired\":{" + fired + "},\"longest_wait\":{" + waits + "}}";
   } catch (const std::bad_alloc&) {
     result.clear();
@@ -288,8 +292,9 @@ EMSCRIPTEN_KEEPALIVE const char* program_texts() {
   const std::string buttons = page_json::list(texts::buttons, [](const texts::button_texts& kind) {
     return "{\"name\":" + page_json::string(kind.name) +
            ",\"selection\":" + page_json::string(std::string(1, kind.selection)) +
-           ",\"prompt\":" + page_json::string(kind.prompt) + ",\"first\":" + std::to_string(kind.first) +
-           ",\"last\":" + std::to_string(kind.last) + "}";
+           ",\"prompt\":" + page_json::string(kind.prompt) +
+           ",\"first\":" + std::to_string(kind.first) + ",\"last\":" + std::to_string(kind.last) +
+           "}";
   });
   result = "{\"buttons\":" + buttons +
            ",\"end_selection\":" + page_json::string(std::string(1, texts::end_selection)) +
@@ -373,7 +378,8 @@ EMSCRIPTEN_KEEPALIVE const char* traffic_report() {
     const auto waiting = passengers->waiting_at();
     result = "{\"waiting\":" + page_json::list(waiting, [](int n) { return std::to_string(n); }) +
              ",\"riding\":" + std::to_string(passengers->riding()) +
-             ",\"command\":" + page_json::string(passengers_command) + ",\"table\":\"" + text + "\"}";
+             ",\"command\":" + page_json::string(passengers_command) + ",\"table\":\"" + text +
+             "\"}";
   } catch (...) {
     result.clear();
   }

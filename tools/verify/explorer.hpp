@@ -35,8 +35,8 @@ struct violation {
 struct button_service {
   int without_presses = 0;
   int worst_wait = 0;
-  state_number worst_state{};  // where the worst wait begins, the button just pressed
-  std::string witness;         // the session that shows it
+  state_number worst_state{};   // where the worst wait begins, the button just pressed
+  std::string witness;          // the session that shows it
   std::string endless_session;  // when it can wait for ever: the way to where it begins
 };
 

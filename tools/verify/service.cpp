@@ -86,9 +86,9 @@ void settle_waits(exploration& x, std::uint32_t b, const std::vector<std::uint8_
           if (!after.holds(b)) {
             local[t.buttons()] = 1;
           } else {
-            local[t.buttons()] = first
-                                     ? capped(1 + full.cycles_until_cleared(with_all_allowed(after)))
-                                     : capped(1 + read_shared(x.figure, after));
+            local[t.buttons()] =
+                first ? capped(1 + full.cycles_until_cleared(with_all_allowed(after)))
+                      : capped(1 + read_shared(x.figure, after));
           }
         });
         spread_maximum(local.data(), state_number::of(part, 0).allowed_presses() & ~b);
@@ -97,7 +97,8 @@ void settle_waits(exploration& x, std::uint32_t b, const std::vector<std::uint8_
         bool raised = false;
         for (std::uint32_t buttons = 0; buttons < part_size; ++buttons) {
           if (local[buttons] > figures[buttons]) {
-            shared_ref<std::uint8_t>(figures[buttons]).store(local[buttons], std::memory_order_relaxed);
+            shared_ref<std::uint8_t>(figures[buttons])
+                .store(local[buttons], std::memory_order_relaxed);
             raised = true;
           }
         }

@@ -144,8 +144,7 @@ struct state_set {
   shared_array<std::uint64_t> words{state_numbers / 64};
   [[nodiscard]] bool test(state_number t) const {
     auto& word = const_cast<std::uint64_t&>(words[t.value / 64]);  // NOLINT: read as written
-    return ((shared_ref<std::uint64_t>(word).load(std::memory_order_relaxed) >>
-             (t.value % 64)) &
+    return ((shared_ref<std::uint64_t>(word).load(std::memory_order_relaxed) >> (t.value % 64)) &
             1U) != 0;
   }
   // Adds the state; true when it was not there yet.
@@ -191,7 +190,8 @@ void for_each_in_part_with(const state_set& set, std::uint32_t part, std::uint32
       bits &= bit < 6 ? set.words[first_word + w] << b : set.words[first_word + (w ^ across)];
     }
     for (; bits != 0; bits &= bits - 1)
-      visit(state_number{(first_word + w) * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))});
+      visit(
+          state_number{(first_word + w) * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))});
   }
 }
 

@@ -58,6 +58,16 @@ async function typeRules(page, text) {
   await page.dispatchEvent("#rules", "change");
 }
 
+// With SCREENSHOTS set: the element in view at 1280x800 and at 375x667, as NAME_WxH.png.
+async function keepScreenshots(page, id, name) {
+  if (!screenshots) return;
+  for (const [width, height] of [[1280, 800], [375, 667]]) {
+    await page.setViewportSize({ width, height });
+    await page.evaluate((element) => document.getElementById(element).scrollIntoView(), id);
+    await page.screenshot({ path: path.join(screenshots, `${name}_${width}x${height}.png`) });
+  }
+}
+
 async function clickThrough(page, selectors) {
   for (const selector of selectors) {
     await page.click(selector);
@@ -125,13 +135,7 @@ test("a row changed in the editor is a new rules file, and the run follows it", 
     return rows.findIndex((line) => line.startsWith("idle_going_up:")) === 3;
   });
   assert.deepEqual(errors, []);
-  if (screenshots) {
-    await page.evaluate(() => document.getElementById("rules-editing").scrollIntoView());
-    await page.screenshot({ path: path.join(screenshots, "rules_editor_1280x800.png") });
-    await page.setViewportSize({ width: 375, height: 667 });
-    await page.evaluate(() => document.getElementById("rules-editor").scrollIntoView());
-    await page.screenshot({ path: path.join(screenshots, "rules_editor_375x667.png") });
-  }
+  await keepScreenshots(page, "rules-editing", "rules_editor");
   await page.close();
 });
 
@@ -232,13 +236,7 @@ test("a violation's session opens in the page under the same rules and ends in t
   assert.equal(await page.textContent("#report"), expected.report);
   assert.match(expected.report, /no rule holds/);
   assert.deepEqual(errors, []);
-  if (screenshots) {
-    await page.evaluate(() => document.getElementById("proof").scrollIntoView());
-    await page.screenshot({ path: path.join(screenshots, "failed_proof_1280x800.png") });
-    await page.setViewportSize({ width: 375, height: 667 });
-    await page.evaluate(() => document.getElementById("proof").scrollIntoView());
-    await page.screenshot({ path: path.join(screenshots, "failed_proof_375x667.png") });
-  }
+  await keepScreenshots(page, "proof", "failed_proof");
   await page.close();
 });
 
