@@ -66,15 +66,18 @@ async function runRate(page, seconds) {
   return (Number(await page.getAttribute("body", "data-cycle")) - before) / seconds;
 }
 
-// The resident memory of the browser's largest renderer, the page's tab with its workers,
-// in bytes.
+// The memory of the browser's largest renderer, the page's tab with its workers, in
+// bytes: its private footprint as Chrome counts a tab's memory (its own pages, resident
+// or swapped: RssAnon + VmSwap), and its resident set with the shared libraries and files.
 function rendererMemory() {
-  let largest = 0;
+  let largest = { own: 0, resident: 0 };
   for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     try {
       if (!readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--type=renderer")) continue;
-      const rss = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "latin1"));
-      if (rss) largest = Math.max(largest, Number(rss[1]) * 1024);
+      const status = readFileSync(`/proc/${pid}/status`, "latin1");
+      const kib = (field) => Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(status)?.[1] ?? 0) * 1024;
+      const own = kib("RssAnon") + kib("VmSwap");
+      if (own > largest.own) largest = { own, resident: kib("VmRSS") };
     } catch {
       // the process ended meanwhile
     }
@@ -101,7 +104,10 @@ async function proofFigures() {
   await page.goto(served.base);
   await settled(page);
   let peak = rendererMemory();
-  const sampler = setInterval(() => { peak = Math.max(peak, rendererMemory()); }, 100);
+  const sampler = setInterval(() => {
+    const now = rendererMemory();
+    peak = { own: Math.max(peak.own, now.own), resident: Math.max(peak.resident, now.resident) };
+  }, 100);
   const clicks = [];
   const started = performance.now();
   await page.click("#prove");
@@ -126,7 +132,8 @@ async function proofFigures() {
     sum + execFileSync("gzip", ["-9c", `${site}/${name}`]).length, 0);
   return {
     proof_native_one_job_ms: one.ms, proof_native_every_core_ms: every.ms, proof_page_ms: pageMs,
-    proof_page_memory_mib: peak / (1 << 20), proof_click_worst_ms: Math.max(...clicks),
+    proof_page_memory_mib: peak.own / (1 << 20), proof_page_resident_mib: peak.resident / (1 << 20),
+    proof_click_worst_ms: Math.max(...clicks),
     proof_click_median_ms: median(clicks), page_gzip_kb: gzip / 1024,
   };
 }

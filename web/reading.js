@@ -78,4 +78,13 @@ export function passengersEndCycle(state) {
   follow(state);
   return state.reader._traffic_end_cycle() === 1;
 }
-export const passengersReport = (state) => json(ask(state.reader, "_traffic_report"));
+// The passengers' figures beside the proven bounds of the rules in force: the program's
+// own, or the JSON of their proof ("" when it has not been made).
+export function passengersReport(state, bounds) {
+  const text = new TextEncoder().encode(`${bounds}\0`);
+  const at = state.reader._malloc(text.length);
+  state.reader.HEAPU8.set(text, at);
+  const report = json(ask(state.reader, "_traffic_report", at));
+  state.reader._free(at);
+  return report;
+}

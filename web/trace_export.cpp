@@ -359,15 +359,17 @@ EMSCRIPTEN_KEEPALIVE int traffic_end_cycle() {
 }
 
 // Where the passengers are and their figures so far, as JSON: {"waiting": [N, ...] by
-// floor, "riding": N, "table": TEXT}.
-EMSCRIPTEN_KEEPALIVE const char* traffic_report() {
+// floor, "riding": N, "table": TEXT}; the waits beside the proven bounds of the rules in
+// force (elevator-verify --json), the program's own when none are given.
+EMSCRIPTEN_KEEPALIVE const char* traffic_report(const char* proven) {
   try {
     if (!passengers) {
       result.clear();
       return result.c_str();
     }
-    static const traffic::bounds bounds =
-        traffic::read_bounds(std::string(traffic::program_bounds));
+    static const traffic::bounds own = traffic::read_bounds(std::string(traffic::program_bounds));
+    const std::string given = proven;
+    const traffic::bounds bounds = given.empty() ? own : traffic::read_bounds(given);
     std::string text;
     for (const char c : traffic::table(passengers->result(), bounds, passengers_asked)) {
       if (c == '\n')

@@ -319,9 +319,20 @@ function figures(element, count) {
 // The passengers at the panel: who waits where, who rides, and their figures so far.
 function showPassengers(state) {
   const playing = state.passengers && state.passengers.run === state.run;
-  const report = playing ? reading.passengersReport(state) : null;
+  // Under rules of the user's own, the bounds are those of their proof once it is made;
+  // until then the program's rules' stand beside the waits, and the page says so.
+  const own = !state.rules || state.rules.own;
+  const proof = !own && state.proven && state.proven.rules === state.rules.text ? state.proven.json : "";
+  const holds = proof !== "" && JSON.parse(proof).all_checks_hold;
+  const report = playing ? reading.passengersReport(state, holds ? proof : "") : null;
   $("traffic-summary").hidden = !report;
-  if (report) $("traffic-summary").textContent = `${report.command}\n${report.table}`;
+  if (report) {
+    const command = own ? report.command : `${report.command} --rules=mine.rules`;
+    const bounds = own || holds ? ""
+      : proof ? "\nThese rules violate a check: they have no proven bounds; the program's own rules' stand beside the waits."
+      : "\nThe bounds beside the waits are the program's own rules': prove these rules for theirs.";
+    $("traffic-summary").textContent = `${command}${bounds}\n${report.table}`;
+  }
   const at = state.shown?.now?.floor;
   for (const floor of floorsOf(kind(state.texts, "floor"))) {
     figures($(`crowd-${floor}`), report ? report.waiting[floor] : 0);

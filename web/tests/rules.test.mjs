@@ -306,3 +306,16 @@ test("the exercise of one row changed is done when the proof of the changed rule
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test("passengers ride the rules in force, and their figures say whose bounds stand beside the waits", async () => {
+  const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("no_reopening")).toString("base64url")}`);
+  await page.click("#passengers");
+  await page.waitForSelector("#traffic-summary:not([hidden])");
+  await page.waitForFunction(() => /cycles/.test(document.getElementById("traffic-summary").textContent));
+  const summary = await page.textContent("#traffic-summary");
+  assert.match(summary, /^elevator-traffic .* --rules=mine\.rules\n/);
+  assert.match(summary, /The bounds beside the waits are the program's own rules': prove these rules for theirs\./);
+  await page.click("#pause");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
