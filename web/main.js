@@ -8,7 +8,7 @@ import * as pipe from "./pipe.js";
 import { exerciseOf, showExercises, standing } from "./exercises.js";
 import { cancelProof, startProof } from "./proof.js";
 import * as reading from "./reading.js";
-import { buildEditor, rowsText, showRulesError } from "./rules.js";
+import { buildEditor, departure, rowsText, showRulesError } from "./rules.js";
 import { buildBuilding, buildWhy, drawingShown, render, renderState } from "./view.js";
 
 const $ = (id) => document.getElementById(id);
@@ -487,17 +487,13 @@ function compareWithShown() {
   if (!c || !r || pipe.replaying(r) || !(r.ended || (r.waiting && completed() >= c.cycles))) return;
   if (!r.ended && pipe.stepping(r) && completed() < c.cycles) return;
   state.comparing = null;
-  const now = r.output.view();
-  const shorter = Math.min(now.length, c.output.length);
-  let at = 0;
-  while (at < shorter && now[at] === c.output[at]) ++at;
-  if (at === now.length && at === c.output.length) {
+  const cycle = departure(c.output, r.output.view(), state.texts.continue_prompt);
+  if (cycle === null) {
     rulesNote(c.cycles === 0
       ? "The new rules are in force; no cycle has run yet."
       : `Under the new rules the run is the one shown, byte for byte, to cycle ${c.cycles}.`);
     return;
   }
-  const cycle = pipe.textOf(c.output.subarray(0, at)).split(state.texts.continue_prompt).length;
   rulesNote(`Under the new rules the run departs from the one shown in cycle ${cycle}: from there on the transcript, the building and the diagram are the new rules' own.`);
 }
 

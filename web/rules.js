@@ -22,6 +22,19 @@ export function rowsText(rows) {
     .join("\n");
 }
 
+// The cycle in which the output written under new rules first differs from what was
+// shown, counted by the questions before it; null when the two are the same.
+export function departure(shown, now, question) {
+  const shorter = Math.min(now.length, shown.length);
+  let at = 0;
+  while (at < shorter && now[at] === shown[at]) ++at;
+  if (at === now.length && at === shown.length) return null;
+  let cycle = 1;
+  const text = new TextDecoder("latin1").decode(shown.subarray(0, at));
+  for (let found = text.indexOf(question); found >= 0; found = text.indexOf(question, found + 1)) ++cycle;
+  return cycle;
+}
+
 const copyOf = (rows) => rows.map((r) => ({ ...r, conditions: r.conditions.map((c) => ({ ...c })) }));
 
 // A condition's choice changed: a new condition goes last, a changed one stays in place.

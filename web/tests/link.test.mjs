@@ -89,3 +89,21 @@ test("the longest session a link holds is written and read back; one byte more i
   assert.match(readLink(`#s=${Buffer.from([...longest, 10]).toString("base64url")}`).reason,
                /more than a link may/);
 });
+
+test("a link carries the rules followed and the exercise chosen, with or without a session", () => {
+  const rules = "# a sentence with \u00e9 and \"quotes\"\nalways: -> nothing\n";
+  for (const session of [[], [102, 10, 51, 10]]) {
+    const link = linkOf(session, false, "f", null, rules, "wait-up-0");
+    assert.match(link, /&r=[A-Za-z0-9_-]+&x=wait-up-0&v=f$/);
+    assert.deepEqual(readLink(link), {
+      kind: "session", bytes: session, ended: false, fingerprint: "f", rules: { text: rules }, exercise: "wait-up-0",
+    });
+  }
+  // The program's own rules are never carried.
+  assert.doesNotMatch(linkOf([102], false, "f"), /&r=/);
+  // An exercise alone, as the page's list links it.
+  assert.deepEqual(readLink("#x=fire-reopen_going_down"), { kind: "none", exercise: "fire-reopen_going_down" });
+  // Rules that cannot be read leave the session; the page says why.
+  assert.deepEqual(readLink("#s=ZQo&r=ab*d").rules, { reason: "it holds characters that are not base64" });
+  assert.deepEqual(readLink("#s=ZQo&r=").rules, { reason: "it is empty" });
+});
