@@ -86,7 +86,7 @@ function rendererMemory() {
 }
 
 // The proof of the program's own rules: natively with one job and with every core, then
-// in the page with the workers it starts, its memory sampled every 100 ms and a press
+// in the page with the workers it starts, in a browser of its own, its memory sampled every 100 ms and a press
 // clicked every second, from the click to the lit button.
 async function proofFigures() {
   const natively = (args) => {
@@ -100,7 +100,9 @@ async function proofFigures() {
   say("the proof natively, with every core");
   const every = natively([]);
   say("the proof in the page");
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  // A browser of its own, so that the tab's memory is the proof's page alone.
+  const own = await launch();
+  const page = await own.newPage({ viewport: { width: 1280, height: 800 } });
   await page.goto(served.base);
   await settled(page);
   let peak = rendererMemory();
@@ -126,7 +128,7 @@ async function proofFigures() {
   const pageMs = performance.now() - started;
   clearInterval(sampler);
   const json = await page.getAttribute("#proof", "data-json");
-  await page.close();
+  await own.close();
   if (json !== one.json) throw new Error("the page's proof is not elevator-verify's");
   const gzip = readdirSync(site).reduce((sum, name) =>
     sum + execFileSync("gzip", ["-9c", `${site}/${name}`]).length, 0);
