@@ -175,7 +175,7 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
       answers[index] = data.answer;
       proofState.memory += data.memory ?? 0;
       if (answers.some((answer) => answer === null)) return;
-      const first = answers[0];
+      const first = answers.find((answer) => answer.error) ?? answers[0];
       const waitsApart = !first.error && count > 1 && JSON.parse(first.json).worst_wait !== null;
       if (!waitsApart) {
         show(first);

@@ -183,10 +183,12 @@ test("a bad &r= is said plainly and the program's own rules run", async () => {
   }
 });
 
-// The native verdicts, made before the browser's: each with every core.
+// The native verdicts, made before the browser's: each with every core, in a folder of
+// its own for the violations' sessions it writes.
 function nativeJson(file) {
   const args = ["--json", ...(file ? [`--rules=${file}`] : [])];
-  return spawnSync(verifyTool, args, { maxBuffer: 1 << 26 }).stdout.toString();
+  const cwd = mkdtempSync(path.join(os.tmpdir(), "verify-"));
+  return spawnSync(verifyTool, args, { cwd, maxBuffer: 1 << 26 }).stdout.toString();
 }
 
 async function proveInPage(file) {
