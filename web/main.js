@@ -5,11 +5,10 @@
 import { fingerprint } from "./fingerprint.js";
 import { linkOf, readLink } from "./link.js";
 import * as pipe from "./pipe.js";
-import { exerciseOf, showExercises, standing } from "./exercises.js";
-import { cancelProof, startProof } from "./proof.js";
+import { exerciseOf } from "./exercises.js";
 import * as reading from "./reading.js";
-import { buildEditor, departure, rowsText, showRulesError } from "./rules.js";
-import { buildBuilding, buildWhy, drawingShown, render, renderState } from "./view.js";
+import { rulesPage } from "./rules_page.js";
+import { buildBuilding, drawingShown, render, renderState } from "./view.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -138,30 +137,13 @@ function keepSessionInAddress(now = false) {
 function show() {
   reading.follow(state);
   render(state);
-  showExercise();
-}
-
-// The exercise against the run read so far, the rules in force and their proof.
-function showExercise() {
-  if (!state.reader) return;
-  const proven = state.proven && state.proven.rules === (pipe.rulesOf(state) ?? "") ? state.proven : null;
-  const bounds = state.rules?.own ? state.programBounds : proven ? JSON.parse(proven.json) : null;
-  showExercises(state.exercise, (exercise) => standing(exercise, {
-    figures: state.exercise && state.exercise.kind !== "improve" ? reading.exerciseFigures(state) : null,
-    bounds, proven, rows: state.tables.rules, programRows: state.programRules, programBounds: state.programBounds,
-  }), chooseExercise);
-}
-
-function chooseExercise(id) {
-  state.exercise = exerciseOf(id);
-  keepSessionInAddress(true);
-  showExercise();
+  rules.showExercise();
 }
 
 // Shows the state: at once when asked to, and in the next frame otherwise.
 function changed(now) {
   if (state.run && state.run.ended) stopRunning();
-  compareWithShown();
+  rules.compareWithShown();
   keepSessionInAddress();
   if (now) {
     cancelAnimationFrame(state.frame);
@@ -378,159 +360,30 @@ function openAddress() {
   state.addressKept = false;
   note("");
   state.exercise = link.exercise === undefined ? null : exerciseOf(link.exercise);
-  exerciseNote(link.exercise !== undefined && !state.exercise
+  rules.exerciseNote(link.exercise !== undefined && !state.exercise
     ? `This link's exercise "${link.exercise.slice(0, 40)}" is not one of the page's: pick one from the list.` : "");
   if (link.kind === "bad") {
-    useRules("", "rules", false);
+    rules.useRules("", "rules", false);
     state.addressKept = true;
     note(`This link does not hold a session: ${link.reason}. A new run starts; the address is kept as it was until you start again.`);
     start();
     return;
   }
   if (link.kind === "none") {
-    useRules("", "rules", false);
+    rules.useRules("", "rules", false);
     start();
     return;
   }
   state.written = location.hash;
-  const rulesRefused = useLinkRules(link.rules);
+  const rulesRefused = rules.useLinkRules(link.rules);
   if (rulesRefused) {
     state.addressKept = true;
-    rulesNote(`${rulesRefused} The program's own rules run; the address is kept as it was until you start again.`);
+    rules.rulesNote(`${rulesRefused} The program's own rules run; the address is kept as it was until you start again.`);
   }
   if (link.fingerprint !== null && link.fingerprint !== fingerprint) {
     note(`This link was made by another build of the program (${link.fingerprint}; this page is ${fingerprint}): it is replayed under this page's rules.`);
   }
   replay(link.bytes, link.ended, link.at);
-}
-
-// The rules in force: the program's own, or a rules file's. A file that is not a rules
-// file changes nothing, and its error is shown on the line it names. A change starts the
-// run again under the new rules, with every byte read so far (replay).
-function showRules() {
-  const tables = reading.ruleTables(state.reader);
-  state.rules = { own: tables.own, text: tables.text };
-  state.tables = tables;
-  buildWhy(tables);
-  buildEditor(tables, state.programRules, (rows) => useRules(rowsText(rows), "rules"));
-  $("rules").value = tables.text;
-  $("rules-state").textContent = tables.own
-    ? "The program's own rules are in force."
-    : "Rules of your own are in force: the runs, the why panel, the link and the proof follow them.";
-}
-
-function useRules(text, name, replay = true) {
-  const before = state.rules?.text;
-  const error = reading.useRules(state.reader, name, text);
-  showRulesError(error, text);
-  if (error) return error;
-  showRules();
-  if (state.rules.text === before) return "";
-  ++state.rulesVersion;
-  if (replay) runAgain();
-  return "";
-}
-
-// The rules a link carries, or the program's own: a plain word when they cannot be used.
-function useLinkRules(carried) {
-  rulesNote("");
-  if (!carried) {
-    useRules("", "rules", false);
-    return "";
-  }
-  if (carried.reason) {
-    useRules("", "rules", false);
-    return `This link's rules cannot be read: ${carried.reason}.`;
-  }
-  const error = useRules(carried.text, "rules", false);
-  if (!error) return "";
-  showRulesError("", "");
-  useRules("", "rules", false);
-  return `This link's rules are not a rules file: ${error}.`;
-}
-
-function exerciseNote(text) {
-  $("exercise-note").hidden = !text;
-  $("exercise-note").textContent = text;
-}
-
-function rulesNote(text) {
-  $("rules-note").hidden = !text;
-  $("rules-note").textContent = text;
-}
-
-// The run so far again under the rules now in force: the same bytes, to the same cycle;
-// the page then says whether it is the run that was shown.
-function runAgain() {
-  const r = state.run;
-  if (!r) return;
-  const cycles = completed();
-  state.comparing = { output: r.output.view().slice(), cycles };
-  rulesNote("The run so far is replayed under the new rules\u2026");
-  if (r.ended) {
-    const { session, inputEnded } = r;
-    start();
-    type(session);
-    if (inputEnded) pipe.endInput(state, changed);
-  } else if (pipe.wholeSession(r).length === 0 && !passengersPlay()) {
-    start();  // nothing read yet: nothing to replay
-  } else {
-    goToCycle(cycles);
-  }
-}
-
-// Once the run replayed under new rules stands where the one shown stood: the cycle from
-// which the two part, if they do.
-function compareWithShown() {
-  const c = state.comparing;
-  const r = state.run;
-  if (!c || !r || pipe.replaying(r) || !(r.ended || (r.waiting && completed() >= c.cycles))) return;
-  if (!r.ended && pipe.stepping(r) && completed() < c.cycles) return;
-  state.comparing = null;
-  const cycle = departure(c.output, r.output.view(), state.texts.continue_prompt);
-  if (cycle === null) {
-    rulesNote(c.cycles === 0
-      ? "The new rules are in force; no cycle has run yet."
-      : `Under the new rules the run is the one shown, byte for byte, to cycle ${c.cycles}.`);
-    return;
-  }
-  rulesNote(`Under the new rules the run departs from the one shown in cycle ${cycle}: from there on the transcript, the building and the diagram are the new rules' own.`);
-}
-
-// A violation's session, stepped through under the rules it was found with.
-function openViolation(session, rulesText) {
-  if ((rulesText ?? "") !== (pipe.rulesOf(state) ?? "")) useRules(rulesText ?? "", "rules", false);
-  stopRunning();
-  state.comparing = null;
-  rulesNote("");
-  const bytes = pipe.bytesOf(session);
-  const stepped = stepAhead(bytes, { ahead: "file", holdFrom: 1 });
-  pipe.cyclesOf(state.texts, bytes, pipe.rulesOf(state)).then((cycles) => {
-    stepped.cyclesAhead = cycles;
-    if (state.run === stepped) renderState(state);
-  });
-  document.getElementById("transcript-pane").scrollIntoView({ block: "nearest" });
-}
-
-function wireRules() {
-  $("rules").addEventListener("change", () => useRules($("rules").value, "rules"));
-  $("program-rules").addEventListener("click", () => useRules("", "rules"));
-  $("download-rules").addEventListener("click", () => download("mine.rules", state.rules.text));
-  $("open-rules").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    if (!file) return;
-    const text = await file.text();
-    $("rules").value = text;
-    useRules(text, file.name);
-    event.target.value = "";
-  });
-  $("prove").addEventListener("click", () =>
-    startProof(state.proof, { text: pipe.rulesOf(state), own: state.rules.own }, state.programBounds,
-      openViolation, (proof, answer) => {
-        state.proven = { rules: proof.rules ?? "", json: answer.json };
-        showExercise();
-      }));
-  $("cancel-proof").addEventListener("click", () => cancelProof(state.proof));
 }
 
 function wire() {
@@ -561,7 +414,7 @@ function wire() {
   });
   $("restart").addEventListener("click", () => {
     stopRunning();
-    rulesNote("");
+    rules.rulesNote("");
     state.comparing = null;
     state.addressKept = false;
     state.holdAddress = false;
@@ -604,6 +457,12 @@ function wire() {
   });
 }
 
+// The rules in force, their proof and the exercises, driving the run as the controls do.
+const rules = rulesPage(state, {
+  start, type, endInput: () => pipe.endInput(state, changed), goToCycle, stepAhead, stopRunning,
+  renderState, download, keepSessionInAddress, passengersPlay, completed,
+});
+
 // The reader first: the program's texts, and with them the building, come from it.
 globalThis.createTrace().then((reader) => {
   state.reader = reader;
@@ -612,8 +471,8 @@ globalThis.createTrace().then((reader) => {
   state.programBounds = reading.programBounds(reader);
   state.tables = reading.ruleTables(reader);
   buildBuilding(state.texts, press);
-  showRules();
+  rules.showRules();
   wire();
-  wireRules();
+  rules.wireRules();
   openAddress();
 });

@@ -1,0 +1,168 @@
+// The rules in force, their proof and the exercises, as the page wires them: the editor
+// and the text view change the rules, a change replays the run under them and says where
+// it departs, the link carries them, and the proof and the exercises answer for them. The
+// run itself is driven through the page's own functions, given as `run`.
+
+import { exerciseOf, showExercises, standing } from "./exercises.js";
+import * as pipe from "./pipe.js";
+import { cancelProof, startProof } from "./proof.js";
+import * as reading from "./reading.js";
+import { buildEditor, departure, rowsText, showRulesError } from "./rules.js";
+import { buildWhy } from "./view.js";
+
+const $ = (id) => document.getElementById(id);
+
+// run: {start, type, endInput, goToCycle, stepAhead, stopRunning, renderState, download,
+// keepSessionInAddress, passengersPlay, completed}.
+export function rulesPage(state, run) {
+  const { start, type, goToCycle, stepAhead, stopRunning, download, keepSessionInAddress,
+          passengersPlay, completed } = run;
+
+  // The exercise against the run read so far, the rules in force and their proof.
+  function showExercise() {
+    if (!state.reader) return;
+    const proven = state.proven && state.proven.rules === (pipe.rulesOf(state) ?? "") ? state.proven : null;
+    const bounds = state.rules?.own ? state.programBounds : proven ? JSON.parse(proven.json) : null;
+    showExercises(state.exercise, (exercise) => standing(exercise, {
+      figures: state.exercise && state.exercise.kind !== "improve" ? reading.exerciseFigures(state) : null,
+      bounds, proven, rows: state.tables.rules, programRows: state.programRules, programBounds: state.programBounds,
+    }), chooseExercise);
+  }
+
+  function chooseExercise(id) {
+    state.exercise = exerciseOf(id);
+    keepSessionInAddress(true);
+    showExercise();
+  }
+
+  // The rules in force: the program's own, or a rules file's. A file that is not a rules
+  // file changes nothing, and its error is shown on the line it names. A change starts the
+  // run again under the new rules, with every byte read so far (replay).
+  function showRules() {
+    const tables = reading.ruleTables(state.reader);
+    state.rules = { own: tables.own, text: tables.text };
+    state.tables = tables;
+    buildWhy(tables);
+    buildEditor(tables, state.programRules, (rows) => useRules(rowsText(rows), "rules"));
+    $("rules").value = tables.text;
+    $("rules-state").textContent = tables.own
+      ? "The program's own rules are in force."
+      : "Rules of your own are in force: the runs, the why panel, the link and the proof follow them.";
+  }
+
+  function useRules(text, name, replay = true) {
+    const before = state.rules?.text;
+    const error = reading.useRules(state.reader, name, text);
+    showRulesError(error, text);
+    if (error) return error;
+    showRules();
+    if (state.rules.text === before) return "";
+    ++state.rulesVersion;
+    if (replay) runAgain();
+    return "";
+  }
+
+  // The rules a link carries, or the program's own: a plain word when they cannot be used.
+  function useLinkRules(carried) {
+    rulesNote("");
+    if (!carried) {
+      useRules("", "rules", false);
+      return "";
+    }
+    if (carried.reason) {
+      useRules("", "rules", false);
+      return `This link's rules cannot be read: ${carried.reason}.`;
+    }
+    const error = useRules(carried.text, "rules", false);
+    if (!error) return "";
+    showRulesError("", "");
+    useRules("", "rules", false);
+    return `This link's rules are not a rules file: ${error}.`;
+  }
+
+  function exerciseNote(text) {
+    $("exercise-note").hidden = !text;
+    $("exercise-note").textContent = text;
+  }
+
+  function rulesNote(text) {
+    $("rules-note").hidden = !text;
+    $("rules-note").textContent = text;
+  }
+
+  // The run so far again under the rules now in force: the same bytes, to the same cycle;
+  // the page then says whether it is the run that was shown.
+  function runAgain() {
+    const r = state.run;
+    if (!r) return;
+    const cycles = completed();
+    state.comparing = { output: r.output.view().slice(), cycles };
+    rulesNote("The run so far is replayed under the new rules\u2026");
+    if (r.ended) {
+      const { session, inputEnded } = r;
+      start();
+      type(session);
+      if (inputEnded) run.endInput();
+    } else if (pipe.wholeSession(r).length === 0 && !passengersPlay()) {
+      start();  // nothing read yet: nothing to replay
+    } else {
+      goToCycle(cycles);
+    }
+  }
+
+  // Once the run replayed under new rules stands where the one shown stood: the cycle from
+  // which the two part, if they do.
+  function compareWithShown() {
+    const c = state.comparing;
+    const r = state.run;
+    if (!c || !r || pipe.replaying(r) || !(r.ended || (r.waiting && completed() >= c.cycles))) return;
+    if (!r.ended && pipe.stepping(r) && completed() < c.cycles) return;
+    state.comparing = null;
+    const cycle = departure(c.output, r.output.view(), state.texts.continue_prompt);
+    if (cycle === null) {
+      rulesNote(c.cycles === 0
+        ? "The new rules are in force; no cycle has run yet."
+        : `Under the new rules the run is the one shown, byte for byte, to cycle ${c.cycles}.`);
+      return;
+    }
+    rulesNote(`Under the new rules the run departs from the one shown in cycle ${cycle}: from there on the transcript, the building and the diagram are the new rules' own.`);
+  }
+
+  // A violation's session, stepped through under the rules it was found with.
+  function openViolation(session, rulesText) {
+    if ((rulesText ?? "") !== (pipe.rulesOf(state) ?? "")) useRules(rulesText ?? "", "rules", false);
+    stopRunning();
+    state.comparing = null;
+    rulesNote("");
+    const bytes = pipe.bytesOf(session);
+    const stepped = stepAhead(bytes, { ahead: "file", holdFrom: 1 });
+    pipe.cyclesOf(state.texts, bytes, pipe.rulesOf(state)).then((cycles) => {
+      stepped.cyclesAhead = cycles;
+      if (state.run === stepped) run.renderState(state);
+    });
+    document.getElementById("transcript-pane").scrollIntoView({ block: "nearest" });
+  }
+
+  function wireRules() {
+    $("rules").addEventListener("change", () => useRules($("rules").value, "rules"));
+    $("program-rules").addEventListener("click", () => useRules("", "rules"));
+    $("download-rules").addEventListener("click", () => download("mine.rules", state.rules.text));
+    $("open-rules").addEventListener("change", async (event) => {
+      const file = event.target.files[0];
+      if (!file) return;
+      const text = await file.text();
+      $("rules").value = text;
+      useRules(text, file.name);
+      event.target.value = "";
+    });
+    $("prove").addEventListener("click", () =>
+      startProof(state.proof, { text: pipe.rulesOf(state), own: state.rules.own }, state.programBounds,
+        openViolation, (proof, answer) => {
+          state.proven = { rules: proof.rules ?? "", json: answer.json };
+          showExercise();
+        }));
+    $("cancel-proof").addEventListener("click", () => cancelProof(state.proof));
+  }
+
+  return { showRules, useRules, useLinkRules, rulesNote, exerciseNote, compareWithShown, showExercise, wireRules };
+}
