@@ -247,6 +247,13 @@ TEST(ControllerTest, FollowsTheRulesItIsGiven) {
       EXPECT_EQ(outcome.output, c.line);
     }
   }
+  // Read from a rules file, the same state names the file without its folder: the fault
+  // lies in the file, not at a line of the program.
+  controller_package::follow(variant, "class/week 3/mine.rules");
+  snapshot::put_into_program(cases[2].before);
+  const auto outcome = fixture::run(controller_package::controller);
+  ASSERT_TRUE(outcome.failed_with(console::error_kind::failed_check));
+  EXPECT_EQ(outcome.message(), "mine.rules: no row holds; the terms that hold: " + cases[2].holding);
   controller_package::follow(rule_table::program_rows);
 }
 

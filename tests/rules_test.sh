@@ -76,7 +76,7 @@ status=0
 "$build/elevator-variant" idle_going_up_deleted.rules < violations-idle_going_up_deleted/violation-1.session \
   > /dev/null 2> no_rule.err || status=$?
 [ "$status" = 1 ] &&
-  grep -Eq '^raised FAILED_CHECK_ERROR : controller_package\.cpp:[0-9]+ no rule holds; the terms that hold: door_closed, door_closing, going_up$' no_rule.err ||
+  grep -Eq '^raised FAILED_CHECK_ERROR : idle_going_up_deleted\.rules: no row holds; the terms that hold: door_closed, door_closing, going_up$' no_rule.err ||
   { cat no_rule.err; fail "status $status: the state of no rule does not replay as a failed check"; }
 echo "the state of no rule replays as a failed check"
 

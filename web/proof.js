@@ -9,12 +9,12 @@ const count = (n) => Number(n).toLocaleString("en");
 
 // What the explorer checks, and how its violations name each check.
 const checks = [
-  { name: "some rule holds in every state", fails: (what) => what.includes("no rule holds") },
+  { name: "some rule holds in every state", fails: (what) => / no (rule|row) holds; /.test(what) },
   { name: "the invariants hold at the start of every cycle", fails: (what) => what.startsWith("the invariants") },
   { name: "no run-time check fails", fails: (what) => what.startsWith("a run-time check failed") },
   {
-    name: "a step does one event at most, and none to the direction or the door while the motor runs",
-    fails: (what) => what.startsWith("a controller step did") || what.startsWith("the direction or the door"),
+    name: "a step does one event at most, from the state it starts from, and none to the direction or the door while the motor runs",
+    fails: (what) => ["a controller step did", "an event fired outside", "the direction or the door"].some((start) => what.startsWith(start)),
   },
   { name: "the floor stays within 0 to 6", fails: (what) => what.startsWith("the floor left") },
   { name: "a state at rest stays at rest", fails: (what) => what.startsWith("a state at rest") },

@@ -117,8 +117,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, int end) {
   try {
     if (length > 0) {
-      rules = rules_file::read("rules", std::string(text, static_cast<std::size_t>(length)));
-      controller_package::follow(rules.rows);
+      rules = rules_file::read(rules_file::page_file_name,
+                               std::string(text, static_cast<std::size_t>(length)));
+      controller_package::follow(rules.rows, rules_file::page_file_name);
     }
     verify::options how;
     how.jobs = 1;

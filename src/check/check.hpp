@@ -14,6 +14,10 @@ namespace check {
 // Raises the failed-check error "<file>:<line> <phrase>" with the bare file name.
 [[noreturn]] void fail(const char* phrase, const char* file, int line);
 
+// Raises the failed-check error with the message as it stands, for a fault that lies in
+// what the program was given (a rules file), not at a line of its own.
+[[noreturn]] void fail_as(const char* message);
+
 // a + b, or the failed-check error when the sum leaves T's range.
 template <std::integral T>
 T add(T a, T b, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {

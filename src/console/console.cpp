@@ -269,3 +269,9 @@ void fatal_end(const error& failure) {
 void check::fail(const char* phrase, const char* file, int line) {
   console::raise_at(console::error_kind::failed_check, phrase, file, line);
 }
+
+void check::fail_as(const char* message) {
+  console::error failure{console::error_kind::failed_check, {}};
+  std::snprintf(failure.message.data(), failure.message.size(), "%s", message);
+  console::raise(failure);
+}

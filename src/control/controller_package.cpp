@@ -41,8 +41,10 @@ constexpr first_rows first_rows_of(std::span<const rule_table::row> rows) {
   return first;
 }
 
-// The rules followed: the program's own unless a variant gave others.
+// The rules followed: the program's own unless a variant gave others, and the rules file
+// they were read from (empty for the program's own), which a state of no row names.
 std::span<const rule_table::row> followed = rule_table::program_rows;
+std::string_view followed_file;
 // Worked out as the program starts: too long a work for every compiler to do it.
 first_rows first_row = first_rows_of(rule_table::program_rows);
 
@@ -85,9 +87,15 @@ void append(std::size_t& length, std::string_view text) {
   }
 }
 
+// A rules file's state of no row names the file, not the line of this check.
 const char* no_rule_message(const rule_table::term_values& values) {
   std::size_t length = 0;
-  append(length, "no rule holds; the terms that hold:");
+  if (followed_file.empty()) {
+    append(length, "no rule holds; the terms that hold:");
+  } else {
+    append(length, followed_file);
+    append(length, ": no row holds; the terms that hold:");
+  }
   bool any = false;
   for (std::size_t t = 0; t < rule_table::term_count; ++t) {
     if (!values[t]) continue;
@@ -166,10 +174,13 @@ std::span<const rule_table::row> rules() {
   return followed;
 }
 
-void follow(std::span<const rule_table::row> rows) {
+void follow(std::span<const rule_table::row> rows, std::string_view file_name) {
   if (rows.size() > rule_table::most_rows)
     check::fail("index check failed", __builtin_FILE(), __builtin_LINE());
   followed = rows;
+  // The bare name, as a source file's is: the message has room for every term.
+  const std::size_t slash = file_name.rfind('/');
+  followed_file = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
   first_row = first_rows_of(rows);
 }
 
@@ -182,9 +193,11 @@ rule choose() {
   if (combination >= first_row.size())
     check::fail("index check failed", __builtin_FILE(), __builtin_LINE());
   const std::size_t chosen = first_row[combination];
-  if (chosen == followed.size())
-    check::fail(no_rule_message(values_of_combination(combination)), __builtin_FILE(),
-                __builtin_LINE());
+  if (chosen == followed.size()) {
+    const char* message = no_rule_message(values_of_combination(combination));
+    if (!followed_file.empty()) check::fail_as(message);
+    check::fail(message, __builtin_FILE(), __builtin_LINE());
+  }
   return static_cast<rule>(chosen);
 }
 

@@ -5,6 +5,7 @@
 // motor or door event and announces it with one line.
 
 #include <span>
+#include <string_view>
 
 #include "control/rule_table.hpp"
 
@@ -18,9 +19,11 @@ extern bool door_closing;
 using rule = rule_table::rule;
 
 // The rules the controller follows: the program's own, unless a variant of the program
-// gave others, which must outlive the run.
+// gave others, which must outlive the run, as must the name of the rules file they were
+// read from (empty for rows of no file). A state in which no row of a file holds names
+// the file; one of the program's own rules names the line of the check.
 std::span<const rule_table::row> rules();
-void follow(std::span<const rule_table::row> rows);
+void follow(std::span<const rule_table::row> rows, std::string_view file_name = {});
 
 // The terms of the elevator's state and door_closing, as the step begins. Changes nothing.
 rule_table::term_values terms();

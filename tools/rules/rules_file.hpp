@@ -23,6 +23,9 @@ namespace rules_file {
 constexpr std::size_t longest_line = 4096;     // bytes, the line feed not counted
 constexpr std::size_t largest_file = 1 << 20;  // bytes
 
+// The page's rules in force are the file it downloads them as, and are named so.
+constexpr const char* page_file_name = "mine.rules";
+
 // The rows read from a file; their names and sentences point into the text kept here.
 struct table {
   std::unique_ptr<const std::string> text;

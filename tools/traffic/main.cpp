@@ -489,7 +489,7 @@ int main(int argc, char** argv) try {
       }
     }
     for (std::size_t at = 0; at < 2; ++at) {
-      controller_package::follow(tables.at(at).rows);
+      controller_package::follow(tables.at(at).rows, paths.at(at));
       try {
         both.at(at).runs = traffic::run_curves(curves);
       } catch (const std::runtime_error& failure) {
@@ -504,7 +504,7 @@ int main(int argc, char** argv) try {
   rules_file::table variant;
   if (rules_path) {
     variant = rules_file::load(*rules_path);
-    controller_package::follow(variant.rows);
+    controller_package::follow(variant.rows, *rules_path);
   }
   traffic::bounds bounds;
   try {

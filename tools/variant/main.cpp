@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     cli::out_of_memory();
   }
-  controller_package::follow(rules.rows);
+  controller_package::follow(rules.rows, argv[optind]);
   console::open();
   console::end_where_raised();
   program::main();

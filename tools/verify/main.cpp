@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
   rules_file::table variant;
   if (rules_path) {
     variant = rules_file::load(*rules_path);
-    controller_package::follow(variant.rows);
+    controller_package::follow(variant.rows, *rules_path);
     replayer = "elevator-variant " + shell_word(*rules_path);
   }
   if (print_rules) {

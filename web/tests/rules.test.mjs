@@ -6,7 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { launch, serve } from "./site.mjs";
@@ -219,16 +219,19 @@ test("the proof in the page answers as elevator-verify --json does, for the prog
 });
 
 test("a violation's session opens in the page under the same rules and ends in the violating state", async () => {
-  const file = fixture("idle_going_up_deleted");
+  // The page names the rules in force as it downloads them: the native tools read them so.
+  const directory = mkdtempSync(path.join(os.tmpdir(), "verify-"));
+  const file = path.join(directory, "mine.rules");
+  copyFileSync(fixture("idle_going_up_deleted"), file);
   const { page, errors, json } = await proveInPage(file);
   assert.equal(JSON.parse(json).all_checks_hold, false);
-  assert.match(await page.textContent("#proof"), /no rule holds/);
+  assert.match(await page.textContent("#proof"), /mine\.rules: no row holds/);
   assert.match(await page.textContent("#proof ul.checks li.fails"), /some rule holds in every state/);
   // The session, as elevator-verify writes violation-1.session.
-  const directory = mkdtempSync(path.join(os.tmpdir(), "verify-"));
-  spawnSync(verifyTool, [`--rules=${file}`], { cwd: directory });
+  spawnSync(verifyTool, ["--rules=mine.rules"], { cwd: directory });
   const session = readFileSync(path.join(directory, "violation-1.session"));
   const expected = variant(file, session);
+  rmSync(directory, { recursive: true });
   await page.selectOption("#rate", "50");
   await page.click("#proof ol.violations li:first-child button");
   await page.waitForFunction(() => document.getElementById("stepping-note") && !document.getElementById("stepping-note").hidden);
@@ -236,7 +239,7 @@ test("a violation's session opens in the page under the same rules and ends in t
   await page.waitForSelector("body[data-state=ended]", { timeout: 60000 });
   assert.equal(await transcriptOf(page), expected.output);
   assert.equal(await page.textContent("#report"), expected.report);
-  assert.match(expected.report, /no rule holds/);
+  assert.match(expected.report, /mine\.rules: no row holds/);
   assert.deepEqual(errors, []);
   await keepScreenshots(page, "proof", "failed_proof");
   await page.close();
