@@ -60,16 +60,45 @@ done
 echo "every variant has its verdict"
 
 # The motor started with the door half open: the violation's session replays through the
-# variant, to the very state, and the trace tool names the variant's rule for it.
-"$build/elevator-variant" wind_while_closing.rules < violations-wind_while_closing/violation-1.session > replay.txt
-tail -8 replay.txt | grep -q 'Motor -> WINDING, Direction -> UP, Door -> HALF' ||
-  { tail -20 replay.txt; fail "the replay does not end with the motor winding and the door half open"; }
+# variant, whose run ends there as the failed check naming the invariant, and the trace
+# tool names the variant's rule for it.
+status=0
+"$build/elevator-variant" wind_while_closing.rules < violations-wind_while_closing/violation-1.session \
+  > replay.txt 2> replay.err || status=$?
+printf '\nraised FAILED_CHECK_ERROR : wind_while_closing.rules: row wind_while_closing broke an invariant: a running motor has the door closed\n' |
+  cmp -s - replay.err && [ "$status" = 1 ] && [[ "$(tail -n 1 replay.txt)" == *"? =Controller= Motor starts winding" ]] ||
+  { tail -3 replay.txt; cat replay.err; fail "status $status: the broken invariant does not end the variant's run"; }
+# An event fired where it does not start ends the run before the event.
+status=0
+"$build/elevator-variant" serve_at_open_door.rules < violations-serve_at_open_door/violation-1.session \
+  > replay-open.txt 2> replay-open.err || status=$?
+printf '\nraised FAILED_CHECK_ERROR : serve_at_open_door.rules: row serve_at_open_door fired doorhalf2open_down with the door OPEN, where it starts from HALF\n' |
+  cmp -s - replay-open.err && [ "$status" = 1 ] ||
+  { cat replay-open.err; fail "status $status: an event outside its state does not end the variant's run"; }
 "$build/elevator-trace" --rules=wind_while_closing.rules --why replay.txt | tail -1 > why.txt
 grep -q '^cycle 2: wind_while_closing: motor stopped; door half; door closing; going up; requests above: floor 1$' why.txt ||
   { cat why.txt; fail "elevator-trace --rules does not name the variant's rule"; }
-"$build/elevator-trace" --why replay.txt | tail -1 | grep -q '^cycle 2: finish_closing_going_up:' ||
-  fail "without --rules, elevator-trace does not explain by the program's own rules"
+status=0
+"$build/elevator-trace" --why replay.txt > /dev/null 2> why.err || status=$?
+[ "$status" = 2 ] && grep -q 'not a run of the program.s rules: in cycle 2 the run announced "=Controller= Motor starts winding", where the row finish_closing_going_up fires doorhalf2closed' why.err ||
+  { cat why.err; fail "status $status: without --rules, elevator-trace explains the variant's run by the program's own rules"; }
 echo "the invariant's violation replays and is explained by the variant's rules"
+
+# A run is explained only by rules that could have made it: a closing door that does not
+# reopen is not the program's reopen_going_up.
+printf 'e\ny\nf\n0\ne\nn\n' | "$build/elevator-variant" no_reopening.rules > not_reopened.txt
+for rules in "" turn_up_first.rules; do
+  status=0
+  "$build/elevator-trace" ${rules:+--rules=$rules} --why not_reopened.txt > /dev/null 2> other.err || status=$?
+  hint="" read_by=$rules
+  [ -z "$rules" ] && hint="; a run of other rules is read with --rules FILE" read_by="the program's rules"
+  expected="elevator-trace: line 39: not a run of $read_by: in cycle 2 the run announced \"=Controller= Door closes from Half to Closed\", where the row reopen_going_up fires doorhalf2open_up, \"=Controller= Door opens from Half to Open (while going up)\"$hint"
+  [ "$status" = 2 ] && [ "$(cat other.err)" = "$expected" ] ||
+    { cat other.err; fail "status $status: a run of other rules is explained by $read_by"; }
+done
+"$build/elevator-trace" --rules=no_reopening.rules --why not_reopened.txt | tail -n 1 |
+  grep -q '^cycle 2: finish_closing_going_up:' || fail "the run is not explained by the rules that made it"
+echo "a run is explained only by rules that could have made it"
 
 # A row deleted: the state of no rule is the controller's failed check, replayed.
 status=0
@@ -92,6 +121,17 @@ status=0
 [ "$status" = 2 ] && grep -q 'violate a check: they have no proven bounds; give some with --bounds=FILE$' starving.err ||
   { cat starving.err; fail "status $status: a variant without bounds is not said"; }
 echo "the passengers ride a variant with its own bounds"
+
+# A controller whose runs end in the failed check: said as a single run says it, in one
+# worker or several.
+for jobs in 1 2; do
+  status=0
+  "$build/elevator-traffic" --rules=idle_going_up_deleted.rules --bounds="$source_dir/tests/traffic/bounds.json" \
+    --rates=10 --seeds=3 --jobs=$jobs > /dev/null 2> failed.err || status=$?
+  [ "$status" = 2 ] && [ "$(cat failed.err)" = "elevator-traffic: the runs cannot be made: the program failed: FAILED_CHECK_ERROR idle_going_up_deleted.rules: no row holds; the terms that hold: door_closed, door_closing, going_up (rate 10, seed 1)" ] ||
+    { cat failed.err; fail "status $status: a failed run of the curves with $jobs jobs is not said"; }
+done
+echo "the curves say a run of the program that fails"
 
 # A bad rules file: one line naming its place, status 2, for every tool.
 printf 'a: going_up, lift_full -> nothing\n' > bad.rules

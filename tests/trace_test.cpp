@@ -269,8 +269,10 @@ TEST(TraceTest, RejectsReportsThatTheAnnouncedStepsDoNotLeadTo) {
       {"the running motor's move left out", changed(79, ""), 79,
        "a move of the cabin's motor left out"},
       {"a move with the motor stopped",
-       changed(65, "Please enter your selection? =Elevator= Moves Up"), 65,
-       "a move that the cabin's motor does not make"},
+       changed(65,
+               "Please enter your selection? =Controller= Door closes from Half to Closed\n"
+               "=Elevator= Moves Up"),
+       66, "a move that the cabin's motor does not make"},
       {"a start that is not the initial state",
        changed(2, "Floor ->  0, Motor -> STOPPED, Direction -> UP, Door -> CLOSED"), 1,
        "a first report that is not the elevator's initial state"},
@@ -283,6 +285,44 @@ TEST(TraceTest, RejectsReportsThatTheAnnouncedStepsDoNotLeadTo) {
     } catch (const trace::rejection& reason) {
       EXPECT_EQ(reason.line, c.line) << reason.what;
       EXPECT_EQ(reason.what, c.what);
+    }
+  }
+}
+
+// Each cycle's controller line is the event of the row the rules pick there, and no line
+// where it fires nothing: a run of other rules is refused, naming the cycle and the row.
+TEST(TraceTest, RefusesARunThatTheRulesReadByCouldNotHaveMade) {
+  const std::string run = process::read_file(SESSIONS_DIR "/round_trip.out");
+  const auto replaced = [&](std::string_view line, const std::string& by) {
+    std::string text = run;
+    const std::size_t at = text.find(line);
+    return text.replace(at, line.size(), by);
+  };
+  struct other_case {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    std::string said;
+  };
+  const std::string closes = "=Controller= Door closes from Half to Closed";
+  const other_case cases[] = {
+      {"another event's line", replaced(closes, "=Controller= Motor starts winding"), 65,
+       "in cycle 2 the run announced \"=Controller= Motor starts winding\", where the row "
+       "finish_closing_going_up fires doorhalf2closed, \"" +
+           closes + "\""},
+      {"no line where a row fires", replaced(closes + "\n", ""), 65,
+       "in cycle 2 the run announced no controller line, where the row "
+       "finish_closing_going_up fires doorhalf2closed, \"" +
+           closes + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      (void)trace::read_run(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const trace::other_rules& found) {
+      EXPECT_EQ(found.line, c.line);
+      EXPECT_EQ(trace::said(found), c.said);
     }
   }
 }

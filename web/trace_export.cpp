@@ -85,6 +85,8 @@ EMSCRIPTEN_KEEPALIVE void trace_feed(const char* text, int length) {
     read = &followed->now();
   } catch (const trace::rejection& reason) {
     rejected = "line " + std::to_string(reason.line) + ": " + reason.what + "\n";
+  } catch (const trace::other_rules& found) {
+    rejected = "line " + std::to_string(found.line) + ": " + trace::said(found) + "\n";
   } catch (...) {
     rejected = "the page ran out of memory\n";
   }

@@ -78,34 +78,56 @@ constexpr std::size_t bit(term t, bool holds) {
   return holds ? std::size_t{1} << static_cast<std::size_t>(t) : 0;
 }
 
-// The message of a state in which no rule holds: the terms that hold there.
-std::array<char, 200> no_rule_text{};
+// The message of a fault, built where it is found.
+rule_table::message fault{};
 
-void append(std::size_t& length, std::string_view text) {
-  for (const char c : text) {
-    if (length + 1 < no_rule_text.size()) no_rule_text[length++] = c;
-  }
-}
-
-// A rules file's state of no row names the file, not the line of this check.
+// The message of a state in which no rule holds: the terms that hold there. A rules
+// file's state of no row names the file, not the line of this check.
 const char* no_rule_message(const rule_table::term_values& values) {
-  std::size_t length = 0;
+  fault = {};
   if (followed_file.empty()) {
-    append(length, "no rule holds; the terms that hold:");
+    fault << "no rule holds; the terms that hold:";
   } else {
-    append(length, followed_file);
-    append(length, ": no row holds; the terms that hold:");
+    fault << followed_file << ": no row holds; the terms that hold:";
   }
   bool any = false;
   for (std::size_t t = 0; t < rule_table::term_count; ++t) {
     if (!values[t]) continue;
-    append(length, any ? ", " : " ");
-    append(length, rule_table::term_identifiers[t]);
+    fault << (any ? ", " : " ") << rule_table::term_identifiers[t];
     any = true;
   }
-  if (!any) append(length, " none");
-  no_rule_text[length] = '\0';
-  return no_rule_text.data();
+  if (!any) fault << " none";
+  return fault.text.data();
+}
+
+// The invariant the elevator's state breaks, or an empty text.
+std::string_view broken_invariant() {
+  if (elevator::motor == motor_type::WINDING && elevator::direction != direction_type::UP)
+    return "WINDING goes UP";
+  if (elevator::motor == motor_type::UNWINDING && elevator::direction != direction_type::DOWN)
+    return "UNWINDING goes DOWN";
+  if (elevator::motor != motor_type::STOPPED && elevator::door != door_type::CLOSED)
+    return "a running motor has the door closed";
+  return {};
+}
+
+// A rules file's row may fire an event where its name does not start, or leave the
+// elevator outside its invariants: the run ends there, as the proof calls it a violation.
+// The program's own rows do neither.
+void check_start(const rule_table::row& fired) {
+  fault = {};
+  fault << followed_file << ": row " << fired.name << " fired ";
+  if (!rule_table::starts_from(fired.fires, elevator::door, elevator::motor, elevator::direction,
+                               fault))
+    check::fail_as(fault.text.data());
+}
+
+void check_invariants(const rule_table::row& fired) {
+  const std::string_view broken = broken_invariant();
+  if (broken.empty()) return;
+  fault = {};
+  fault << followed_file << ": row " << fired.name << " broke an invariant: " << broken;
+  check::fail_as(fault.text.data());
 }
 
 void fire(event chosen) {
@@ -204,9 +226,12 @@ rule choose() {
 void carry_out(rule chosen) {
   if (chosen >= followed.size())
     check::fail("index check failed", __builtin_FILE(), __builtin_LINE());
-  const rule_table::event_row& fired = rule_table::of(followed[chosen].fires);
+  const rule_table::row& row = followed[chosen];
+  const rule_table::event_row& fired = rule_table::of(row.fires);
+  if (!followed_file.empty()) check_start(row);
   fire(fired.fires);
   if (fired.fires != event::nothing) console::put_line(fired.message);
+  if (!followed_file.empty()) check_invariants(row);
   if (fired.door_closing == rule_table::flag::set_closing) door_closing = true;
   if (fired.door_closing == rule_table::flag::set_opening) door_closing = false;
 }

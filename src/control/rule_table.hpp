@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -117,6 +118,93 @@ static_assert(events_follow_their_order(),
 
 constexpr const event_row& of(event e) {
   return events[static_cast<std::size_t>(e)];
+}
+
+// What each event starts from, as its name says: the door it moves, the motor it starts
+// or stops, the direction it turns from. A part it leaves alone is not looked at.
+struct starting_state {
+  event fires;
+  std::optional<door_package::door_type> door;
+  std::optional<bool> running;
+  std::optional<direction_package::direction_type> direction;
+};
+
+// clang-format off
+constexpr std::array<starting_state, event_count> starting_states = [] {
+  using enum event;
+  using enum door_package::door_type;
+  using enum direction_package::direction_type;
+  return std::array<starting_state, event_count>{{
+    // event                           door     running  direction
+    {nothing,                           {},      {},      {}},
+    {doorclosed2half_up,                CLOSED,  {},      {}},
+    {doorclosed2half_down,              CLOSED,  {},      {}},
+    {doorhalf2open_up,                  HALF,    {},      {}},
+    {doorhalf2open_down,                HALF,    {},      {}},
+    {dooropen2half,                     OPEN,    {},      {}},
+    {doorhalf2closed,                   HALF,    {},      {}},
+    {motorwinds,                        {},      false,   {}},
+    {motorunwinds,                      {},      false,   {}},
+    {motorstopsserverequest,            {},      true,    {}},
+    {motorstopsnorequest,               {},      true,    {}},
+    {changesdirectionup_currentfloor,   {},      {},      DOWN},
+    {changesdirectionup_upfloor,        {},      {},      DOWN},
+    {changesdirectiondown_currentfloor, {},      {},      UP},
+    {changesdirectiondown_downfloor,    {},      {},      UP},
+  }};
+}();
+// clang-format on
+
+constexpr bool starting_states_follow_the_events() {
+  for (std::size_t index = 0; index < starting_states.size(); ++index) {
+    if (static_cast<std::size_t>(starting_states[index].fires) != index) return false;
+  }
+  return true;
+}
+static_assert(starting_states_follow_the_events(), "one starting state per event, in order");
+
+// A message built in place, cut at its size: the controller's faults take no memory.
+struct message {
+  std::array<char, 200> text{};
+  std::size_t length = 0;
+
+  constexpr message& operator<<(std::string_view part) {
+    for (const char c : part) {
+      if (length + 1 < text.size()) text[length++] = c;
+    }
+    text[length] = '\0';
+    return *this;
+  }
+  [[nodiscard]] constexpr std::string_view view() const { return {text.data(), length}; }
+};
+
+// False when the event does not start from the state; then the message says, after the
+// event's name, what in the state it does not start from: "doorhalf2open_down with the
+// door OPEN, where it starts from HALF".
+constexpr bool starts_from(event fired, door_package::door_type door, motor_package::motor_type motor,
+                           direction_package::direction_type direction, message& outside) {
+  const starting_state& from = starting_states[static_cast<std::size_t>(fired)];
+  const bool running = motor != motor_package::motor_type::STOPPED;
+  const auto image = [](const auto& images, auto value) {
+    return images[static_cast<std::size_t>(value)];
+  };
+  outside << of(fired).identifier;
+  if (from.door && door != *from.door) {
+    outside << " with the door " << image(texts::door_images, door) << ", where it starts from "
+            << image(texts::door_images, *from.door);
+    return false;
+  }
+  if (from.running && running != *from.running) {
+    outside << " with the motor " << image(texts::motor_images, motor) << ", where it starts from "
+            << (*from.running ? "a running motor" : "STOPPED");
+    return false;
+  }
+  if (from.direction && direction != *from.direction) {
+    outside << " going " << image(texts::direction_images, direction) << ", where it starts from "
+            << image(texts::direction_images, *from.direction);
+    return false;
+  }
+  return true;
 }
 
 struct condition {

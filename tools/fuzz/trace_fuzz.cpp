@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (trace::summary(r).empty() || trace::svg(r).empty()) __builtin_trap();
   } catch (const trace::rejection& reason) {
     if (reason.line < 1 || reason.line > lines || reason.what.empty()) __builtin_trap();
+  } catch (const trace::other_rules& found) {
+    if (found.line < 1 || found.line > lines || trace::said(found).empty()) __builtin_trap();
   }
   return 0;
 }

@@ -229,6 +229,11 @@ int main(int argc, char** argv) {
   } catch (const trace::rejection& reason) {
     cli::fail("line " + std::to_string(reason.line) +
               ": not the output of an elevator run: " + reason.what);
+  } catch (const trace::other_rules& found) {
+    cli::fail("line " + std::to_string(found.line) + ": not a run of " +
+              (rules_path ? *rules_path : std::string("the program's rules")) + ": " +
+              trace::said(found) +
+              (rules_path ? "" : "; a run of other rules is read with --rules FILE"));
   } catch (const trace::read_failure& failure) {
     cli::fail("cannot read " + input_name + ": " + cli::reason(failure.error_number));
   } catch (const std::bad_alloc&) {

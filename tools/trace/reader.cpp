@@ -357,13 +357,17 @@ class run_reader {
     // controller's, which no report shows.
     bool closing = latest_.door_closing;
     snapshot::state expected = latest_;
+    const rule_table::row& picked = r_.rules[holding];
+    const std::string_view due = rule_table::of(picked.fires).message;
     if (in.next_is("=Controller= ")) {
+      const std::size_t said_line = in.line();
       const auto* const line = std::find_if(controller_lines.begin(), controller_lines.end(),
                                             [&](const std::string& l) { return in.next_is(l); });
       if (line == controller_lines.end()) in.fail("an unknown controller line");
       in.take(*line);
       const std::string_view said =
           texts::controller_lines[static_cast<std::size_t>(line - controller_lines.begin())];
+      if (said != due) throw other_rules{said_line, cycle, std::string(said), picked};
       if (said == texts::stops_to_serve || said == texts::stops_at_end) ++r_.stops;
       if (said == texts::closes_half) closing = true;
       if (said == texts::opens_half_going_up || said == texts::opens_half_going_down)
@@ -371,6 +375,14 @@ class run_reader {
       if (said == texts::opens_fully_going_up || said == texts::opens_fully_going_down)
         ++r_.openings;
       expected = after_controller_line(expected, said);
+      // A rules file's step that breaks a check ends the run after its event's line.
+      if (in.at_end()) {
+        expected.door_closing = closing;
+        r_.last = expected;
+        return false;
+      }
+    } else if (!due.empty()) {
+      throw other_rules{in.line(), cycle, {}, picked};
     }
     // The cabin moves as the motor the controller step left says, and announces it.
     const std::size_t move_line = in.line();
@@ -437,6 +449,28 @@ run read_run_from(reader& in, const reading& what) {
 }
 
 }  // namespace
+
+std::string said(const other_rules& found) {
+  const rule_table::event_row& due = rule_table::of(found.picked.fires);
+  std::string text = "in cycle " + std::to_string(found.cycle) + " the run announced ";
+  if (found.announced.empty()) {
+    text += "no controller line";
+  } else {
+    text += '"';
+    text += quoted(found.announced);
+    text += '"';
+  }
+  text += ", where the row ";
+  text += found.picked.name;
+  text += " fires ";
+  text += due.identifier;
+  if (!due.message.empty()) {
+    text += ", \"";
+    text += due.message;
+    text += '"';
+  }
+  return text;
+}
 
 run read_run(std::string_view text, const reading& what) {
   reader in(text);

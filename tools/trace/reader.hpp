@@ -4,6 +4,7 @@
 // large blocks to its end, in one pass.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,19 @@ struct rejection {
   std::size_t line;
   std::string what;
 };
+
+// Thrown when the text is a run's output but not of the rules read by: in a cycle the
+// controller announced a line (empty for none) where their row picks another event.
+struct other_rules {
+  std::size_t line;
+  std::int64_t cycle;
+  std::string announced;
+  rule_table::row picked;
+};
+
+// What the run announced against what the row picks, in words: "in cycle 2 the run
+// announced \"...\", where the row reopen_going_up fires doorhalf2open_up, \"...\"".
+std::string said(const other_rules& found);
 
 // Thrown when the input cannot be read: the system's error number.
 struct read_failure {

@@ -57,14 +57,35 @@ bool read_line(std::istringstream& in, std::size_t& index, run_figures& f) {
   return true;
 }
 
-// The runs of the worker `slot` of `jobs`: every jobs-th from its slot.
+// The runs of the worker `slot` of `jobs`: every jobs-th from its slot. A run in which
+// the program fails throws what a single run says of it.
 std::string runs_of_slot(const curve_plan& plan, std::size_t slot, std::size_t jobs) {
   std::string lines;
   const std::size_t seeds = static_cast<std::size_t>(plan.seeds);
   for (std::size_t index = slot; index < plan.rates.size() * seeds; index += jobs) {
-    lines += line_of(index, one_run(plan, index / seeds, plan.first_seed + index % seeds));
+    try {
+      lines += line_of(index, one_run(plan, index / seeds, plan.first_seed + index % seeds));
+    } catch (const console::error& failure) {
+      throw std::runtime_error(failure_text(failure) + " (rate " + plan.rate_texts.at(index / seeds) +
+                               ", seed " + std::to_string(plan.first_seed + index % seeds) + ")");
+    }
   }
   return lines;
+}
+
+// A worker that fails writes what failed on a line of its own after this mark, in place
+// of its figures.
+constexpr char failure_mark = '!';
+
+// What the worker writes to its pipe for its runs: their figures, or what failed.
+std::string work_of_slot(const curve_plan& plan, std::size_t slot, std::size_t jobs) {
+  try {
+    return runs_of_slot(plan, slot, jobs);
+  } catch (const std::bad_alloc&) {
+    return failure_mark + std::string("a worker process ran out of memory\n");
+  } catch (const std::exception& failure) {
+    return failure_mark + std::string(failure.what()) + "\n";
+  }
 }
 
 // Student's t for a 95% interval, by degrees of freedom from 1; 1.96 beyond.
@@ -102,7 +123,7 @@ std::vector<curve_run> run_curves(const curve_plan& plan) {
         ::close(ends[0]);
         int status = 0;
         try {
-          status = cli::write_all(ends[1], runs_of_slot(plan, slot, jobs)) == 0 ? 0 : 2;
+          status = cli::write_all(ends[1], work_of_slot(plan, slot, jobs)) == 0 ? 0 : 2;
         } catch (...) {
           status = 2;
         }
@@ -112,7 +133,9 @@ std::vector<curve_run> run_curves(const curve_plan& plan) {
       workers.emplace_back(child, ends[0]);
     }
     bool failed = false;
+    std::string failure;  // what the first worker that said so failed of
     for (const auto& [pid, descriptor] : workers) {
+      const std::size_t from = all.size();
       std::array<char, 65536> block{};
       for (ssize_t got = 0; (got = ::read(descriptor, block.data(), block.size())) != 0;) {
         if (got < 0 && errno == EINTR) continue;
@@ -127,7 +150,13 @@ std::vector<curve_run> run_curves(const curve_plan& plan) {
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
       failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+      if (all.size() > from && all[from] == failure_mark && failure.empty()) {
+        const std::size_t end = all.find('\n', from);
+        failure = all.substr(from + 1, end == std::string::npos ? end : end - from - 1);
+      }
+      if (!failure.empty()) all.resize(from);
     }
+    if (!failure.empty()) throw std::runtime_error(failure);
     if (failed) throw std::runtime_error("a worker process failed");
   }
   std::istringstream in(all);

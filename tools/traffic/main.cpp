@@ -555,8 +555,7 @@ int main(int argc, char** argv) try {
   try {
     outcome = traffic::run(plan);
   } catch (const console::error& failure) {
-    cli::fail("the program failed: " + std::string(console::name(failure.kind)) + " " +
-              failure.message.data());
+    cli::fail(traffic::failure_text(failure));
   } catch (const std::logic_error& lost) {
     cli::fail(std::string("lost the program's place: ") + lost.what());
   }

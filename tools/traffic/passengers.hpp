@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.hpp"
 #include "model/texts.hpp"
 
 namespace traffic {
@@ -79,6 +80,10 @@ struct outcome {
 // Runs the program's own main loop with the passengers at its panel. Throws what the
 // program's console raises, which a correct run never does.
 outcome run(const plan& p);
+
+// What the program's console raised, as the tool says it: "the program failed: KIND
+// MESSAGE".
+std::string failure_text(const console::error& failure);
 
 // The last cycle in which a passenger may arrive, and so the longest run asked for.
 constexpr std::int64_t longest_run = 100000000;

@@ -77,6 +77,11 @@ outcome run(const plan& p) {
   return done;
 }
 
+std::string failure_text(const console::error& failure) {
+  return "the program failed: " + std::string(console::name(failure.kind)) + " " +
+         failure.message.data();
+}
+
 }  // namespace traffic
 
 // The console as the traffic runs the program: its reads are what the passengers type,

@@ -1,7 +1,5 @@
 #include "cycle.hpp"
 
-#include <array>
-#include <optional>
 #include <string>
 
 #include "actors/elevator_package.hpp"
@@ -10,13 +8,11 @@
 #include "control/program_snapshot.hpp"
 #include "control/rule_table.hpp"
 #include "model/elevator.hpp"
-#include "model/texts.hpp"
 
 namespace verify {
 
 namespace {
 
-using direction_package::direction_type;
 using door_package::door_type;
 
 // The buttons an opening door clears at floor f going up, and going down.
@@ -48,65 +44,6 @@ bool is_at_most_one_event(const state& before, const state& after) {
          (cleared & ~served_going_down(before.floor)) == 0;
 }
 
-// What each event starts from, as its name says: the door it moves, the motor it starts
-// or stops, the direction it turns from. A part it leaves alone is not looked at.
-struct starting_state {
-  rule_table::event fires;
-  std::optional<door_type> door;
-  std::optional<bool> running;
-  std::optional<direction_type> direction;
-};
-
-// clang-format off
-constexpr std::array<starting_state, rule_table::event_count> starting_states = {{
-  // event                                                 door                  running  direction
-  {rule_table::event::nothing,                           {},                   {},      {}},
-  {rule_table::event::doorclosed2half_up,                door_type::CLOSED,    {},      {}},
-  {rule_table::event::doorclosed2half_down,              door_type::CLOSED,    {},      {}},
-  {rule_table::event::doorhalf2open_up,                  door_type::HALF,      {},      {}},
-  {rule_table::event::doorhalf2open_down,                door_type::HALF,      {},      {}},
-  {rule_table::event::dooropen2half,                     door_type::OPEN,      {},      {}},
-  {rule_table::event::doorhalf2closed,                   door_type::HALF,      {},      {}},
-  {rule_table::event::motorwinds,                        {},                   false,   {}},
-  {rule_table::event::motorunwinds,                      {},                   false,   {}},
-  {rule_table::event::motorstopsserverequest,            {},                   true,    {}},
-  {rule_table::event::motorstopsnorequest,               {},                   true,    {}},
-  {rule_table::event::changesdirectionup_currentfloor,   {},                   {},      direction_type::DOWN},
-  {rule_table::event::changesdirectionup_upfloor,        {},                   {},      direction_type::DOWN},
-  {rule_table::event::changesdirectiondown_currentfloor, {},                   {},      direction_type::UP},
-  {rule_table::event::changesdirectiondown_downfloor,    {},                   {},      direction_type::UP},
-}};
-// clang-format on
-
-constexpr bool starting_states_follow_the_events() {
-  for (std::size_t index = 0; index < starting_states.size(); ++index) {
-    if (static_cast<std::size_t>(starting_states[index].fires) != index) return false;
-  }
-  return true;
-}
-static_assert(starting_states_follow_the_events(), "one row per event, in the events' order");
-
-template <typename Enum>
-std::string image_of(Enum value) {
-  return std::string(images_of(value).at(static_cast<std::size_t>(value)));
-}
-
-// Empty when the event starts from the state, or what in the state it does not start from.
-std::string outside_its_state(rule_table::event fired, const state& before) {
-  const starting_state& from = starting_states.at(static_cast<std::size_t>(fired));
-  const std::string name(rule_table::of(fired).identifier);
-  if (from.door && before.door != *from.door)
-    return name + " with the door " + image_of(before.door) + ", where it starts from " +
-           image_of(*from.door);
-  if (from.running && before.running() != *from.running)
-    return name + " with the motor " + image_of(before.motor) + ", where it starts from " +
-           (*from.running ? "a running motor" : "STOPPED");
-  if (from.direction && before.direction != *from.direction)
-    return name + " going " + image_of(before.direction) + ", where it starts from " +
-           image_of(*from.direction);
-  return {};
-}
-
 }  // namespace
 
 bool run_cycle(controller_step step, const state& before, state& after, std::string& what,
@@ -115,6 +52,7 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
     what = "the invariants do not hold at the start of a cycle";
     return false;
   }
+  bool chose = false;
   try {
     const snapshot::state value = unpacked(before);
     snapshot::put_into_program(value);
@@ -122,10 +60,11 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
     // controller does. Where no rule holds, the choice raises the failed check.
     const bool terms_read_alike = rule_table::values_of(value) == controller_package::terms();
     chosen = controller_package::choose();
-    const std::string outside =
-        outside_its_state(controller_package::rules()[chosen].fires, before);
-    if (!outside.empty()) {
-      what = "an event fired outside the state it starts from: " + outside;
+    chose = true;
+    rule_table::message outside;
+    if (!rule_table::starts_from(controller_package::rules()[chosen].fires, before.door,
+                                 before.motor, before.direction, outside)) {
+      what = "an event fired outside the state it starts from: " + std::string(outside.view());
       return false;
     }
     step();
@@ -161,6 +100,13 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
       return false;
     }
   } catch (const console::error& failure) {
+    // A rules file's step ends the run where it breaks an invariant, after its event: the
+    // proof names the invariants, as it does for the program's own code.
+    const state now = packed(snapshot::of_program());
+    if (chose && now.floor == before.floor && !invariants_hold(now)) {
+      what = "the invariants do not hold after the controller step: " + describe(now);
+      return false;
+    }
     what = std::string("a run-time check failed: ") + console::name(failure.kind).data() + " : " +
            failure.message.data();
     return false;
