@@ -73,12 +73,40 @@ bool still_runs(pid_t pid) {
          stat[close + 2] != 'X';
 }
 
+namespace {
+
+// The folders made for the test that runs, which go when it ends, passed or failed.
+class folder_sweeper : public ::testing::EmptyTestEventListener {
+ public:
+  std::vector<std::string> made;
+  void OnTestEnd(const ::testing::TestInfo& /*test*/) override {
+    for (const std::string& folder : made) {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+    made.clear();
+  }
+};
+
+folder_sweeper& sweeper() {
+  // The listeners own what is appended to them, and keep it to the end of the run.
+  static folder_sweeper* const kept = [] {
+    auto* made = new folder_sweeper;
+    ::testing::UnitTest::GetInstance()->listeners().Append(made);
+    return made;
+  }();
+  return *kept;
+}
+
+}  // namespace
+
 std::string own_folder() {
   const ::testing::TestInfo* const test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test != nullptr ? std::string(test->name()) : std::string("test");
   std::replace(name.begin(), name.end(), '/', '_');  // a test of a parameter's
   std::string pattern = ::testing::TempDir() + "elevator-" + name + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: " + pattern);
+  sweeper().made.push_back(pattern);
   return pattern + "/";
 }
 

@@ -71,7 +71,8 @@ std::vector<pid_t> running_children_of(pid_t parent);
 // True when the process runs: neither ended nor a zombie.
 bool still_runs(pid_t pid);
 // A folder of this test's own, made afresh under the test's temporary folder and ending
-// in '/', so that checkouts running their tests at once never share a file.
+// in '/', so that checkouts running their tests at once never share a file. It goes, with
+// what it holds, when the test ends, passed or failed.
 std::string own_folder();
 void write_file(const std::string& path, const std::string& bytes);
 

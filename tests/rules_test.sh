@@ -133,6 +133,16 @@ for jobs in 1 2; do
 done
 echo "the curves say a run of the program that fails"
 
+# Rules from a pipe are read as they come; a pipe that nobody writes holds no tool for ever.
+printf 'e\nn\n' | "$build/elevator-variant" <(cat own.rules) | cmp -s - <(printf 'e\nn\n' | "$build/elevator") ||
+  fail "rules read from a pipe do not run as the program"
+mkfifo nobody_writes
+status=0
+timeout 60 "$build/elevator-variant" nobody_writes < /dev/null > /dev/null 2> fifo.err || status=$?
+[ "$status" = 2 ] && [ "$(cat fifo.err)" = "elevator-variant: cannot read nobody_writes: nothing came for 10 seconds; is it a pipe that nobody writes?" ] ||
+  { cat fifo.err; fail "status $status: a pipe that nobody writes is not said"; }
+echo "rules from a pipe are read, and a pipe that nobody writes is said"
+
 # A bad rules file: one line naming its place, status 2, for every tool.
 printf 'a: going_up, lift_full -> nothing\n' > bad.rules
 for tool in "elevator-variant bad.rules" "elevator-verify --rules=bad.rules" \

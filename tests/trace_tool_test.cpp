@@ -119,9 +119,18 @@ TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {
        {"--svg", svg_file, "--cycles", "500:600", run_file},
        "",
        {},
-       summary,
-       "elevator-trace: the run has " + cycles_of_run + " cycles: no cycle of 500:600 is in it\n",
-       0},
+       "",
+       "elevator-trace: the run has " + cycles_of_run +
+           " cycles: no cycle of 500:600 is in it; nothing is drawn\n",
+       2},
+      {"a drawing over the run it draws",
+       {"--svg", run_file, run_file},
+       "",
+       {},
+       "",
+       "elevator-trace: --svg names the file that the run is read from: " + run_file + "\n" +
+           try_help,
+       2},
       {"--svg - draws on standard output",
        {"--svg", "-", run_file},
        "",
@@ -240,8 +249,24 @@ TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {
       EXPECT_EQ(result.output, "");
     }
   }
-  // The last case's drawing was cut short by the limit: it would pass for a whole one.
-  EXPECT_FALSE(fs::exists(svg_file)) << "a drawing cut short is left behind";
+  // The last case's drawing was cut short by the limit: it would pass for a whole one. What
+  // stands there is the whole drawing of an earlier case.
+  EXPECT_TRUE(process::read_file(svg_file).ends_with("</svg>\n")) << "a drawing cut short";
+
+  // A drawing that fails, or a window with nothing in it, leaves the earlier drawing as it
+  // was, and nothing beside it.
+  { std::ofstream(svg_file, std::ios::binary) << "earlier"; }
+  EXPECT_EQ(process::run_program(TRACE_BINARY, {"--svg", svg_file, run_file}, "",
+                                 {.file_size_limit = 1000})
+                .status,
+            2);
+  EXPECT_EQ(process::run_program(TRACE_BINARY, {"--svg", svg_file, "--cycles", "500:600", run_file},
+                                 "")
+                .status,
+            2);
+  EXPECT_EQ(process::read_file(svg_file), "earlier");
+  for (const auto& entry : fs::directory_iterator(own))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".trace_tool_run")) << entry.path();
 
   // A drawing written over a longer file leaves nothing of the old one behind; drawn on
   // standard output, it is the same drawing.

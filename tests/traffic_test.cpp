@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -584,6 +585,69 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
       EXPECT_TRUE(rest.empty() || rest == "Try 'elevator-traffic --help' for more information.\n")
           << r.errors;
     }
+  }
+}
+
+// Outputs are written whole or not at all: a run that fails, or an output that fails,
+// leaves every file named as it was and nothing beside them; an output may name neither
+// a file read nor another output.
+TEST(TrafficTest, AFailedRunLeavesTheFilesItNamesAsTheyWere) {
+  const std::string bounds = std::string("--bounds=") + BOUNDS_FILE;
+  const std::string failing = std::string("--rules=") + RULES_DIR "/idle_going_up_deleted.rules";
+  const std::string own = process::own_folder();
+  const std::string csv = own + "curves.csv";
+  const std::string svg = own + "curves.svg";
+  const std::string session = own + "run.session";
+  const std::string rules = own + "mine.rules";
+  for (const std::string& file : {csv, svg, session, rules})
+    process::write_file(file, "earlier " + file + "\n");
+  struct failed_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    process::run_options options;
+    const char* says;
+  };
+  const failed_case cases[] = {
+      {"the curves' files over the size limit",
+       {bounds, "--rates=10", "--seeds=1", "--csv=" + csv, "--svg=" + svg},
+       {.file_size_limit = 100},
+       "cannot write " },
+      {"curves of a controller whose runs fail",
+       {failing, bounds, "--rates=10", "--seeds=1", "--csv=" + csv, "--svg=" + svg},
+       {},
+       "the program failed: FAILED_CHECK_ERROR idle_going_up_deleted.rules: no row holds"},
+      {"the session of a run that fails",
+       {failing, bounds, "--session=" + session},
+       {},
+       "the program failed: FAILED_CHECK_ERROR idle_going_up_deleted.rules: no row holds"},
+      {"the curves and their drawing in one file",
+       {bounds, "--rates=10", "--csv=" + csv, "--svg=" + csv},
+       {},
+       "--csv and --svg name the same file: "},
+      {"the curves over the rules read",
+       {"--rules=" + rules, "--rates=10", "--csv=" + rules},
+       {},
+       "--csv names the file that --rules reads: "},
+      {"the session over the bounds read",
+       {"--bounds=" + session, "--session=" + session},
+       {},
+       "--session names the file that --bounds reads: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const process::run_result r =
+        process::run_program(TRAFFIC_BINARY, c.arguments, "", c.options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.signal_number, 0);
+    EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
+    for (const std::string& file : {csv, svg, session, rules})
+      EXPECT_EQ(process::read_file(file), "earlier " + file + "\n");
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(own)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+      ++entries;
+    }
+    EXPECT_EQ(entries, 4U);
   }
 }
 

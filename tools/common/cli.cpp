@@ -1,6 +1,8 @@
 #include "cli.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "console/system_error.hpp"
 
@@ -19,12 +22,77 @@ namespace cli {
 namespace {
 
 const char* program_name = "";
+mode_t file_mode = 0644;  // what a new file's mode is under the process's umask
+
+// The temporary files of outputs not yet finished, which go when the tool ends before
+// them: kept as plain bytes, for the signal handler.
+constexpr std::size_t most_temporaries = 8;
+std::array<std::array<char, 4096>, most_temporaries> temporaries{};
+
+void remove_temporaries() {
+  for (auto& path : temporaries) {
+    if (path[0] != '\0') ::unlink(path.data());
+    path[0] = '\0';
+  }
+}
+
+void end_by_signal(int signal_number) {
+  remove_temporaries();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+bool keep_temporary(const std::string& path) {
+  for (auto& kept : temporaries) {
+    if (kept[0] == '\0' && path.size() < kept.size()) {
+      std::copy(path.begin(), path.end(), kept.begin());
+      kept[path.size()] = '\0';
+      return true;
+    }
+  }
+  return false;
+}
+
+void forget_temporary(const std::string& path) {
+  for (auto& kept : temporaries) {
+    if (path == kept.data()) kept[0] = '\0';
+  }
+}
+
+// The folder of a path and its last name.
+std::pair<std::string, std::string> split(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Where the path leads, its folder and its links resolved, the file there or not: for
+// comparing two paths, and for replacing the file a link leads to.
+std::string resolved(const std::string& path, int links_left = 8) {
+  std::array<char, PATH_MAX> whole{};
+  if (::realpath(path.c_str(), whole.data()) != nullptr) return whole.data();
+  const auto [folder, name] = split(path);
+  // A link to a file not made yet leads where the file will be.
+  const ssize_t length = ::readlink(path.c_str(), whole.data(), whole.size() - 1);
+  if (length > 0 && links_left > 0) {
+    const std::string target(whole.data(), static_cast<std::size_t>(length));
+    return resolved(target.starts_with('/') ? target : folder + "/" + target, links_left - 1);
+  }
+  if (::realpath(folder.c_str(), whole.data()) != nullptr)
+    return std::string(whole.data()) + "/" + name;
+  return path;
+}
 
 }  // namespace
 
 void start(const char* name) {
   program_name = name;
   std::signal(SIGXFSZ, SIG_IGN);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  file_mode = 0666 & ~mask;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    std::signal(signal_number, end_by_signal);
 }
 
 void complain(const std::string& message) {
@@ -32,6 +100,7 @@ void complain(const std::string& message) {
 }
 
 void fail(const std::string& message, int status) {
+  remove_temporaries();
   complain(message);
   std::exit(status);
 }
@@ -44,10 +113,12 @@ void out_of_memory() {
   std::copy_n(name.data(), length, line.data());
   std::copy_n(said.data(), said.size(), line.data() + length);
   (void)write_all(2, std::string_view(line.data(), length + said.size()));
+  remove_temporaries();
   std::_Exit(2);
 }
 
 void usage_error(const std::string& message) {
+  remove_temporaries();
   const std::string lines = std::string(program_name) + ": " + message + "\nTry '" + program_name +
                             " --help' for more information.\n";
   (void)write_all(2, lines);
@@ -101,18 +172,31 @@ void write_output(std::string_view bytes) {
 }
 
 std::string read_file(const std::string& path, std::size_t limit, std::string_view limit_text) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a pipe that nobody writes would hold the tool for ever.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) fail("cannot read " + path + ": " + reason(errno));
   struct stat about {};
   if (::fstat(descriptor, &about) == 0 && S_ISDIR(about.st_mode)) {
     ::close(descriptor);
     fail("cannot read " + path + ": " + reason(EISDIR));
   }
+  const bool regular = S_ISREG(about.st_mode);
+  if (regular) (void)::fcntl(descriptor, F_SETFL, 0);
   std::string bytes;
   std::array<char, 65536> block{};
   for (;;) {
+    if (!regular) {
+      pollfd ready{descriptor, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, reading_wait_seconds * 1000);
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0) {
+        ::close(descriptor);
+        fail("cannot read " + path + ": nothing came for " + std::to_string(reading_wait_seconds) +
+             " seconds; is it a pipe that nobody writes?");
+      }
+    }
     const ssize_t got = ::read(descriptor, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got < 0) {
       const int error_number = errno;
       ::close(descriptor);
@@ -129,16 +213,59 @@ std::string read_file(const std::string& path, std::size_t limit, std::string_vi
   return bytes;
 }
 
-int write_file_or_error(const std::string& path, std::string_view bytes) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) return errno;
-  int error_number = write_all(descriptor, bytes);
+int open_output(const std::string& path, output& out) {
+  out = {path, {}, -1};
   struct stat about {};
-  const bool regular = ::fstat(descriptor, &about) == 0 && S_ISREG(about.st_mode);
-  if (::close(descriptor) != 0 && error_number == 0) error_number = errno;
-  // A file cut short would pass for a whole one: it goes. A device stays.
-  if (error_number != 0 && regular) ::unlink(path.c_str());
+  if (::stat(path.c_str(), &about) == 0 && !S_ISREG(about.st_mode)) {
+    // A device or a pipe is written in place; a folder is refused by open.
+    out.descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    return out.descriptor < 0 ? errno : 0;
+  }
+  // The file itself, where a link leads, is the one replaced.
+  const std::string target = resolved(path);
+  const auto [folder, name] = split(target);
+  std::string temporary = folder + "/." + name + ".XXXXXX";
+  out.descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (out.descriptor < 0) return errno;
+  if (!keep_temporary(temporary)) {
+    ::close(out.descriptor);
+    ::unlink(temporary.c_str());
+    out.descriptor = -1;
+    return ENAMETOOLONG;
+  }
+  out.temporary = temporary;
+  out.path = target;
+  (void)::fchmod(out.descriptor, S_ISREG(about.st_mode) ? about.st_mode & 07777 : file_mode);
+  return 0;
+}
+
+int finish_output(output& out, int error_number) {
+  if (out.descriptor >= 0 && ::close(out.descriptor) != 0 && error_number == 0)
+    error_number = errno;
+  out.descriptor = -1;
+  if (out.temporary.empty()) return error_number;
+  // A file cut short would pass for a whole one: the file named keeps what it held.
+  if (error_number == 0 && ::rename(out.temporary.c_str(), out.path.c_str()) != 0)
+    error_number = errno;
+  if (error_number != 0) ::unlink(out.temporary.c_str());
+  forget_temporary(out.temporary);
+  out.temporary.clear();
   return error_number;
+}
+
+int write_file_or_error(const std::string& path, std::string_view bytes) {
+  output out;
+  const int error_number = open_output(path, out);
+  if (error_number != 0) return error_number;
+  return finish_output(out, write_all(out.descriptor, bytes));
+}
+
+bool same_place(const std::string& a, const std::string& b) {
+  struct stat of_a {};
+  struct stat of_b {};
+  if (::stat(a.c_str(), &of_a) == 0 && ::stat(b.c_str(), &of_b) == 0)
+    return of_a.st_dev == of_b.st_dev && of_a.st_ino == of_b.st_ino;
+  return resolved(a) == resolved(b);
 }
 
 void write_file(const std::string& path, std::string_view bytes) {

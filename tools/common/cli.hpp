@@ -49,13 +49,36 @@ int write_all(int descriptor, std::string_view bytes);
 // Writes the bytes to standard output, or fails naming it and the reason.
 void write_output(std::string_view bytes);
 
+// How long a file that is not a regular one (a pipe) may keep the reader waiting.
+constexpr int reading_wait_seconds = 10;
+
 // The bytes of the file at the path, or fails with status 2 naming it and the reason: it
-// cannot be read, is a folder, or holds more than `limit` bytes (said as `limit_text`).
+// cannot be read, is a folder, holds more than `limit` bytes (said as `limit_text`), or
+// is a pipe from which nothing came for reading_wait_seconds.
 std::string read_file(const std::string& path, std::size_t limit, std::string_view limit_text);
 
-// Writes the bytes to a file at the path, made anew; the errno of what failed, or 0. A
-// regular file that could not be written whole is removed.
+// A file written whole or not at all: its bytes go to a temporary file in its folder,
+// which takes its place when finished. A path that is a device or a pipe is written in
+// place. A tool that fails or is interrupted (SIGINT, SIGTERM, SIGHUP) before it
+// finishes its outputs leaves the files named as they were.
+struct output {
+  std::string path;       // the file replaced
+  std::string temporary;  // empty when written in place
+  int descriptor = -1;
+};
+
+// Opens an output at the path; the errno of what failed, or 0.
+int open_output(const std::string& path, output& out);
+
+// Closes the output and puts it in place when error_number is 0; otherwise, or when that
+// fails, the temporary file goes. The errno of what failed first, or 0.
+int finish_output(output& out, int error_number = 0);
+
+// Writes the bytes to a file at the path, as an output; the errno of what failed, or 0.
 int write_file_or_error(const std::string& path, std::string_view bytes);
+
+// True when the two paths lead to one file, existing or to be made.
+bool same_place(const std::string& a, const std::string& b);
 
 // Writes the bytes to a file at the path, made anew, or fails naming it and the reason.
 void write_file(const std::string& path, std::string_view bytes);

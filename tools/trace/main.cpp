@@ -177,6 +177,15 @@ int main(int argc, char** argv) {
   const bool from_standard_input = optind == argc || std::string_view(argv[optind]) == "-";
   const std::string input_name = from_standard_input ? "standard input" : argv[optind];
   what.keep_drawing = svg_path.has_value();
+  if (svg_path && !drawing_to_output) {
+    for (const auto& [option, read] :
+         {std::pair{"the run", from_standard_input ? std::optional<std::string>{} : input_name},
+          std::pair{"--rules", rules_path}}) {
+      if (read && cli::same_place(*svg_path, *read))
+        cli::usage_error("--svg names the file that " + std::string(option) +
+                         " is read from: " + *svg_path);
+    }
+  }
   // The rules read must outlive the run read by them.
   rules_file::table variant;
   if (rules_path) {
@@ -210,9 +219,9 @@ int main(int argc, char** argv) {
   try {
     const trace::run r = trace::read_run(descriptor, what);
     if (window && r.drawing.cycles.empty()) {
-      cli::complain("the run has " + std::to_string(r.cycles) +
-                    (r.cycles == 1 ? " cycle" : " cycles") + ": no cycle of " + *window +
-                    " is in it");
+      cli::fail("the run has " + std::to_string(r.cycles) +
+                (r.cycles == 1 ? " cycle" : " cycles") + ": no cycle of " + *window +
+                " is in it; nothing is drawn");
     }
     if (drawing_to_output) {
       cli::write_output(trace::svg(r));

@@ -220,33 +220,45 @@ std::string proven_table(const std::string& rules_path) {
   return table;
 }
 
-bool same_file(int a, int b) {
-  struct stat of_a {};
-  struct stat of_b {};
-  return ::fstat(a, &of_a) == 0 && ::fstat(b, &of_b) == 0 && of_a.st_dev == of_b.st_dev &&
-         of_a.st_ino == of_b.st_ino;
+// An output opened before the time is spent, so that one that cannot be made is said
+// first; it takes its place only when the tool finishes it.
+cli::output open_or_fail(const std::string& path) {
+  cli::output out;
+  const int error = cli::open_output(path, out);
+  if (error != 0) cli::fail("cannot write " + path + ": " + cli::reason(error));
+  return out;
 }
 
-int close_or_error(int descriptor) {
-  return ::close(descriptor) == 0 ? 0 : errno;
+void finish_or_fail(cli::output& out, const std::string& path, int error = 0) {
+  error = cli::finish_output(out, error);
+  if (error != 0) cli::fail("cannot write " + path + ": " + cli::reason(error));
 }
 
-// A run or a session cut short would pass for a whole one: the files made for this run go,
-// those that are regular files.
-[[noreturn]] void fail_to_write(const std::string& path, int error,
-                                const std::optional<std::string>& other) {
-  for (const std::string* made : {&path, other ? &*other : nullptr}) {
-    struct stat about {};
-    if (made != nullptr && ::stat(made->c_str(), &about) == 0 && S_ISREG(about.st_mode))
-      ::unlink(made->c_str());
+void write_or_fail(cli::output& out, const std::string& path, std::string_view bytes) {
+  finish_or_fail(out, path, cli::write_all(out.descriptor, bytes));
+}
+
+// No output may name a file read, or another output: one of them would be lost.
+void refuse_shared_files(
+    const std::vector<std::pair<std::string_view, const std::optional<std::string>*>>& inputs,
+    const std::vector<std::pair<std::string_view, const std::optional<std::string>*>>& outputs) {
+  for (std::size_t at = 0; at < outputs.size(); ++at) {
+    const auto& [option, path] = outputs[at];
+    if (!*path) continue;
+    for (std::size_t before = 0; before < at; ++before) {
+      const auto& [other, other_path] = outputs[before];
+      if (*other_path && cli::same_place(**path, **other_path)) {
+        cli::usage_error(std::string(other) + " and " + std::string(option) +
+                         " name the same file: " + **path);
+      }
+    }
+    for (const auto& [read, read_path] : inputs) {
+      if (*read_path && cli::same_place(**path, **read_path)) {
+        cli::usage_error(std::string(option) + " names the file that " + std::string(read) +
+                         " reads: " + **path);
+      }
+    }
   }
-  cli::fail("cannot write " + path + ": " + cli::reason(error));
-}
-
-int open_for_writing(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) cli::fail("cannot write " + path + ": " + cli::reason(errno));
-  return descriptor;
 }
 
 }  // namespace
@@ -424,6 +436,9 @@ int main(int argc, char** argv) try {
   if (!by_hand_passengers.empty() && (profile || passengers > 0))
     cli::usage_error("--passenger takes the place of a profile and its --passengers");
 
+  refuse_shared_files({{"--rules", &rules_path}, {"--rules", &compared_path}, {"--bounds", &bounds_path}},
+                      {{"--csv", &csv_path}, {"--svg", &svg_path}, {"--session", &session_path},
+                       {"--run", &run_path}});
   if (passengers == 0 && cycles == 0 && by_hand_passengers.empty()) passengers = 100;
   // Arrivals that would come later than half the longest run, on the average, are refused:
   // the run must end, and its passengers must all come. Arrivals for so many cycles at the
@@ -527,9 +542,10 @@ int main(int argc, char** argv) try {
     curves.passengers = cycles > 0 ? 0 : passengers;
     curves.cycles = cycles;
     curves.asked = asked;
-    // The files are tried before the time is spent.
-    if (csv_path) cli::write_file(*csv_path, "");
-    if (svg_path) cli::write_file(*svg_path, "");
+    cli::output csv;
+    cli::output svg;
+    if (csv_path) csv = open_or_fail(*csv_path);
+    if (svg_path) svg = open_or_fail(*svg_path);
     std::vector<traffic::curve_run> runs;
     try {
       runs = traffic::run_curves(curves);
@@ -540,17 +556,18 @@ int main(int argc, char** argv) try {
     for (const auto& [name, wait] : bounds) {
       if (!name.starts_with("floor")) worst = std::max(worst, wait);
     }
-    if (csv_path) cli::write_file(*csv_path, traffic::curves_csv(curves, runs));
-    if (svg_path) cli::write_file(*svg_path, traffic::curves_svg(curves, runs, worst));
+    if (csv_path) write_or_fail(csv, *csv_path, traffic::curves_csv(curves, runs));
+    if (svg_path) write_or_fail(svg, *svg_path, traffic::curves_svg(curves, runs, worst));
     cli::write_output(traffic::curves_table(curves, runs));
     return 0;
   }
-  if (run_path) plan.run_descriptor = open_for_writing(*run_path);
-  // The session's file is made before the run, so that a file that cannot be written
-  // is said before the time is spent. One file for both would hold the two interleaved.
-  const int session_descriptor = session_path ? open_for_writing(*session_path) : -1;
-  if (run_path && session_path && same_file(plan.run_descriptor, session_descriptor))
-    cli::usage_error("--session and --run name the same file: " + *session_path);
+  cli::output run_file;
+  cli::output session_file;
+  if (run_path) {
+    run_file = open_or_fail(*run_path);
+    plan.run_descriptor = run_file.descriptor;
+  }
+  if (session_path) session_file = open_or_fail(*session_path);
   traffic::outcome outcome;
   try {
     outcome = traffic::run(plan);
@@ -559,17 +576,8 @@ int main(int argc, char** argv) try {
   } catch (const std::logic_error& lost) {
     cli::fail(std::string("lost the program's place: ") + lost.what());
   }
-  if (run_path) {
-    const int error =
-        outcome.run_error != 0 ? outcome.run_error : close_or_error(plan.run_descriptor);
-    if (error != 0) fail_to_write(*run_path, error, session_path);
-  }
-  if (session_path) {
-    int error = cli::write_all(session_descriptor, outcome.session);
-    const int closing = close_or_error(session_descriptor);
-    error = error != 0 ? error : closing;
-    if (error != 0) fail_to_write(*session_path, error, run_path);
-  }
+  if (run_path) finish_or_fail(run_file, *run_path, outcome.run_error);
+  if (session_path) write_or_fail(session_file, *session_path, outcome.session);
   cli::write_output(as_json ? traffic::json(outcome, bounds, asked)
                             : traffic::table(outcome, bounds, asked));
   return 0;
