@@ -59,6 +59,14 @@ for rules in *.rules; do
 done
 echo "every variant has its verdict"
 
+# A long row name is written whole in the table, its figures after it on its own line.
+long=start_closing_the_open_door_of_the_cabin_at_once_whatever_is_pressed_now_and_then
+sed "s/^start_closing:/$long:/" no_reopening.rules > long_name.rules
+"$build/elevator-verify" --rules=long_name.rules > long_name.out || fail "the long name's proof fails"
+grep -A1 "^$long " long_name.out | cmp -s - <(printf '%s   7340032            1 cycle\nstop_to_serve_going_up      2228224           4 cycles\n' "$long") ||
+  { grep -A1 "^start_closing" long_name.out; fail "a long row name garbles the table"; }
+echo "a long row name is written whole"
+
 # The motor started with the door half open: the violation's session replays through the
 # variant, whose run ends there as the failed check naming the invariant, and the trace
 # tool names the variant's rule for it.

@@ -48,17 +48,19 @@ std::string rule_table(const report& r) {
   std::string table = "rule                         states   shortest session\n";
   for (std::size_t index = 0; index < r.rules.size(); ++index) {
     const rule_service& service = r.rules[index];
+    // A name of any length is written whole, padded to the column when it is shorter.
     const std::string_view name = controller_package::rules()[index].name;
-    std::array<char, 96> row{};
+    table += name;
+    table.append(name.size() < 25 ? 25 - name.size() : 0, ' ');
     if (service.states == 0) {
-      std::snprintf(row.data(), row.size(), "%-25.*s never fires\n", static_cast<int>(name.size()),
-                    name.data());
+      table += " never fires\n";
     } else {
-      std::snprintf(row.data(), row.size(), "%-25.*s %9llu %18s\n", static_cast<int>(name.size()),
-                    name.data(), static_cast<unsigned long long>(service.states),
+      std::array<char, 64> figures{};
+      std::snprintf(figures.data(), figures.size(), " %9llu %18s\n",
+                    static_cast<unsigned long long>(service.states),
                     cycles(service.shortest_session_cycles).c_str());
+      table += figures.data();
     }
-    table += row.data();
   }
   return table;
 }
