@@ -20,10 +20,13 @@ grep -q '^violation: the invariants do not hold after the controller step' verif
   { cat verify.txt; echo "no violation of the invariants"; exit 1; }
 grep -q '^  replay: elevator-variant mine.rules < violation-1.session$' verify.txt ||
   { cat verify.txt; echo "the violation does not replay through the variant"; exit 1; }
-elevator-variant mine.rules < violation-1.session > replay.txt
-grep -B1 -A1 'Motor starts winding' replay.txt | tail -3
-tail -8 replay.txt | grep -q 'Motor -> WINDING, Direction -> UP, Door -> HALF' ||
-  { tail -20 replay.txt; echo "the replay does not end with the motor winding and the door half open"; exit 1; }
+status=0
+elevator-variant mine.rules < violation-1.session > replay.txt 2> replay.err || status=$?
+tail -1 replay.txt
+cat replay.err
+[ "$status" = 1 ] && [[ "$(tail -1 replay.txt)" == *"=Controller= Motor starts winding" ]] &&
+  grep -qx 'raised FAILED_CHECK_ERROR : mine.rules: row wind_while_closing broke an invariant: a running motor has the door closed' replay.err ||
+  { tail -20 replay.txt; echo "status $status: the replay does not end where the motor winds with the door half open"; exit 1; }
 elevator-trace --rules=mine.rules --why replay.txt | tail -1 | grep -q '^cycle 2: wind_while_closing: ' ||
   { elevator-trace --rules=mine.rules --why replay.txt; echo "the changed row is not named"; exit 1; }
 echo "the changed rule is caught, its violation replays and is explained by it"
