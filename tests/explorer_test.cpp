@@ -296,6 +296,30 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
       "{\"rule\": \"keep_unwinding\", \"states\": 0, \"shortest_session_cycles\": null}]}\n"))
       << with_rules;
   r.rules_computed = false;
+
+  // A button that can wait for ever has no figure: the text says so, and the JSON says it
+  // without a number.
+  r.violation_count = 1;
+  r.wait_unbounded = true;
+  r.worst_wait = 250;
+  auto& starved = r.buttons[static_cast<std::size_t>(verify::button_count - 1)];
+  starved.worst_wait = 250;
+  starved.unbounded = true;
+  EXPECT_TRUE(verify::summary(r).ends_with("worst wait for a request: for ever, 1 violation"))
+      << verify::summary(r);
+  EXPECT_TRUE(verify::service_table(r).ends_with("down 6                18     for ever\n"));
+  const std::string unbounded = verify::json(r);
+  EXPECT_NE(unbounded.find("\"worst_wait\": null, \"unbounded\": true, \"all_checks_hold\""),
+            std::string::npos)
+      << unbounded;
+  EXPECT_NE(unbounded.find("{\"button\": \"down 6\", \"without_presses\": 18, \"worst_wait\": "
+                           "null, \"unbounded\": true}"),
+            std::string::npos)
+      << unbounded;
+  EXPECT_EQ(unbounded.find("250"), std::string::npos) << unbounded;
+  r.wait_unbounded = false;
+  starved = {};
+
   r.violation_count = 2;
   EXPECT_TRUE(verify::summary(r).ends_with(", 2 violations"));
   EXPECT_NE(verify::json(r).find("\"all_checks_hold\": false"), std::string::npos);

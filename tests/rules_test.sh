@@ -59,6 +59,46 @@ for rules in *.rules; do
 done
 echo "every variant has its verdict"
 
+# Each wait that never ends is a loop: its session replays through the variant, the
+# button stays pending at the end of every cycle from the loop's first on, and the loop's
+# last cycle ends in the same state each of the three times it runs.
+end_of_cycle_reports() {
+  awk '/^ Continue\? /{n++; print n": "report} /^\*\* System status/{report=""; next} {report = report $0 "|"}'
+}
+lassos=0
+for rules in *.rules; do
+  name=${rules%.rules}
+  [ -f "$name.verify" ] || continue
+  number=0
+  while IFS= read -r line; do
+    [[ "$line" == violation:* ]] && number=$((number + 1))
+    [[ "$line" =~ ^violation:\ a\ request\ of\ (floor|up|down)\ ([0-6])\ can\ wait\ for\ ever:\ cycles\ ([0-9]+)-([0-9]+)\ repeat ]] || continue
+    kind=${BASH_REMATCH[1]} floor=${BASH_REMATCH[2]} first=${BASH_REMATCH[3]} last=${BASH_REMATCH[4]}
+    length=$((last - first + 1))
+    "$build/elevator-variant" "$rules" < "violations-$name/violation-$number.session" | end_of_cycle_reports > lasso.reports
+    [ "$(wc -l < lasso.reports)" -ge $((last + 2 * length)) ] || fail "$name: the loop of violation $number does not run three times"
+    for round in 1 2; do
+      [ "$(sed -n "${last}p" lasso.reports | cut -d' ' -f2-)" = "$(sed -n "$((last + round * length))p" lasso.reports | cut -d' ' -f2-)" ] ||
+        fail "$name: violation $number's loop does not come back to its state in round $((round + 1))"
+    done
+    sed -n "$first,\$p" lasso.reports | grep -v "Enabled $kind buttons -> [^|]* $floor," && fail "$name: violation $number's $kind $floor is not pending in every cycle of its loop"
+    lassos=$((lassos + 1))
+  done < "$name.verify"
+done
+[ "$lassos" -ge 5 ] || fail "only $lassos endless waits were replayed"
+echo "each endless wait replays as a loop that keeps its button pending: $lassos"
+
+# A wait that never ends is no figure: the JSON says it is unbounded, the witness is its
+# loop, and the passengers' table says there is no bound.
+"$build/elevator-verify" --rules=turn_up_first.rules --json --witness-dir=starving > starving.json || true
+python3 -c 'import json, sys; b = {x["button"]: x for x in json.load(open(sys.argv[1]))["buttons"]}; assert b["floor 0"]["worst_wait"] is None and b["floor 0"]["unbounded"] is True and b["floor 6"]["worst_wait"] == 48 and "unbounded" not in b["floor 6"]' starving.json ||
+  fail "the JSON gives a number for a wait that never ends"
+[ -s starving/floor-0.session ] || fail "the witness of a wait that never ends is empty"
+"$build/elevator-traffic" --rules=turn_up_first.rules --bounds=starving.json --seed=1 > starving.txt
+grep -q '^up 1  .*  none: can wait for ever$' starving.txt && grep -q '^up 5  .*  58$' starving.txt ||
+  { cat starving.txt; fail "the passengers' table gives a bound for a wait that never ends"; }
+echo "a wait that never ends is said so, not as a number"
+
 # A long row name is written whole in the table, its figures after it on its own line.
 long=start_closing_the_open_door_of_the_cabin_at_once_whatever_is_pressed_now_and_then
 sed "s/^start_closing:/$long:/" no_reopening.rules > long_name.rules

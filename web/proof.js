@@ -18,8 +18,8 @@ const checks = [
   },
   { name: "the floor stays within 0 to 6", fails: (what) => what.startsWith("the floor left") },
   { name: "a state at rest stays at rest", fails: (what) => what.startsWith("a state at rest") },
-  { name: "without presses the elevator comes to rest", fails: (what) => what.startsWith("no rest within"), phase: "rest" },
-  { name: "every request is served", fails: (what) => what.includes("can be kept pending"), phase: "wait" },
+  { name: "without presses the elevator comes to rest", fails: (what) => what.startsWith("no rest"), phase: "rest" },
+  { name: "every request is served", fails: (what) => what.includes("can be kept pending") || what.includes("can wait for ever"), phase: "wait" },
 ];
 
 const checkOf = (what) => checks.find((c) => c.fails(what)) ?? checks[2];
@@ -61,7 +61,7 @@ function verdict(proof, answer, programBounds, openSession) {
   const list = element("ul", undefined, "checks");
   for (const check of checks) {
     const computed = check.phase === "rest" ? result.worst_case_to_rest !== null
-      : check.phase === "wait" ? result.worst_wait !== null : true;
+      : check.phase === "wait" ? result.worst_wait !== null || result.unbounded === true : true;
     const state = failed.has(check) ? "fails" : computed ? "holds" : "unchecked";
     const mark = { fails: "\u2717", holds: "\u2713", unchecked: "\u2013" }[state];
     const item = element("li", `${mark} ${check.name}${state === "unchecked" ? ": not checked, since an earlier check fails" : ""}`, state);
@@ -85,7 +85,7 @@ function verdict(proof, answer, programBounds, openSession) {
       : `"open it" steps through the session that leads there, under the same rules:`), shown);
   }
 
-  if (result.worst_wait !== null) {
+  if (result.worst_wait !== null || result.unbounded === true) {
     const own = new Map(programBounds.buttons.map((b) => [b.button, b.worst_wait]));
     const table = element("table", undefined, "waits");
     const caption = element("caption", "The worst wait of each button, in cycles, whatever is pressed meanwhile");
@@ -102,10 +102,10 @@ function verdict(proof, answer, programBounds, openSession) {
       row.insertCell().textContent = b.button;
       const theirs = own.get(b.button);
       const mine = row.insertCell();
-      mine.textContent = String(b.worst_wait);
-      if (b.worst_wait !== theirs) {
+      mine.textContent = b.unbounded ? "for ever" : String(b.worst_wait);
+      if (b.unbounded || b.worst_wait !== theirs) {
         row.classList.add("changed");
-        mine.textContent += b.worst_wait < theirs ? " \u2193" : " \u2191";
+        mine.textContent += !b.unbounded && b.worst_wait < theirs ? " \u2193" : " \u2191";
       }
       row.insertCell().textContent = String(theirs);
     });

@@ -37,13 +37,15 @@ void progress(const char* phase, std::uint64_t states) {
 }
 
 // The waits of the buttons first to end - 1, a line each, "BIT WITHOUT WORST STATE
-// WITNESS_BYTES ENDLESS_BYTES", the two sessions after it.
+// LOOP_FIRST LOOP_LAST WITNESS_BYTES ENDLESS_BYTES", the two sessions after it; the loop's
+// cycles are 0 when the wait is bounded.
 std::string waits_of(const verify::report& r, int first, int end) {
   std::string text;
   for (int bit = first; bit < end; ++bit) {
     const verify::button_service& b = r.buttons.at(static_cast<std::size_t>(bit));
     text += std::to_string(bit) + " " + std::to_string(b.without_presses) + " " +
             std::to_string(b.worst_wait) + " " + std::to_string(b.worst_state.value) + " " +
+            std::to_string(b.loop_first_cycle) + " " + std::to_string(b.loop_last_cycle) + " " +
             std::to_string(b.witness.size()) + " " + std::to_string(b.endless_session.size()) +
             "\n" + b.witness + b.endless_session;
   }
@@ -69,6 +71,9 @@ void add_waits(verify::report& r, std::string_view text) {
     b.without_presses = next_number<int>(text);
     b.worst_wait = next_number<int>(text);
     b.worst_state.value = next_number<std::uint32_t>(text);
+    b.loop_first_cycle = next_number<int>(text);
+    b.loop_last_cycle = next_number<int>(text);
+    b.unbounded = b.loop_first_cycle > 0;
     const auto witness = next_number<std::size_t>(text);
     const auto endless = next_number<std::size_t>(text);
     if (witness + endless > text.size()) throw std::invalid_argument("waits");

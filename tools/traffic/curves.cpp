@@ -332,10 +332,12 @@ std::string comparison_table(const curve_plan& plan, const compared& first,
       row.pop_back();
     out += row + "\n";
   }
+  const bool both_bounded =
+      first.proven_bound != waits_for_ever && second.proven_bound != waits_for_ever;
   out += padded_right("proven worst wait", label) +
-         padded_right(std::to_string(first.proven_bound), column) +
-         padded_right(std::to_string(second.proven_bound), column) +
-         std::to_string(second.proven_bound - first.proven_bound) + "\n";
+         padded_right(bound_text(first.proven_bound), column) +
+         padded_right(bound_text(second.proven_bound), column) +
+         (both_bounded ? std::to_string(second.proven_bound - first.proven_bound) : "-") + "\n";
   return out;
 }
 
@@ -348,7 +350,9 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
   constexpr double top = 30;
   constexpr double bottom = 50;
   std::vector<rate_figures> figures;
-  double highest = static_cast<double>(proven_bound);
+  // A wait that is not bounded draws no line.
+  const bool bounded = proven_bound != waits_for_ever;
+  double highest = bounded ? static_cast<double>(proven_bound) : 0;
   double most_rate = 0;
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
     figures.push_back(of_rate(runs, rate));
@@ -424,6 +428,7 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
     legend += 20;
   }
   // The proven bound of a landing button's wait.
+  if (!bounded) return out + "</svg>\n";
   out += "<line x1=\"" + number(left) + "\" y1=\"" + number(y(static_cast<double>(proven_bound))) +
          "\" x2=\"" + number(width - right) + "\" y2=\"" +
          number(y(static_cast<double>(proven_bound))) +

@@ -13,14 +13,24 @@
 #include <utility>
 #include <vector>
 
+#include <limits>
+#include <string>
+
 #include "model/snapshot.hpp"
 #include "passengers.hpp"
 
 namespace traffic {
 
 // The proven worst wait of each button, by its name ("up 3"), as elevator-verify --json
-// gives them; a button without a figure is missing.
+// gives them; a button without a figure is missing, and one that can wait for ever has
+// waits_for_ever, which no wait is over.
 using bounds = std::map<std::string, std::int64_t>;
+constexpr std::int64_t waits_for_ever = std::numeric_limits<std::int64_t>::max();
+
+// A bound as the tables say it.
+inline std::string bound_text(std::int64_t bound) {
+  return bound == waits_for_ever ? "none: can wait for ever" : std::to_string(bound);
+}
 
 struct figures_asked {
   std::string profile;                 // as given, or "by hand"

@@ -37,6 +37,11 @@ bounds read_bounds(const std::string& json) {
     if (wait == std::string_view::npos) continue;
     const std::size_t digits = entry.find_first_not_of(" :", wait + wait_key.size());
     if (digits == std::string_view::npos) continue;
+    if (entry.substr(digits).starts_with("null") &&
+        entry.find("\"unbounded\": true", digits) != std::string_view::npos) {
+      found[std::string(entry.substr(open + 1, close - open - 1))] = waits_for_ever;
+      continue;
+    }
     std::int64_t value = 0;
     const auto [end, error] =
         std::from_chars(entry.data() + digits, entry.data() + entry.size(), value);
@@ -181,7 +186,9 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
   for (const landing& l : landings_of(o, b, asked)) {
     out += l.name + std::string(16 - l.name.size(), ' ') + padded(std::to_string(l.presses), 7) +
            padded(l.longest < 0 ? "-" : u.whole(l.longest), 14) +
-           padded(l.bound < 0 ? "-" : u.whole(l.bound), 14) + "\n";
+           (l.bound == waits_for_ever ? "  " + bound_text(l.bound)
+                                      : padded(l.bound < 0 ? "-" : u.whole(l.bound), 14)) +
+           "\n";
   }
   const auto [presses, breaks] = breaks_of(o, asked);
   out += "presses that broke the restriction: " + std::to_string(breaks) + " of " +
@@ -291,7 +298,9 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
     out += std::string(first ? "" : ",") + "\n    {\"button\": \"" + l.name +
            "\", \"presses\": " + std::to_string(l.presses) +
            ", \"longest_wait\": " + number_or_null(l.longest) +
-           ", \"proven_bound\": " + number_or_null(l.bound) + "}";
+           ", \"proven_bound\": " +
+           (l.bound == waits_for_ever ? "null, \"unbounded\": true" : number_or_null(l.bound)) +
+           "}";
     first = false;
   }
   const auto [presses, breaks] = breaks_of(o, asked);

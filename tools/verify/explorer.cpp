@@ -84,16 +84,21 @@ memory_figures memory_needed(int jobs) {
 
 void note_waits(report& result) {
   result.worst_wait = 0;
+  result.wait_unbounded = false;
   for (int bit = 0; bit < button_count; ++bit) {
     const button_service& service = result.buttons[static_cast<std::size_t>(bit)];
     result.worst_wait = std::max(result.worst_wait, service.worst_wait);
-    if (service.worst_wait >= endless) {
-      result.violations.push_back({"a request of " + button_name(bit) +
-                                       " can be kept pending for " + std::to_string(endless) +
-                                       " cycles or more",
-                                   service.worst_state, service.endless_session});
-      ++result.violation_count;
-    }
+    result.wait_unbounded = result.wait_unbounded || service.unbounded;
+    if (service.worst_wait < endless) continue;
+    const std::string what =
+        service.unbounded
+            ? "a request of " + button_name(bit) + " can wait for ever: " +
+                  repeating({{}, service.loop_first_cycle, service.loop_last_cycle}) +
+                  " with it pending"
+            : "a request of " + button_name(bit) + " can be kept pending for " +
+                  std::to_string(endless) + " cycles or more";
+    result.violations.push_back({what, service.worst_state, service.endless_session});
+    ++result.violation_count;
   }
 }
 
@@ -113,6 +118,13 @@ report explore(controller_step step, const options& how) {
   if (how.progress != nullptr) how.progress("resting", result.states);
   rest(x, result);
   collect_failures(x, result, "no rest within 250 cycles without presses");
+  // A state that does not come to rest is shown by the loop its cycles come back to.
+  for (violation& v : result.violations) {
+    const lasso loop = loop_from(x, v.state, v.session, 0);
+    if (loop.first_cycle == 0) continue;
+    v.what = "no rest without presses: " + repeating(loop);
+    v.session = loop.session;
+  }
   if (!result.violations.empty()) return result;
   result.rest_computed = true;
   result.rest_witness = input_to(x, result.worst_rest_state) + cycles_then_end(result.worst_rest);

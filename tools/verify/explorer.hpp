@@ -34,10 +34,15 @@ struct violation {
 // stopped cabin stands), from a state in which it has just been pressed.
 struct button_service {
   int without_presses = 0;
-  int worst_wait = 0;
+  int worst_wait = 0;           // endless when it can be kept pending that long or more
   state_number worst_state{};   // where the worst wait begins, the button just pressed
   std::string witness;          // the session that shows it
-  std::string endless_session;  // when it can wait for ever: the way to where it begins
+  // When it can wait for ever: a loop of cycles that keeps it pending comes back to the
+  // same state, and the witness runs it three times; these are its cycles.
+  bool unbounded = false;
+  int loop_first_cycle = 0;
+  int loop_last_cycle = 0;
+  std::string endless_session;  // with a worst wait of endless: the witness, its panel waiting
 };
 
 // How often a rule of the controller's table fires: in how many reachable states, and
@@ -58,6 +63,7 @@ struct report {
   std::string rest_witness;  // the session that shows the worst case to rest
   bool wait_computed = false;
   int worst_wait = 0;  // the worst wait of any button
+  bool wait_unbounded = false;  // some button can wait for ever
   std::array<button_service, button_count> buttons{};
   bool rules_computed = false;
   std::vector<rule_service> rules;    // by rule, in the order of the rules explored

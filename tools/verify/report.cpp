@@ -26,7 +26,8 @@ std::string summary(const report& r) {
       "reachable states: " + std::to_string(r.states) +
       ", transitions: " + std::to_string(r.transitions) +
       ", worst case to rest: " + (r.rest_computed ? cycles(r.worst_rest) : "not computed") +
-      ", worst wait for a request: " + (r.wait_computed ? cycles(r.worst_wait) : "not computed");
+      ", worst wait for a request: " +
+      (!r.wait_computed ? "not computed" : r.wait_unbounded ? "for ever" : cycles(r.worst_wait));
   if (r.violation_count == 0) return line + ", all checks hold";
   return line + ", " + std::to_string(r.violation_count) +
          (r.violation_count == 1 ? " violation" : " violations");
@@ -37,8 +38,10 @@ std::string service_table(const report& r) {
   for (int bit = 0; bit < button_count; ++bit) {
     const button_service& service = r.buttons[static_cast<std::size_t>(bit)];
     std::array<char, 64> row{};
-    std::snprintf(row.data(), row.size(), "%-8s %15d %12d\n", button_name(bit).c_str(),
-                  service.without_presses, service.worst_wait);
+    const std::string worst =
+        service.unbounded ? "for ever" : std::to_string(service.worst_wait);
+    std::snprintf(row.data(), row.size(), "%-8s %15d %12s\n", button_name(bit).c_str(),
+                  service.without_presses, worst.c_str());
     table += row.data();
   }
   return table;
@@ -69,14 +72,18 @@ std::string json(const report& r) {
   std::string text = "{\"reachable_states\": " + std::to_string(r.states) +
                      ", \"transitions\": " + std::to_string(r.transitions) +
                      ", \"worst_case_to_rest\": " + number_or_null(r.rest_computed, r.worst_rest) +
-                     ", \"worst_wait\": " + number_or_null(r.wait_computed, r.worst_wait) +
+                     ", \"worst_wait\": " +
+                     number_or_null(r.wait_computed && !r.wait_unbounded, r.worst_wait) +
+                     (r.wait_unbounded ? ", \"unbounded\": true" : "") +
                      ", \"all_checks_hold\": " + (r.violation_count == 0 ? "true" : "false") +
                      ", \"buttons\": [";
   for (int bit = 0; bit < button_count; ++bit) {
     const button_service& service = r.buttons[static_cast<std::size_t>(bit)];
     text += std::string(bit > 0 ? ", " : "") + "{\"button\": \"" + button_name(bit) +
             "\", \"without_presses\": " + number_or_null(r.wait_computed, service.without_presses) +
-            ", \"worst_wait\": " + number_or_null(r.wait_computed, service.worst_wait) + "}";
+            ", \"worst_wait\": " +
+            number_or_null(r.wait_computed && !service.unbounded, service.worst_wait) +
+            (service.unbounded ? ", \"unbounded\": true" : "") + "}";
   }
   text += "], \"rules\": ";
   if (!r.rules_computed) return text + "null}\n";

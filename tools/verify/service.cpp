@@ -172,12 +172,24 @@ void serve(exploration& x, int bit, report& result, const std::vector<std::uint8
       x, b, [&](state_number t) { return worst_key(wait_with_figures(x, t, b), x.level[t], t); });
   service.worst_wait = key_value(worst);
   service.worst_state = key_state(worst);
+  const std::string to_press = input_to(x, service.worst_state.without(b)) + press_input(bit);
   if (service.worst_wait >= endless) {
-    service.endless_session = input_to(x, service.worst_state);
-    return;
+    // Kept pending that long, it is most likely kept so for ever: the presses that keep
+    // it longest come back to a state they passed.
+    const lasso loop = loop_from(x, service.worst_state, to_press, b);
+    if (loop.first_cycle > 0) {
+      service.unbounded = true;
+      service.loop_first_cycle = loop.first_cycle;
+      service.loop_last_cycle = loop.last_cycle;
+      service.endless_session = loop.session;
+      service.witness = loop.session + cycles_then_end(1);
+      return;
+    }
   }
-  service.witness = input_to(x, service.worst_state.without(b)) + press_input(bit) +
-                    worst_wait_input(x, service.worst_state, b);
+  const std::string waited = worst_wait_input(x, service.worst_state, b);
+  service.witness = to_press + waited;
+  if (service.worst_wait >= endless)
+    service.endless_session = to_press + waited.substr(0, waited.size() - cycles_then_end(1).size());
 }
 
 std::vector<std::uint8_t> part_links(exploration& x) {

@@ -1,6 +1,7 @@
 #include "sessions.hpp"
 
 #include <bit>
+#include <unordered_map>
 #include <vector>
 
 #include "cycle.hpp"
@@ -77,26 +78,87 @@ std::string input_to(const exploration& x, state_number target) {
   return input;
 }
 
+namespace {
+
+// Presses, one button at a time, towards the set above `at` where b waits longest.
+std::string press_towards_longest(const exploration& x, state_number& at, std::uint32_t b) {
+  std::string input;
+  const std::uint32_t allowed = at.allowed_presses() & ~b;
+  while (wait_with_figures(x, at, b) < read_shared(x.figure, at)) {
+    bool pressed = false;
+    for (std::uint32_t bits = allowed & ~at.buttons(); bits != 0 && !pressed; bits &= bits - 1) {
+      const auto bit = static_cast<unsigned>(std::countr_zero(bits));
+      if (read_shared(x.figure, at.with(1U << bit)) == read_shared(x.figure, at)) {
+        input += press_input(static_cast<int>(bit));
+        at = at.with(1U << bit);
+        pressed = true;
+      }
+    }
+    if (!pressed) break;
+  }
+  return input;
+}
+
+int cycles_in(const std::string& input) {
+  int cycles = 0;
+  for (std::size_t at = input.find(next_cycle); at != std::string::npos;
+       at = input.find(next_cycle, at + next_cycle.size()))
+    ++cycles;
+  return cycles;
+}
+
+}  // namespace
+
 std::string worst_wait_input(const exploration& x, state_number t, std::uint32_t b) {
   std::string input;
   for (state_number at = t;;) {
     const state_number after = x.next(at);
     if (!after.holds(b)) return input + last_cycle;
     input += next_cycle;
-    // Press, one button at a time, towards the set above that waits longest.
-    const std::uint32_t allowed = after.allowed_presses() & ~b;
     at = after;
-    while (wait_with_figures(x, at, b) < read_shared(x.figure, at)) {
-      for (std::uint32_t bits = allowed & ~at.buttons(); bits != 0; bits &= bits - 1) {
-        const auto bit = static_cast<unsigned>(std::countr_zero(bits));
-        if (read_shared(x.figure, at.with(1U << bit)) == read_shared(x.figure, at)) {
-          input += press_input(static_cast<int>(bit));
-          at = at.with(1U << bit);
-          break;
-        }
-      }
-    }
+    input += press_towards_longest(x, at, b);
   }
+}
+
+lasso loop_from(const exploration& x, state_number t, const std::string& to_t, std::uint32_t b) {
+  // The longest way followed before giving up: far more cycles than a loop of the
+  // elevator's can hold.
+  constexpr std::size_t longest_way = 1U << 16U;
+  std::vector<std::string> steps;  // the input of each cycle's end and the next one's presses
+  std::unordered_map<std::uint32_t, std::size_t> seen;
+  state_number at = t;
+  if (b == 0 && at.at_rest()) return {};
+  for (std::size_t index = 0; index < longest_way; ++index) {
+    const auto again = seen.find(at.value);
+    if (again != seen.end()) {
+      const std::size_t first = again->second;
+      std::string session = to_t;
+      for (std::size_t step = 0; step < first; ++step)
+        session += steps[step];
+      for (int round = 0; round < 3; ++round) {
+        for (std::size_t step = first; step < index; ++step)
+          session += steps[step];
+      }
+      const int before = cycles_in(to_t) + 1;
+      return {session, before + static_cast<int>(first), before + static_cast<int>(index) - 1};
+    }
+    seen.emplace(at.value, index);
+    if (x.successor[at] == failed_cycle) return {};
+    state_number after = x.next(at);
+    if (b != 0 ? !after.holds(b) : after.at_rest()) return {};
+    std::string step = next_cycle;
+    if (b != 0) step += press_towards_longest(x, after, b);
+    steps.push_back(step);
+    at = after;
+  }
+  return {};
+}
+
+std::string repeating(const lasso& loop) {
+  if (loop.first_cycle == loop.last_cycle)
+    return "cycle " + std::to_string(loop.first_cycle) + " repeats for ever";
+  return "cycles " + std::to_string(loop.first_cycle) + "-" + std::to_string(loop.last_cycle) +
+         " repeat for ever";
 }
 
 endless_wait endless_wait_session(controller_step step) {

@@ -20,6 +20,24 @@ std::string input_to(const exploration& x, state_number target);
 // longest, cycle after cycle, until the cycle that clears it; then n.
 std::string worst_wait_input(const exploration& x, state_number t, std::uint32_t b);
 
+// A session that shows that something never ends: from its start to a state, then a loop
+// of cycles back to that state, run three times; the panel then waits in the loop's first
+// cycle again. The cycles that repeat for ever are counted as elevator-trace counts them,
+// from 1; they are 0 when no loop was found (the way ended).
+struct lasso {
+  std::string session;
+  int first_cycle = 0;
+  int last_cycle = 0;
+};
+
+// From the state t, which `to_t` drives the program to: cycle after cycle, the presses
+// that keep the button b pending longest (with b 0, no presses and no button), until a
+// state comes again; no loop when b is cleared or the elevator comes to rest first.
+lasso loop_from(const exploration& x, state_number t, const std::string& to_t, std::uint32_t b);
+
+// "cycles 7-18 repeat for ever", or "cycle 7 repeats for ever".
+std::string repeating(const lasso& loop);
+
 // From a state, cycles without presses for the given count; then n.
 std::string cycles_then_end(int cycles);
 
