@@ -265,9 +265,17 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
                        "\"all_checks_hold\": true, \"buttons\": [{\"button\": \"floor "
                        "0\", \"without_presses\": 0, \"worst_wait\": 1}, "))
       << json;
-  EXPECT_TRUE(
-      json.ends_with("{\"button\": \"down 6\", \"without_presses\": 18, \"worst_wait\": "
-                     "19}], \"rules\": null}\n"))
+  EXPECT_NE(json.find("{\"button\": \"down 6\", \"without_presses\": 18, \"worst_wait\": "
+                      "19}], \"rules\": null, "),
+            std::string::npos)
+      << json;
+  // Each check with its verdict, in the order the proof makes them.
+  std::string held;
+  for (const verify::check& c : verify::checks)
+    held += std::string(held.empty() ? "" : ", ") + "{\"check\": \"" + std::string(c.name) +
+            "\", \"verdict\": \"held\"}";
+  EXPECT_TRUE(json.ends_with("\"checks\": [" + held +
+                             "], \"violations\": [], \"violation_count\": 0}\n"))
       << json;
 
   // The rules in the table's order: the states in which each fires and its shortest
@@ -292,8 +300,9 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
                             "\"states\": 0, \"shortest_session_cycles\": null}, "),
             std::string::npos)
       << with_rules;
-  EXPECT_TRUE(with_rules.ends_with(
-      "{\"rule\": \"keep_unwinding\", \"states\": 0, \"shortest_session_cycles\": null}]}\n"))
+  EXPECT_NE(with_rules.find("{\"rule\": \"keep_unwinding\", \"states\": 0, "
+                            "\"shortest_session_cycles\": null}], \"checks\": "),
+            std::string::npos)
       << with_rules;
   r.rules_computed = false;
 
@@ -324,10 +333,31 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
   EXPECT_TRUE(verify::summary(r).ends_with(", 2 violations"));
   EXPECT_NE(verify::json(r).find("\"all_checks_hold\": false"), std::string::npos);
 
-  // After a violation the figures that were not worked out are not shown as figures.
+  // After a violation the figures that were not worked out are not shown as figures, and
+  // the checks after the failed one are not checked.
   r.violation_count = 1;
   r.rest_computed = false;
   r.wait_computed = false;
+  r.violations = {{"the invariants do not hold after the controller step: floor 0, UP, "
+                   "WINDING, HALF, closing, pressed: floor 1",
+                   verify::number_of(verify::state{}),
+                   ""}};
+  const std::string failed = verify::json(r, "week 3/\"mine\"");
+  EXPECT_NE(failed.find("{\"check\": \"the invariants hold at the start of every cycle\", "
+                        "\"verdict\": \"failed\"}, {\"check\": \"no run-time check fails\", "
+                        "\"verdict\": \"held\"}"),
+            std::string::npos)
+      << failed;
+  EXPECT_NE(failed.find("{\"check\": \"every request is served\", \"verdict\": \"not checked\"}]"),
+            std::string::npos)
+      << failed;
+  EXPECT_TRUE(failed.ends_with(
+      "\"violations\": [{\"check\": \"the invariants hold at the start of every cycle\", "
+      "\"what\": \"the invariants do not hold after the controller step: floor 0, UP, WINDING, "
+      "HALF, closing, pressed: floor 1\", \"state\": \"floor 0, UP, STOPPED, OPEN, not closing, "
+      "pressed: none\", \"session\": \"week 3/\\\"mine\\\"/violation-1.session\"}], "
+      "\"violation_count\": 1}\n"))
+      << failed;
   EXPECT_EQ(verify::summary(r),
             "reachable states: 12, transitions: 34, worst case to rest: not computed, worst wait "
             "for a request: not computed, 1 violation");

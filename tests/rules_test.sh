@@ -99,6 +99,27 @@ grep -q '^up 1  .*  none: can wait for ever$' starving.txt && grep -q '^up 5  .*
   { cat starving.txt; fail "the passengers' table gives a bound for a wait that never ends"; }
 echo "a wait that never ends is said so, not as a number"
 
+# The JSON of a failed proof says why: each check's verdict, and each violation with its
+# kind, message, state and session file; with --witness-dir the sessions go there, and
+# nothing into the current folder.
+mkdir why && cp idle_going_up_deleted.rules why/
+(cd why && "$build/elevator-verify" --rules=idle_going_up_deleted.rules --json --witness-dir=found > why.json) || true
+python3 - why/why.json <<'CHECK' || fail "the JSON of a failed proof does not say why"
+import json, sys
+proof = json.load(open(sys.argv[1]))
+verdicts = [c["verdict"] for c in proof["checks"]]
+assert verdicts == ["failed"] + ["held"] * 5 + ["not checked"] * 2, verdicts
+first = proof["violations"][0]
+assert first["check"] == "some rule holds in every state", first
+assert "idle_going_up_deleted.rules: no row holds; the terms that hold: door_closed, door_closing, going_up" in first["what"], first
+assert first["state"] == "floor 0, UP, STOPPED, CLOSED, closing, pressed: none", first
+assert first["session"] == "found/violation-1.session", first
+assert len(proof["violations"]) == 5 and proof["violation_count"] == 7, proof["violation_count"]
+CHECK
+[ -s why/found/violation-5.session ] && ! ls why/violation-*.session > /dev/null 2>&1 ||
+  fail "with --witness-dir the violations' sessions are not in it alone"
+echo "the JSON of a failed proof says why, and its sessions go to the folder given"
+
 # A long row name is written whole in the table, its figures after it on its own line.
 long=start_closing_the_open_door_of_the_cabin_at_once_whatever_is_pressed_now_and_then
 sed "s/^start_closing:/$long:/" no_reopening.rules > long_name.rules

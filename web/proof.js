@@ -7,23 +7,6 @@ const $ = (id) => document.getElementById(id);
 
 const count = (n) => Number(n).toLocaleString("en");
 
-// What the explorer checks, and how its violations name each check.
-const checks = [
-  { name: "some rule holds in every state", fails: (what) => / no (rule|row) holds; /.test(what) },
-  { name: "the invariants hold at the start of every cycle", fails: (what) => what.startsWith("the invariants") },
-  { name: "no run-time check fails", fails: (what) => what.startsWith("a run-time check failed") },
-  {
-    name: "a step does one event at most, from the state it starts from, and none to the direction or the door while the motor runs",
-    fails: (what) => ["a controller step did", "an event fired outside", "the direction or the door"].some((start) => what.startsWith(start)),
-  },
-  { name: "the floor stays within 0 to 6", fails: (what) => what.startsWith("the floor left") },
-  { name: "a state at rest stays at rest", fails: (what) => what.startsWith("a state at rest") },
-  { name: "without presses the elevator comes to rest", fails: (what) => what.startsWith("no rest"), phase: "rest" },
-  { name: "every request is served", fails: (what) => what.includes("can be kept pending") || what.includes("can wait for ever"), phase: "wait" },
-];
-
-const checkOf = (what) => checks.find((c) => c.fails(what)) ?? checks[2];
-
 function element(tag, text, className) {
   const made = document.createElement(tag);
   if (text !== undefined) made.textContent = text;
@@ -57,15 +40,12 @@ function verdict(proof, answer, programBounds, openSession) {
     : `${rules[0].toUpperCase()}${rules.slice(1)} break ${answer.violation_count === 1 ? "a check" : "checks"}: ${count(answer.violation_count)} violation${answer.violation_count === 1 ? "" : "s"} among ${count(result.reachable_states)} states reached. Found in ${seconds} s.`,
   result.all_checks_hold ? "verdict holds" : "verdict fails"));
 
-  const failed = new Set(answer.violations.map((v) => checkOf(v.what)));
+  // The checks as the proof names them, each with its verdict.
   const list = element("ul", undefined, "checks");
-  for (const check of checks) {
-    const computed = check.phase === "rest" ? result.worst_case_to_rest !== null
-      : check.phase === "wait" ? result.worst_wait !== null || result.unbounded === true : true;
-    const state = failed.has(check) ? "fails" : computed ? "holds" : "unchecked";
+  for (const { check, verdict: said } of result.checks) {
+    const state = { held: "holds", failed: "fails", "not checked": "unchecked" }[said];
     const mark = { fails: "\u2717", holds: "\u2713", unchecked: "\u2013" }[state];
-    const item = element("li", `${mark} ${check.name}${state === "unchecked" ? ": not checked, since an earlier check fails" : ""}`, state);
-    list.append(item);
+    list.append(element("li", `${mark} ${check}${state === "unchecked" ? ": not checked, since an earlier check fails" : ""}`, state));
   }
   parts.push(list);
 

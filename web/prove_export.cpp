@@ -17,7 +17,7 @@
 
 #include "control/controller_package.hpp"
 #include "explorer.hpp"
-#include "page_json.hpp"
+#include "json_text.hpp"
 #include "report.hpp"
 #include "rules_file.hpp"
 #include "workers.hpp"
@@ -87,27 +87,27 @@ void add_waits(verify::report& r, std::string_view text) {
 // "session"}, ...], "violation_count": N, "rest_session": TEXT, "wait_sessions": [TEXT,
 // ...], "rule_sessions": [TEXT or null, ...]}.
 std::string verdict(const verify::report& r, int first, int end) {
-  std::string text = "{\"json\":" + page_json::string(verify::json(r)) + ",\"violations\":[";
+  std::string text = "{\"json\":" + json_text::string(verify::json(r)) + ",\"violations\":[";
   std::size_t listed = 0;
   for (const verify::violation& v : r.violations) {
-    if (listed == 5) break;
-    text += std::string(listed++ > 0 ? "," : "") + "{\"what\":" + page_json::string(v.what) +
-            ",\"from\":" + page_json::string(verify::describe(verify::state_of(v.state))) +
-            ",\"session\":" + page_json::string(v.session + "e\nn\n") + "}";
+    if (listed == verify::shown_violations) break;
+    text += std::string(listed++ > 0 ? "," : "") + "{\"what\":" + json_text::string(v.what) +
+            ",\"from\":" + json_text::string(verify::describe(verify::state_of(v.state))) +
+            ",\"session\":" + json_text::string(v.session + "e\nn\n") + "}";
   }
   text += "],\"violation_count\":" + std::to_string(r.violation_count);
-  text += ",\"rest_session\":" + (r.rest_computed ? page_json::string(r.rest_witness) : "null");
+  text += ",\"rest_session\":" + (r.rest_computed ? json_text::string(r.rest_witness) : "null");
   text += ",\"wait_sessions\":[";
   for (std::size_t bit = 0; bit < r.buttons.size(); ++bit) {
     text += (bit > 0 ? "," : "") +
-            (r.wait_computed ? page_json::string(r.buttons[bit].witness) : std::string("null"));
+            (r.wait_computed ? json_text::string(r.buttons[bit].witness) : std::string("null"));
   }
   text += "],\"rule_sessions\":[";
   for (std::size_t index = 0; index < r.rules.size(); ++index) {
     const bool shown = r.rules_computed && r.rules[index].states > 0;
-    text += (index > 0 ? "," : "") + (shown ? page_json::string(r.rules[index].witness) : "null");
+    text += (index > 0 ? "," : "") + (shown ? json_text::string(r.rules[index].witness) : "null");
   }
-  return text + "],\"waits\":" + page_json::string(r.wait_computed ? waits_of(r, first, end) : "") +
+  return text + "],\"waits\":" + json_text::string(r.wait_computed ? waits_of(r, first, end) : "") +
          "}";
 }
 
@@ -134,14 +134,14 @@ EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, 
     proven = verify::explore(controller_package::controller, how);
     result = verdict(proven, first, end);
   } catch (const rules_file::error& failure) {
-    result = "{\"error\":" + page_json::string(failure.message) + "}";
+    result = "{\"error\":" + json_text::string(failure.message) + "}";
   } catch (const std::bad_alloc&) {
     result = "{\"error\":\"out of memory\"}";
   } catch (const verify::worker_failure&) {
     result = "{\"error\":\"a worker failed\"}";
   } catch (const verify::exploration_failure& failure) {
     result =
-        "{\"error\":" + page_json::string("the exploration cannot go on: " + failure.what) + "}";
+        "{\"error\":" + json_text::string("the exploration cannot go on: " + failure.what) + "}";
   }
   return result.c_str();
 }
@@ -156,7 +156,7 @@ EMSCRIPTEN_KEEPALIVE const char* prove_with_waits(const char* text, int length) 
   } catch (const std::exception& failure) {
     result =
         "{\"error\":" +
-        page_json::string(std::string("the waits could not be put together: ") + failure.what()) +
+        json_text::string(std::string("the waits could not be put together: ") + failure.what()) +
         "}";
   }
   return result.c_str();

@@ -21,7 +21,7 @@
 #include "decimal.hpp"
 #include "drawing.hpp"
 #include "model/texts.hpp"
-#include "page_json.hpp"
+#include "json_text.hpp"
 #include "passengers.hpp"
 #include "program_bounds.hpp"
 #include "reader.hpp"
@@ -128,13 +128,13 @@ std::string status_json(const snapshot::state& s) {
       if (!s.pressed[static_cast<std::size_t>(kind.kind)][static_cast<std::size_t>(f)]) continue;
       floors += (floors.empty() ? "" : ",") + std::to_string(f);
     }
-    pressed += (pressed.empty() ? "" : ",") + page_json::string(kind.name) + ":[" + floors + "]";
+    pressed += (pressed.empty() ? "" : ",") + json_text::string(kind.name) + ":[" + floors + "]";
   }
   return "{\"floor\":" + std::to_string(s.floor) +
-         ",\"motor\":" + page_json::string(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
+         ",\"motor\":" + json_text::string(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
          ",\"direction\":" +
-         page_json::string(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
-         ",\"door\":" + page_json::string(texts::door_images[static_cast<std::size_t>(s.door)]) +
+         json_text::string(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
+         ",\"door\":" + json_text::string(texts::door_images[static_cast<std::size_t>(s.door)]) +
          ",\"pressed\":{" + pressed + "}}";
 }
 
@@ -167,32 +167,32 @@ EMSCRIPTEN_KEEPALIVE const char* trace_status() {
 // table is the one of the five its conditions on the motor and the door stand for, 5
 // when none.
 EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
-  const auto identifier = [](std::string_view name) { return page_json::string(name); };
-  const std::string rules = page_json::list(in_force, [](const rule_table::row& r) {
+  const auto identifier = [](std::string_view name) { return json_text::string(name); };
+  const std::string rules = json_text::list(in_force, [](const rule_table::row& r) {
     std::string path = "[";
     std::string conditions = "[";
     for (std::size_t at = 0; at < r.condition_count; ++at) {
       const rule_table::condition& c = r.conditions[at];
-      path += (at > 0 ? "," : "") + page_json::string(trace::asked(c));
+      path += (at > 0 ? "," : "") + json_text::string(trace::asked(c));
       conditions +=
           std::string(at > 0 ? "," : "") + "{\"term\":" +
-          page_json::string(rule_table::term_identifiers[static_cast<std::size_t>(c.on)]) +
+          json_text::string(rule_table::term_identifiers[static_cast<std::size_t>(c.on)]) +
           ",\"holds\":" + (c.holds ? "true" : "false") + "}";
     }
-    return "{\"rule\":" + page_json::string(r.name) +
+    return "{\"rule\":" + json_text::string(r.name) +
            ",\"table\":" + std::to_string(rule_table::table_of(r)) +
-           ",\"sentence\":" + page_json::string(r.sentence) + ",\"path\":" + path +
+           ",\"sentence\":" + json_text::string(r.sentence) + ",\"path\":" + path +
            "],\"conditions\":" + conditions +
-           "],\"event\":" + page_json::string(rule_table::of(r.fires).identifier) + "}";
+           "],\"event\":" + json_text::string(rule_table::of(r.fires).identifier) + "}";
   });
   std::vector<std::string_view> events;
   for (const rule_table::event_row& e : rule_table::events)
     events.push_back(e.identifier);
   result = "{\"own\":" + std::string(own_rules() ? "true" : "false") +
-           ",\"text\":" + page_json::string(rules_file::print(in_force)) +
-           ",\"tables\":" + page_json::list(rule_table::table_names, identifier) +
-           ",\"terms\":" + page_json::list(rule_table::term_identifiers, identifier) +
-           ",\"events\":" + page_json::list(events, identifier) + ",\"rules\":" + rules + "}";
+           ",\"text\":" + json_text::string(rules_file::print(in_force)) +
+           ",\"tables\":" + json_text::list(rule_table::table_names, identifier) +
+           ",\"terms\":" + json_text::list(rule_table::term_identifiers, identifier) +
+           ",\"events\":" + json_text::list(events, identifier) + ",\"rules\":" + rules + "}";
   return result.c_str();
 }
 
@@ -232,14 +232,14 @@ EMSCRIPTEN_KEEPALIVE const char* trace_why() {
     }
     const trace::step& last = read->steps.back();
     const trace::explanation e = trace::explain(last, read->rules);
-    const std::string above = page_json::list(e.above, [](const auto& row_failed) {
-      return "{\"rule\":" + page_json::string(row_failed.first->name) +
-             ",\"failed\":" + page_json::string(row_failed.second) + "}";
+    const std::string above = json_text::list(e.above, [](const auto& row_failed) {
+      return "{\"rule\":" + json_text::string(row_failed.first->name) +
+             ",\"failed\":" + json_text::string(row_failed.second) + "}";
     });
     result =
         "{\"cycle\":" + std::to_string(last.cycle) +
-        ",\"rule\":" + page_json::string(e.fired->name) + ",\"held\":" +
-        page_json::list(e.held, [](const std::string& held) { return page_json::string(held); }) +
+        ",\"rule\":" + json_text::string(e.fired->name) + ",\"held\":" +
+        json_text::list(e.held, [](const std::string& held) { return json_text::string(held); }) +
         ",\"above\":" + above + "}";
   } catch (...) {
     result.clear();
@@ -262,7 +262,7 @@ EMSCRIPTEN_KEEPALIVE const char* trace_exercises() {
     std::string fired;
     for (std::size_t at = 0; at < first.size(); ++at) {
       if (first[at] < 0) continue;
-      fired += (fired.empty() ? "" : ",") + page_json::string(read->rules[at].name) + ":" +
+      fired += (fired.empty() ? "" : ",") + json_text::string(read->rules[at].name) + ":" +
                std::to_string(first[at]);
     }
     std::map<std::string, std::int64_t> longest;
@@ -274,7 +274,7 @@ EMSCRIPTEN_KEEPALIVE const char* trace_exercises() {
     std::string waits;
     for (const auto& [button, cycles] : longest)
       waits +=
-          (waits.empty() ? "" : ",") + page_json::string(button) + ":" + std::to_string(cycles);
+          (waits.empty() ? "" : ",") + json_text::string(button) + ":" + std::to_string(cycles);
     result = "{\"first_fired\":{" + fired + "},\"longest_wait\":{" + waits + "}}";
   } catch (const std::bad_alloc&) {
     result.clear();
@@ -291,19 +291,19 @@ EMSCRIPTEN_KEEPALIVE const char* program_bounds() {
 // their selections and floors, the answers that end the panel and go on, the question,
 // and the actors that begin an announcement.
 EMSCRIPTEN_KEEPALIVE const char* program_texts() {
-  const std::string buttons = page_json::list(texts::buttons, [](const texts::button_texts& kind) {
-    return "{\"name\":" + page_json::string(kind.name) +
-           ",\"selection\":" + page_json::string(std::string(1, kind.selection)) +
-           ",\"prompt\":" + page_json::string(kind.prompt) +
+  const std::string buttons = json_text::list(texts::buttons, [](const texts::button_texts& kind) {
+    return "{\"name\":" + json_text::string(kind.name) +
+           ",\"selection\":" + json_text::string(std::string(1, kind.selection)) +
+           ",\"prompt\":" + json_text::string(kind.prompt) +
            ",\"first\":" + std::to_string(kind.first) + ",\"last\":" + std::to_string(kind.last) +
            "}";
   });
   result = "{\"buttons\":" + buttons +
-           ",\"end_selection\":" + page_json::string(std::string(1, texts::end_selection)) +
-           ",\"continue_answer\":" + page_json::string(std::string(1, texts::continue_answer)) +
-           ",\"continue_prompt\":" + page_json::string(texts::continue_prompt) +
-           ",\"selection_prompt\":" + page_json::string(texts::selection_prompt) +
-           ",\"actors\":" + page_json::list(texts::actors, page_json::string) + "}";
+           ",\"end_selection\":" + json_text::string(std::string(1, texts::end_selection)) +
+           ",\"continue_answer\":" + json_text::string(std::string(1, texts::continue_answer)) +
+           ",\"continue_prompt\":" + json_text::string(texts::continue_prompt) +
+           ",\"selection_prompt\":" + json_text::string(texts::selection_prompt) +
+           ",\"actors\":" + json_text::list(texts::actors, json_text::string) + "}";
   return result.c_str();
 }
 
@@ -380,9 +380,9 @@ EMSCRIPTEN_KEEPALIVE const char* traffic_report(const char* proven) {
         text += c;
     }
     const auto waiting = passengers->waiting_at();
-    result = "{\"waiting\":" + page_json::list(waiting, [](int n) { return std::to_string(n); }) +
+    result = "{\"waiting\":" + json_text::list(waiting, [](int n) { return std::to_string(n); }) +
              ",\"riding\":" + std::to_string(passengers->riding()) +
-             ",\"command\":" + page_json::string(passengers_command) + ",\"table\":\"" + text +
+             ",\"command\":" + json_text::string(passengers_command) + ",\"table\":\"" + text +
              "\"}";
   } catch (...) {
     result.clear();

@@ -38,7 +38,7 @@ constexpr std::string_view help =
     "checks, one event per step, the way to rest, and that every request is served.\n"
     "Prints the worst case to rest, each of the first five violations with a session\n"
     "that drives the program into it (also written to violation-N.session in the\n"
-    "current folder), the\n"
+    "current folder, or in the folder of --witness-dir), the\n"
     "summary line, and a table of the service of each button: the longest it stays\n"
     "pressed when nothing more is pressed, and its worst wait whatever is pressed\n"
     "meanwhile, as long as nobody presses a button of the floor where the stopped\n"
@@ -261,9 +261,11 @@ int main(int argc, char** argv) {
   // written to a file of its own for replaying, once the report is out.
   std::vector<std::pair<std::string, std::string>> files;
   std::string violations;
+  // With a folder for the witnesses, the violations' sessions go there too.
+  const std::string session_folder = witness_dir.value_or("");
   for (const auto& v : result.violations) {
-    if (files.size() == 5) break;
-    const std::string file_name = "violation-" + std::to_string(files.size() + 1) + ".session";
+    if (files.size() == verify::shown_violations) break;
+    const std::string file_name = verify::violation_file(files.size() + 1, session_folder);
     files.emplace_back(file_name, v.session + "e\nn\n");
     violations += "violation: " + v.what;
     violations += "\n  in the cycle from: " + verify::describe(verify::state_of(v.state));
@@ -287,7 +289,7 @@ int main(int argc, char** argv) {
 
   std::string out;
   if (as_json) {
-    out = verify::json(result);
+    out = verify::json(result, session_folder);
   } else {
     if (!quiet && result.rest_computed) {
       out += "worst case to rest: " + std::to_string(result.worst_rest) +

@@ -39,12 +39,12 @@ function variant(file, bytes) {
 }
 
 // A page that records its errors, at the program's first panel.
-async function openPage(hash = "", viewport = { width: 1280, height: 800 }) {
-  const page = await browser.newPage({ viewport });
+async function openPage(hash = "", viewport = { width: 1280, height: 800 }, settled = "waiting") {
+  const page = await browser.newPage({ viewport: viewport ?? { width: 1280, height: 800 } });
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(served.base + hash);
-  await page.waitForSelector("body[data-state=waiting]");
+  await page.waitForSelector(`body[data-state=${settled}]`);
   return { page, errors };
 }
 
@@ -75,32 +75,42 @@ async function clickThrough(page, selectors) {
   }
 }
 
+// The fixture as the page names the rules in force, mine.rules, in a folder of its own.
+function asMine(name) {
+  const directory = mkdtempSync(path.join(os.tmpdir(), "rules-"));
+  const file = path.join(directory, "mine.rules");
+  copyFileSync(fixture(name), file);
+  return { file, remove: () => rmSync(directory, { recursive: true }) };
+}
+
 test("a variant typed into the editor runs as elevator-variant does, and its link and a reload keep it", async () => {
-  const file = fixture("wind_while_closing");
+  const mine = asMine("wind_while_closing");
   const { page, errors } = await openPage();
   await clickThrough(page, ["#floor-3", "#next", "#next", "#next"]);
-  await typeRules(page, readFileSync(file, "latin1"));
+  const typed = await sessionOf(page);
+  await typeRules(page, readFileSync(mine.file, "latin1"));
   await page.waitForFunction(() => /Under the new rules/.test(document.getElementById("rules-note").textContent));
   // The run so far is replayed under the variant: in its second cycle the motor winds
-  // while the door closes, which the program's own rules never do.
+  // while the door closes, which breaks an invariant, and the run ends there as the
+  // variant's does.
   assert.match(await page.textContent("#rules-note"), /departs from the one shown in cycle 2/);
-  await clickThrough(page, ["#up-5", "#next", "#next", "#floor-0", "#next"]);
-  const session = await sessionOf(page);
-  // The page waits at the panel; the variant, at the end of its input there, ends the
-  // prompt's line before it reports.
-  const expected = variant(file, Buffer.from(session, "latin1"));
-  assert.equal(await transcriptOf(page) + "\n", expected.output);
+  await page.waitForSelector("body[data-state=ended]");
+  const expected = variant(mine.file, Buffer.from(typed, "latin1"));
+  mine.remove();
+  assert.equal(await transcriptOf(page), expected.output);
+  assert.equal(await page.textContent("#report"), expected.report);
+  assert.match(expected.report, /mine\.rules: row wind_while_closing broke an invariant: a running motor has the door closed/);
   // The why panel explains by the rules in force, and the editor marks the added row.
   assert.ok(await page.isVisible("#rule-wind_while_closing"));
   assert.ok(await page.isVisible("#rules-editor tr.changed[data-rule=wind_while_closing]"));
   // The link carries the rules: a new page on it, and a reload, show the same run.
   const link = await page.evaluate(() => location.hash);
   assert.match(link, /&r=[A-Za-z0-9_-]+/);
-  const again = await openPage(link);
+  const again = await openPage(link, undefined, "ended");
   assert.equal(await transcriptOf(again.page), await transcriptOf(page));
   assert.match(await again.page.textContent("#rules-state"), /Rules of your own/);
   await again.page.reload();
-  await again.page.waitForSelector("body[data-state=waiting]");
+  await again.page.waitForSelector("body[data-state=ended]");
   assert.equal(await transcriptOf(again.page), await transcriptOf(page));
   // "the program's rules" puts them back, and the run under them is the program's.
   await again.page.evaluate(() => { document.getElementById("rules-editing").open = true; });
@@ -125,6 +135,7 @@ test("a row changed in the editor is a new rules file, and the run follows it", 
   const file = path.join(directory, "mine.rules");
   writeFileSync(file, text);
   const expected = variant(file, Buffer.from(await sessionOf(page), "latin1"));
+  rmSync(directory, { recursive: true });
   assert.equal(await transcriptOf(page) + "\n", expected.output);
   assert.match(await transcriptOf(page), /Door -> HALF/);
   assert.equal(await page.getAttribute("#why", "data-rule"), "idle_going_up");
@@ -144,6 +155,7 @@ test("a file that is not a rules file is said as the tools say it, and changes n
   const bad = "open_going_up: not motor_running, lift_full -> doorclosed2half_up\n";
   writeFileSync(path.join(directory, "rules"), bad);
   const native = spawnSync(verifyTool, ["--rules=rules", "--print-rules"], { cwd: directory });
+  rmSync(directory, { recursive: true });
   assert.equal(native.status, 2);
   const said = native.stderr.toString().replace(/^elevator-verify: /, "").trim();
   const { page, errors } = await openPage();
@@ -185,10 +197,14 @@ test("a bad &r= is said plainly and the program's own rules run", async () => {
 
 // The native verdicts, made before the browser's: each with every core, in a folder of
 // its own for the violations' sessions it writes.
+// The native proof of the file, read as the page names its rules: mine.rules.
 function nativeJson(file) {
-  const args = ["--json", ...(file ? [`--rules=${file}`] : [])];
+  const args = ["--json", ...(file ? ["--rules=mine.rules"] : [])];
   const cwd = mkdtempSync(path.join(os.tmpdir(), "verify-"));
-  return spawnSync(verifyTool, args, { cwd, maxBuffer: 1 << 26 }).stdout.toString();
+  if (file) copyFileSync(file, path.join(cwd, "mine.rules"));
+  const json = spawnSync(verifyTool, args, { cwd, maxBuffer: 1 << 26 }).stdout.toString();
+  rmSync(cwd, { recursive: true });
+  return json;
 }
 
 async function proveInPage(file) {
@@ -273,6 +289,7 @@ test("an exercise a link carries is checked against the proof: a rule fired by i
   const directory = mkdtempSync(path.join(os.tmpdir(), "witness-"));
   spawnSync(verifyTool, ["--witness-dir=witnesses"], { cwd: directory });
   const shortest = readFileSync(path.join(directory, "witnesses/rule-reopen_going_down.session"));
+  rmSync(directory, { recursive: true });
   // Without its final answer the page stands at the question after the rule fired.
   const bytes = shortest.subarray(0, shortest.lastIndexOf("n\n"));
   const { page, errors } = await openPage(`#s=${bytes.toString("base64url")}&x=fire-reopen_going_down`);

@@ -1,15 +1,15 @@
 #pragma once
 
-// The JSON the page's WebAssembly answers in: strings and lists, written by hand since
-// the answers are small and their shapes fixed.
+// JSON text as the tools and the page's WebAssembly write it: strings and lists, written
+// by hand since the answers are small and their shapes fixed.
 
 #include <string>
 #include <string_view>
 
-namespace page_json {
+namespace json_text {
 
-// A JSON string of any text: a rules file's sentences and a session may hold quotes,
-// backslashes and control bytes.
+// A JSON string of any text: a rules file's sentences, a file's name and a session may
+// hold quotes, backslashes and control bytes.
 inline std::string string(std::string_view text) {
   std::string quoted = "\"";
   for (const char c : text) {
@@ -39,4 +39,4 @@ std::string list(const List& items, Item item) {
   return text + "]";
 }
 
-}  // namespace page_json
+}  // namespace json_text
