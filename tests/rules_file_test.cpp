@@ -81,6 +81,22 @@ TEST(RulesFileTest, AFileThatIsNotARulesFileIsSaidInOneLine) {
        "f:1:4: unknown term 'motor'" + terms},
       {"an unknown event", "\na: going_up -> motorflies\n",
        "f:2:16: unknown event 'motorflies'" + events},
+      // A word near a known one is taken for a slip of the keys.
+      {"a term misspelt", "a: door_opn -> nothing\n",
+       "f:1:4: unknown term 'door_opn': did you mean 'door_open'? a term is one of " +
+           terms.substr(std::string_view(": a term is one of ").size())},
+      {"an event misspelt", "a: -> motorwind\n",
+       "f:1:7: unknown event 'motorwind': did you mean 'motorwinds'? an event is one of " +
+           events.substr(std::string_view(": an event is one of ").size())},
+      {"not twice", "a: not not going_up -> nothing\n",
+       "f:1:8: 'not' twice: a condition is a term or not TERM, and not not TERM is the term"},
+      {"a byte order mark", "\xEF\xBB\xBF"
+                             "a: -> nothing\n",
+       "f:1:1: a byte order mark: a rules file is plain text; save it without one"},
+      {"a tab inside a name", "open_going\tup: -> nothing\n",
+       "f:1:11: a tab inside the rule's name: a name is one identifier, such as open_going_up"},
+      {"a blank inside a name", "open going_up: -> nothing\n",
+       "f:1:5: a blank inside the rule's name: a name is one identifier, such as open_going_up"},
       {"no event", "a: going_up ->\n", "f:1:15: expected an event" + events},
       {"a row without ->", "a: going_up, door_open\n",
        "f:1:23: a row without '->': expected ',' or '->' and the event"},
@@ -119,7 +135,9 @@ TEST(RulesFileTest, AtMostSoManyRows) {
     (void)rules_file::read("f", text);
     ADD_FAILURE() << "read";
   } catch (const rules_file::error& e) {
-    EXPECT_EQ(e.message, "f:4097:1: more than 4,096 rows: a rules file holds at most 4,096");
+    EXPECT_EQ(e.message,
+              "f:2049:1: more than 2,048 rows: a rules file holds at most 2,048, as many as the "
+              "terms have combinations; a row after so many would never fire");
   }
 }
 

@@ -223,8 +223,9 @@ struct row {
   std::string_view sentence;  // what the row does, in words; may be empty
 };
 
-// The most rows a table may have, and a rule as its place in the table.
-constexpr std::size_t most_rows = 4096;
+// The most rows a table may have, one for each combination of the terms: more could
+// never fire. A rule is its place in the table.
+constexpr std::size_t most_rows = std::size_t{1} << term_count;
 using rule = std::uint16_t;
 static_assert(most_rows - 1 <= UINT16_MAX);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "cli.hpp"
 
@@ -76,6 +77,38 @@ std::size_t place_among(const std::array<std::string_view, Count>& words, std::s
   return static_cast<std::size_t>(std::find(words.begin(), words.end(), word) - words.begin());
 }
 
+// The number of single-byte edits that make one word the other.
+std::size_t edits_between(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// "did you mean 'door_open'? " when one of the words is near the one given, or nothing.
+template <std::size_t Count>
+std::string nearest_of(const std::array<std::string_view, Count>& words, std::string_view given) {
+  std::string_view nearest;
+  std::size_t fewest = given.size() / 3 + 1;  // near: a third of its letters changed at most
+  for (const std::string_view word : words) {
+    const std::size_t edits = edits_between(given, word);
+    if (edits < fewest) {
+      fewest = edits;
+      nearest = word;
+    }
+  }
+  return nearest.empty() ? std::string() : "did you mean " + quoted(nearest) + "? ";
+}
+
 // The word that starts here, for a message: up to the next blank or punctuation.
 std::string_view word_at(const line_reader& in) {
   std::size_t end = in.at;
@@ -95,13 +128,17 @@ condition read_condition(line_reader& in, const row& so_far) {
     in.skip_blanks();
     term_at = in.at;
     name = in.identifier();
+    if (name == "not")
+      in.fail("'not' twice: a condition is a term or not TERM, and not not TERM is the term",
+              term_at);
   }
   const std::size_t place = place_among(rule_table::term_identifiers, name);
   if (place == rule_table::term_count) {
     in.at = term_at;
     const std::string_view seen = name.empty() ? name : word_at(in);
     in.fail((seen.empty() ? std::string("expected a term") : "unknown term " + quoted(seen)) +
-                ": a term is one of " + one_of(rule_table::term_identifiers) + ", or not TERM",
+                ": " + nearest_of(rule_table::term_identifiers, seen) + "a term is one of " +
+                one_of(rule_table::term_identifiers) + ", or not TERM",
             term_at);
   }
   const auto on = static_cast<term>(place);
@@ -117,8 +154,20 @@ row read_row(line_reader& in, std::string_view sentence) {
   r.sentence = sentence;
   r.name = in.identifier();
   if (r.name.empty()) in.fail("expected a rule's name, an identifier such as open_going_up", in.at);
+  const std::size_t name_end = in.at;
   in.skip_blanks();
-  if (!in.take(":")) in.fail("expected ':' after the rule's name", in.at);
+  if (!in.take(":")) {
+    // A blank or a tab between two words of what was meant as one name: a word, then the
+    // colon.
+    line_reader ahead = in;
+    const bool another_word = !ahead.identifier().empty();
+    ahead.skip_blanks();
+    if (in.at > name_end && another_word && ahead.take(":"))
+      in.fail(std::string(in.text[name_end] == '\t' ? "a tab" : "a blank") +
+                  " inside the rule's name: a name is one identifier, such as open_going_up",
+              name_end);
+    in.fail("expected ':' after the rule's name", in.at);
+  }
   in.skip_blanks();
   if (!in.take("->")) {
     for (;;) {
@@ -139,7 +188,8 @@ row read_row(line_reader& in, std::string_view sentence) {
     in.at = event_at;
     const std::string_view seen = event.empty() ? event : word_at(in);
     in.fail((seen.empty() ? std::string("expected an event") : "unknown event " + quoted(seen)) +
-                ": an event is one of " + one_of(event_identifiers),
+                ": " + nearest_of(event_identifiers, seen) + "an event is one of " +
+                one_of(event_identifiers),
             event_at);
   }
   r.fires = static_cast<rule_table::event>(place);
@@ -180,6 +230,8 @@ table read(std::string_view file_name, std::string text) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     line_reader in{file_name, number, line};
     if (line.size() > longest_line) in.fail("a line of more than 4,096 bytes", longest_line);
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
+      in.fail("a byte order mark: a rules file is plain text; save it without one", 0);
     in.skip_blanks();
     if (in.at == line.size()) {
       sentence = {};
@@ -189,8 +241,11 @@ table read(std::string_view file_name, std::string text) {
       sentence = comment_text(line);
       continue;
     }
+    static_assert(rule_table::most_rows == 2048, "the message says the most rows");
     if (rows.size() == rule_table::most_rows)
-      in.fail("more than 4,096 rows: a rules file holds at most 4,096", in.at);
+      in.fail("more than 2,048 rows: a rules file holds at most 2,048, as many as the terms have "
+              "combinations; a row after so many would never fire",
+              in.at);
     const std::size_t name_at = in.at;
     row r = read_row(in, sentence);
     sentence = {};
