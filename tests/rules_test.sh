@@ -185,10 +185,17 @@ echo "the state of no rule replays as a failed check"
 grep -q '^up 0 .* 79$' traffic.txt || { cat traffic.txt; fail "the variant's bounds are not beside its waits"; }
 "$build/elevator-variant" no_reopening.rules < traffic.session | "$build/elevator-trace" --rules=no_reopening.rules > /dev/null ||
   fail "the variant's passengers' session does not replay through elevator-variant"
-status=0
-"$build/elevator-traffic" --rules=turn_up_first.rules --seed=1 > /dev/null 2> starving.err || status=$?
-[ "$status" = 2 ] && grep -q 'violate a check: they have no proven bounds; give some with --bounds=FILE$' starving.err ||
-  { cat starving.err; fail "status $status: a variant without bounds is not said"; }
+# A controller whose proof fails rides all the same, and is compared; the bounds say why
+# there are none: a proof that failed before the waits proves none, one that failed in
+# them proves those it found.
+"$build/elevator-traffic" --rules=idle_going_up_deleted.rules --passenger=1:0:3 --jobs=2 > unproven.txt 2> unproven.err ||
+  { cat unproven.err; fail "the passengers do not ride a controller whose proof fails"; }
+grep -q '^up 0  .*  none: the proof fails "some rule holds in every state"$' unproven.txt ||
+  { cat unproven.txt; fail "a controller whose proof fails is given bounds"; }
+"$build/elevator-traffic" --rules=turn_up_first.rules --rules=no_reopening.rules --seeds=2 > compared.txt ||
+  fail "a controller whose proof fails is not compared"
+grep -Eq '^proven worst wait +none: can wait for ever +79 +-$' compared.txt ||
+  { cat compared.txt; fail "the comparison gives a bound to a controller that starves a button"; }
 echo "the passengers ride a variant with its own bounds"
 
 # A controller whose runs end in the failed check: said as a single run says it, in one

@@ -304,8 +304,11 @@ std::string comparison_table(const curve_plan& plan, const compared& first,
        [](const run_figures& f) { return static_cast<double>(f.destination_max); }},
   }};
   const std::size_t label = 22;
-  const std::size_t column =
-      std::max<std::size_t>({18, first.name.size() + 2, second.name.size() + 2});
+  // Wide enough for the names and for what is said of the bounds.
+  const std::size_t column = std::max<std::size_t>(
+      {18, first.name.size() + 2, second.name.size() + 2,
+       bound_text(first.proven_bound, first.unproven).size() + 2,
+       bound_text(second.proven_bound, second.unproven).size() + 2});
   std::string out = "profile: " + plan.asked.profile + ", rate " + plan.rate_texts.front() + ", " +
                     (plan.passengers > 0 ? std::to_string(plan.passengers) + " passengers"
                                          : std::to_string(plan.cycles) + " cycles") +
@@ -332,11 +335,10 @@ std::string comparison_table(const curve_plan& plan, const compared& first,
       row.pop_back();
     out += row + "\n";
   }
-  const bool both_bounded =
-      first.proven_bound != waits_for_ever && second.proven_bound != waits_for_ever;
+  const bool both_bounded = is_bound(first.proven_bound) && is_bound(second.proven_bound);
   out += padded_right("proven worst wait", label) +
-         padded_right(bound_text(first.proven_bound), column) +
-         padded_right(bound_text(second.proven_bound), column) +
+         padded_right(bound_text(first.proven_bound, first.unproven), column) +
+         padded_right(bound_text(second.proven_bound, second.unproven), column) +
          (both_bounded ? std::to_string(second.proven_bound - first.proven_bound) : "-") + "\n";
   return out;
 }
@@ -351,7 +353,7 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
   constexpr double bottom = 50;
   std::vector<rate_figures> figures;
   // A wait that is not bounded draws no line.
-  const bool bounded = proven_bound != waits_for_ever;
+  const bool bounded = is_bound(proven_bound);
   double highest = bounded ? static_cast<double>(proven_bound) : 0;
   double most_rate = 0;
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {

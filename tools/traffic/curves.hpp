@@ -56,7 +56,8 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
 struct compared {
   std::string name;  // the rules file
   std::vector<curve_run> runs;
-  std::int64_t proven_bound = 0;
+  std::int64_t proven_bound = 0;  // or waits_for_ever, or unproven
+  std::string unproven;           // why, when it is unproven
 };
 std::string comparison_table(const curve_plan& plan, const compared& first, const compared& second);
 

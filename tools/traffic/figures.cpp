@@ -116,7 +116,8 @@ std::vector<const press*> over_bounds(const outcome& o, const bounds& b,
   for (const press& q : o.presses) {
     if (q.cycle <= asked.warm_up) continue;
     const auto bound = b.find(name_of(q));
-    if (q.cleared >= 0 && bound != b.end() && wait_of(q) > bound->second) over.push_back(&q);
+    if (q.cleared >= 0 && bound != b.end() && is_bound(bound->second) && wait_of(q) > bound->second)
+      over.push_back(&q);
   }
   return over;
 }

@@ -22,14 +22,23 @@
 namespace traffic {
 
 // The proven worst wait of each button, by its name ("up 3"), as elevator-verify --json
-// gives them; a button without a figure is missing, and one that can wait for ever has
-// waits_for_ever, which no wait is over.
+// gives them; a button without a figure is missing, one that can wait for ever has
+// waits_for_ever, and every button of rules whose proof fails has unproven: no wait is
+// over either.
 using bounds = std::map<std::string, std::int64_t>;
 constexpr std::int64_t waits_for_ever = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t unproven = std::numeric_limits<std::int64_t>::min();
 
-// A bound as the tables say it.
-inline std::string bound_text(std::int64_t bound) {
-  return bound == waits_for_ever ? "none: can wait for ever" : std::to_string(bound);
+// A bound as the tables say it; `why` says why a bound is unproven.
+inline std::string bound_text(std::int64_t bound, const std::string& why) {
+  if (bound == waits_for_ever) return "none: can wait for ever";
+  if (bound == unproven) return "none: " + why;
+  return std::to_string(bound);
+}
+
+// True when the bound is a number that a wait can be over.
+constexpr bool is_bound(std::int64_t bound) {
+  return bound >= 0 && bound != waits_for_ever;
 }
 
 struct figures_asked {
@@ -39,6 +48,7 @@ struct figures_asked {
                                        // are not counted
   double cycle_seconds = 0;            // a cycle's length in seconds; 0: figures in cycles
   std::int64_t population = 0;         // of the building, for the handling capacity; 0: none
+  std::string unproven{};              // why the bounds are unproven: "the proof fails ..."
 };
 
 // The cabin's round trip from floor 0 as measured over the complete trips counted, and as

@@ -74,6 +74,8 @@ constexpr std::string_view help =
     "                          without it, those of the program's own rules, which\n"
     "                          this tool carries, and with --rules FILE those that\n"
     "                          elevator-verify beside this program proves for FILE\n"
+    "                          (with --jobs); rules whose proof fails ride all the\n"
+    "                          same, and the bounds say why they have none\n"
     "      --json              print one JSON object instead of the table\n"
     "      --rates=R[,R]...    curves over the arrival rate: every rate run with\n"
     "                          --seeds seeds, and per rate the mean over them of each\n"
@@ -166,8 +168,9 @@ traffic::passenger by_hand(std::string_view text) {
 // elevator-verify --json is about 3 KB.
 constexpr std::size_t longest_bounds_file = 1U << 20U;
 
-// elevator-verify --json --rules=FILE, from beside this program.
-std::string proven_table(const std::string& rules_path) {
+// elevator-verify --json --rules=FILE --jobs=N, from beside this program: the proof, also
+// when it fails, whose bounds are then unproven.
+std::string proven_table(const std::string& rules_path, int jobs) {
   std::array<char, 4096> self{};
   const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
   std::string verify = length > 0 ? std::string(self.data(), static_cast<std::size_t>(length))
@@ -178,7 +181,9 @@ std::string proven_table(const std::string& rules_path) {
     cli::fail("cannot run " + verify + ": " + cli::reason(errno));
   std::string as_json = "--json";
   std::string rules = "--rules=" + rules_path;
-  std::array<char*, 4> arguments{verify.data(), as_json.data(), rules.data(), nullptr};
+  std::string with_jobs = "--jobs=" + std::to_string(std::max(jobs, 1));
+  std::array<char*, 5> arguments{verify.data(), as_json.data(), rules.data(), with_jobs.data(),
+                                 nullptr};
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -211,13 +216,22 @@ std::string proven_table(const std::string& rules_path) {
   if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127) &&
       table.empty())
     cli::fail("cannot run " + verify + " for the proven bounds; give them with --bounds=FILE");
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 1) {
-    cli::fail(verify + " found the rules of " + rules_path +
-              " violate a check: they have no proven bounds; give some with --bounds=FILE");
-  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 1 && !table.empty()) return table;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     cli::fail(verify + " did not prove the bounds; give them with --bounds=FILE");
   return table;
+}
+
+// The worst of the landing buttons' bounds: unproven when one is, for ever when one can
+// wait so.
+std::int64_t worst_landing_bound(const traffic::bounds& proven) {
+  std::int64_t worst = 0;
+  for (const auto& [name, wait] : proven) {
+    if (name.starts_with("floor")) continue;
+    if (wait == traffic::unproven) return wait;
+    worst = std::max(worst, wait);
+  }
+  return worst;
 }
 
 // An output opened before the time is spent, so that one that cannot be made is said
@@ -492,12 +506,11 @@ int main(int argc, char** argv) try {
       both.at(at).name = paths.at(at);
       const bool own = rules_file::same_rows(tables.at(at).rows, rule_table::program_rows);
       try {
-        const traffic::bounds proven = traffic::read_bounds(
-            own ? std::string(traffic::program_bounds) : proven_table(paths.at(at)));
-        for (const auto& [name, wait] : proven) {
-          if (!name.starts_with("floor"))
-            both.at(at).proven_bound = std::max(both.at(at).proven_bound, wait);
-        }
+        const std::string proof =
+            own ? std::string(traffic::program_bounds) : proven_table(paths.at(at), curves.jobs);
+        const traffic::bounds proven = traffic::read_bounds(proof);
+        both.at(at).unproven = traffic::unproven_reason(proof);
+        both.at(at).proven_bound = worst_landing_bound(proven);
       } catch (const std::invalid_argument& missing) {
         cli::fail("elevator-verify's output is not elevator-verify --json output: " +
                   std::string(missing.what()));
@@ -528,10 +541,11 @@ int main(int argc, char** argv) try {
     if (bounds_path)
       proven = cli::read_file(*bounds_path, longest_bounds_file, "1 MiB");
     else if (rules_path)
-      proven = proven_table(*rules_path);
+      proven = proven_table(*rules_path, curves.jobs);
     else
       proven = traffic::program_bounds;
     bounds = traffic::read_bounds(proven);
+    asked.unproven = traffic::unproven_reason(proven);
   } catch (const std::invalid_argument& missing) {
     cli::fail((bounds_path ? *bounds_path : std::string("elevator-verify's output")) +
               " is not elevator-verify --json output: " + missing.what());
@@ -552,10 +566,7 @@ int main(int argc, char** argv) try {
     } catch (const std::runtime_error& failure) {
       cli::fail(std::string("the runs cannot be made: ") + failure.what());
     }
-    std::int64_t worst = 0;
-    for (const auto& [name, wait] : bounds) {
-      if (!name.starts_with("floor")) worst = std::max(worst, wait);
-    }
+    const std::int64_t worst = worst_landing_bound(bounds);
     if (csv_path) write_or_fail(csv, *csv_path, traffic::curves_csv(curves, runs));
     if (svg_path) write_or_fail(svg, *svg_path, traffic::curves_svg(curves, runs, worst));
     cli::write_output(traffic::curves_table(curves, runs));

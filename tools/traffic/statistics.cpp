@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decimal.hpp"
+#include "json_text.hpp"
 #include "model/floor_package.hpp"
 #include "model/snapshot.hpp"
 
@@ -47,14 +48,32 @@ bounds read_bounds(const std::string& json) {
         std::from_chars(entry.data() + digits, entry.data() + entry.size(), value);
     if (error == std::errc{}) found[std::string(entry.substr(open + 1, close - open - 1))] = value;
   }
+  // A proof that fails before the waits has no figure for them: they are unproven. One
+  // that fails only in the waits proves those it gives.
+  const bool fails = json.find("\"all_checks_hold\": false") != std::string::npos;
   for (const texts::button_texts& kind : texts::buttons) {
     for (int floor = kind.first; floor <= kind.last; ++floor) {
       const std::string name = std::string(kind.name) + " " + std::to_string(floor);
-      if (!found.contains(name))
+      if (fails && !found.contains(name)) {
+        found[name] = unproven;
+      } else if (!found.contains(name)) {
         throw std::invalid_argument("no worst wait of the " + name + " button in it");
+      }
     }
   }
   return found;
+}
+
+std::string unproven_reason(const std::string& json) {
+  constexpr std::string_view failed = "\", \"verdict\": \"failed\"";
+  constexpr std::string_view check = "{\"check\": \"";
+  const std::size_t end = json.find(failed);
+  if (json.find("\"all_checks_hold\": false") == std::string::npos) return {};
+  if (end == std::string::npos) return "the proof fails";
+  const std::size_t start = json.rfind(check, end);
+  if (start == std::string::npos) return "the proof fails";
+  return "the proof fails \"" + json.substr(start + check.size(), end - start - check.size()) +
+         "\"";
 }
 
 namespace {
@@ -186,8 +205,9 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
   for (const landing& l : landings_of(o, b, asked)) {
     out += l.name + std::string(16 - l.name.size(), ' ') + padded(std::to_string(l.presses), 7) +
            padded(l.longest < 0 ? "-" : u.whole(l.longest), 14) +
-           (l.bound == waits_for_ever ? "  " + bound_text(l.bound)
-                                      : padded(l.bound < 0 ? "-" : u.whole(l.bound), 14)) +
+           (l.bound == waits_for_ever || l.bound == unproven
+                ? "  " + bound_text(l.bound, asked.unproven)
+                : padded(l.bound < 0 ? "-" : u.whole(l.bound), 14)) +
            "\n";
   }
   const auto [presses, breaks] = breaks_of(o, asked);
@@ -299,7 +319,10 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
            "\", \"presses\": " + std::to_string(l.presses) +
            ", \"longest_wait\": " + number_or_null(l.longest) +
            ", \"proven_bound\": " +
-           (l.bound == waits_for_ever ? "null, \"unbounded\": true" : number_or_null(l.bound)) +
+           (l.bound == waits_for_ever ? "null, \"unbounded\": true"
+            : l.bound == unproven
+                ? "null, \"unproven\": " + json_text::string(asked.unproven)
+                : number_or_null(l.bound)) +
            "}";
     first = false;
   }

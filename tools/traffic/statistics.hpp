@@ -18,6 +18,10 @@ namespace traffic {
 // std::invalid_argument naming what is missing.
 bounds read_bounds(const std::string& json);
 
+// Why the proof of elevator-verify --json has no bounds, "the proof fails \"CHECK\"" for
+// the first check it fails, or nothing when they all hold.
+std::string unproven_reason(const std::string& json);
+
 std::string table(const outcome& o, const bounds& b, const figures_asked& asked);
 std::string json(const outcome& o, const bounds& b, const figures_asked& asked);
 
