@@ -253,7 +253,8 @@ TEST(ControllerTest, FollowsTheRulesItIsGiven) {
   snapshot::put_into_program(cases[2].before);
   const auto outcome = fixture::run(controller_package::controller);
   ASSERT_TRUE(outcome.failed_with(console::error_kind::failed_check));
-  EXPECT_EQ(outcome.message(), "mine.rules: no row holds; the terms that hold: " + cases[2].holding);
+  EXPECT_EQ(outcome.message(),
+            "mine.rules: no row holds; the terms that hold: " + cases[2].holding);
   controller_package::follow(rule_table::program_rows);
 }
 

@@ -274,8 +274,8 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
   for (const verify::check& c : verify::checks)
     held += std::string(held.empty() ? "" : ", ") + "{\"check\": \"" + std::string(c.name) +
             "\", \"verdict\": \"held\"}";
-  EXPECT_TRUE(json.ends_with("\"checks\": [" + held +
-                             "], \"violations\": [], \"violation_count\": 0}\n"))
+  EXPECT_TRUE(
+      json.ends_with("\"checks\": [" + held + "], \"violations\": [], \"violation_count\": 0}\n"))
       << json;
 
   // The rules in the table's order: the states in which each fires and its shortest
@@ -338,10 +338,10 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
   r.violation_count = 1;
   r.rest_computed = false;
   r.wait_computed = false;
-  r.violations = {{"the invariants do not hold after the controller step: floor 0, UP, "
-                   "WINDING, HALF, closing, pressed: floor 1",
-                   verify::number_of(verify::state{}),
-                   ""}};
+  r.violations = {
+      {"the invariants do not hold after the controller step: floor 0, UP, "
+       "WINDING, HALF, closing, pressed: floor 1",
+       verify::number_of(verify::state{}), ""}};
   const std::string failed = verify::json(r, "week 3/\"mine\"");
   EXPECT_NE(failed.find("{\"check\": \"the invariants hold at the start of every cycle\", "
                         "\"verdict\": \"failed\"}, {\"check\": \"no run-time check fails\", "

@@ -90,8 +90,9 @@ TEST(RulesFileTest, AFileThatIsNotARulesFileIsSaidInOneLine) {
            events.substr(std::string_view(": an event is one of ").size())},
       {"not twice", "a: not not going_up -> nothing\n",
        "f:1:8: 'not' twice: a condition is a term or not TERM, and not not TERM is the term"},
-      {"a byte order mark", "\xEF\xBB\xBF"
-                             "a: -> nothing\n",
+      {"a byte order mark",
+       "\xEF\xBB\xBF"
+       "a: -> nothing\n",
        "f:1:1: a byte order mark: a rules file is plain text; save it without one"},
       {"a tab inside a name", "open_going\tup: -> nothing\n",
        "f:1:11: a tab inside the rule's name: a name is one identifier, such as open_going_up"},

@@ -260,10 +260,10 @@ TEST(TraceTest, TheToolSaysWhatWentWrongAndNeverEndsWith0AfterAFailure) {
                                  {.file_size_limit = 1000})
                 .status,
             2);
-  EXPECT_EQ(process::run_program(TRACE_BINARY, {"--svg", svg_file, "--cycles", "500:600", run_file},
-                                 "")
-                .status,
-            2);
+  EXPECT_EQ(
+      process::run_program(TRACE_BINARY, {"--svg", svg_file, "--cycles", "500:600", run_file}, "")
+          .status,
+      2);
   EXPECT_EQ(process::read_file(svg_file), "earlier");
   for (const auto& entry : fs::directory_iterator(own))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".trace_tool_run")) << entry.path();

@@ -611,7 +611,7 @@ TEST(TrafficTest, AFailedRunLeavesTheFilesItNamesAsTheyWere) {
       {"the curves' files over the size limit",
        {bounds, "--rates=10", "--seeds=1", "--csv=" + csv, "--svg=" + svg},
        {.file_size_limit = 100},
-       "cannot write " },
+       "cannot write "},
       {"curves of a controller whose runs fail",
        {failing, bounds, "--rates=10", "--seeds=1", "--csv=" + csv, "--svg=" + svg},
        {},
@@ -635,8 +635,7 @@ TEST(TrafficTest, AFailedRunLeavesTheFilesItNamesAsTheyWere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const process::run_result r =
-        process::run_program(TRAFFIC_BINARY, c.arguments, "", c.options);
+    const process::run_result r = process::run_program(TRAFFIC_BINARY, c.arguments, "", c.options);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.signal_number, 0);
     EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;

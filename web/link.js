@@ -1,8 +1,9 @@
 // The address as a link to a session: "#s=" and the bytes typed in base64url, "&end" when
 // the input was ended on purpose, "&c=K" when the page stands at cycle K of them, stepped
 // back, with the rest ahead ("&f=K" when they are a file stepped through), and "&v=" with
-// the fingerprint of the build that made it; "&r=" and a rules file in base64url when the
-// run follows rules other than the program's own, "&x=" and an exercise's id. A link is read as leniently as links
+// the fingerprint of the build that made it; "&k=" with the length and checksum of a rules
+// file and "&r=" with the file in base64url when the run follows rules other than the
+// program's own, "&x=" and an exercise's id. A link is read as leniently as links
 // are pasted (padding, the standard alphabet, %-escapes) and refused with a plain reason
 // when it holds no session.
 
@@ -38,6 +39,32 @@ function bytesOfDigits(data, largest, tooLong) {
   return bytes.length > largest ? { reason: tooLong } : { bytes };
 }
 
+// An exercise's id as the link spells it, its %-escapes undone where they are whole: a
+// malformed one is kept as typed, and said to be no exercise of the page's.
+function exerciseOf(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text;
+  }
+}
+
+// The CRC-32 of bytes (the one of zlib and PNG), as eight hex digits.
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const byte of bytes) crc = crcTable[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+  return ((crc ^ 0xffffffff) >>> 0).toString(16).padStart(8, "0");
+}
+
+// What lets a link's rules be told whole: their length in bytes and their CRC-32, "&k=LENGTH-CRC",
+// which stands before them, so that a link cut short keeps it.
+const rulesKey = (bytes) => `${bytes.length}-${crc32(bytes)}`;
+
 // The largest rules file a link carries, as the tools read one.
 export const largestRules = 1 << 20;
 
@@ -47,10 +74,11 @@ export const largestRules = 1 << 20;
 // when it carries one ("&x=", or "#x=" alone).
 export function readLink(hash) {
   // A link to an exercise alone, as the page's list of them gives it.
-  if (hash.startsWith("#x=")) return { kind: "none", exercise: decodeURIComponent(hash.slice(3).split("&")[0]) };
+  if (hash.startsWith("#x=")) return { kind: "none", exercise: exerciseOf(hash.slice(3).split("&")[0]) };
   if (!hash.startsWith("#s=")) return { kind: "none" };
   const [data, ...marks] = hash.slice(3).split("&");
-  const exercise = marks.find((mark) => mark.startsWith("x="))?.slice(2);
+  const marked = marks.find((mark) => mark.startsWith("x="));
+  const exercise = marked === undefined ? undefined : exerciseOf(marked.slice(2));
   const given = exercise === undefined ? {} : { exercise };
   const ended = marks.includes("end");
   const fingerprint = marks.find((mark) => mark.startsWith("v="))?.slice(2) ?? null;
@@ -60,17 +88,24 @@ export function readLink(hash) {
   }
   const at = stood === undefined ? {} : { at: { cycle: Number(stood.slice(2)), file: stood[0] === "f" } };
   const carried = marks.find((mark) => mark.startsWith("r="));
+  const key = marks.find((mark) => mark.startsWith("k="))?.slice(2);
   let rules = {};
   if (carried !== undefined) {
     const read = bytesOfDigits(carried.slice(2), largestRules, "it holds more than a rules file may: 1 MiB");
-    rules = { rules: read.bytes ? { text: new TextDecoder().decode(new Uint8Array(read.bytes)) } : read };
+    // A link made before rules were keyed has none; one that has a key is held to it.
+    const whole = !read.bytes || key === undefined || rulesKey(read.bytes) === key;
+    rules = { rules: !whole ? { reason: "they are cut short or altered: their length or checksum is not the link's" }
+      : read.bytes ? { text: new TextDecoder().decode(new Uint8Array(read.bytes)) } : read };
+  } else if (key !== undefined) {
+    rules = { rules: { reason: "the link is cut short before them" } };
   }
   // A link of rules or an exercise alone holds an empty session.
   if (data.length === 0 && (rules.rules?.text !== undefined || exercise !== undefined)) {
     return { kind: "session", bytes: [], ended, fingerprint, ...at, ...rules, ...given };
   }
+  // A bad session is said, and so are bad rules beside it: each part its own note.
   const session = bytesOfDigits(data, longestSession, "it holds more than a link may: 1 MiB of session");
-  if (!session.bytes) return { kind: "bad", reason: session.reason };
+  if (!session.bytes) return { kind: "bad", reason: session.reason, ...rules, ...given };
   return { kind: "session", bytes: session.bytes, ended, fingerprint, ...at, ...rules, ...given };
 }
 
@@ -91,13 +126,14 @@ function digitsOf(session) {
   return encoded.digits + base64url(session.slice(whole));
 }
 
-// The rules' digits, kept for the rules last asked for.
-const rulesEncoded = { text: null, digits: "" };
-function rulesDigits(text) {
+// The rules' key and digits, "k=KEY&r=DIGITS", kept for the rules last asked for.
+const rulesEncoded = { text: null, mark: "" };
+function rulesMark(text) {
   if (rulesEncoded.text !== text) {
-    Object.assign(rulesEncoded, { text, digits: base64url(Array.from(new TextEncoder().encode(text))) });
+    const bytes = Array.from(new TextEncoder().encode(text));
+    Object.assign(rulesEncoded, { text, mark: `k=${rulesKey(bytes)}&r=${base64url(bytes)}` });
   }
-  return rulesEncoded.digits;
+  return rulesEncoded.mark;
 }
 
 // The link of a session, or null when the session is too long for one; at: {cycle, file}
@@ -106,7 +142,7 @@ function rulesDigits(text) {
 export function linkOf(session, ended, fingerprint, at = null, rules = null, exercise = null) {
   if (session.length > longestSession) return null;
   const stood = at ? `&${at.file ? "f" : "c"}=${at.cycle}` : "";
-  const carried = rules ? `&r=${rulesDigits(rules)}` : "";
+  const carried = rules ? `&${rulesMark(rules)}` : "";
   const chosen = exercise ? `&x=${exercise}` : "";
   return `#s=${digitsOf(session)}${ended ? "&end" : ""}${stood}${carried}${chosen}&v=${fingerprint}`;
 }

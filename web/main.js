@@ -366,6 +366,7 @@ function openAddress() {
     rules.useRules("", "rules", false);
     state.addressKept = true;
     note(`This link does not hold a session: ${link.reason}. A new run starts; the address is kept as it was until you start again.`);
+    if (link.rules?.reason) rules.rulesNote(`This link's rules cannot be read: ${link.rules.reason}. The program's own rules run.`);
     start();
     return;
   }

@@ -123,7 +123,7 @@ constexpr const event_row& of(event e) {
 // What each event starts from, as its name says: the door it moves, the motor it starts
 // or stops, the direction it turns from. A part it leaves alone is not looked at.
 struct starting_state {
-  event fires;
+  event fires = event::nothing;
   std::optional<door_package::door_type> door;
   std::optional<bool> running;
   std::optional<direction_package::direction_type> direction;
@@ -181,7 +181,8 @@ struct message {
 // False when the event does not start from the state; then the message says, after the
 // event's name, what in the state it does not start from: "doorhalf2open_down with the
 // door OPEN, where it starts from HALF".
-constexpr bool starts_from(event fired, door_package::door_type door, motor_package::motor_type motor,
+constexpr bool starts_from(event fired, door_package::door_type door,
+                           motor_package::motor_type motor,
                            direction_package::direction_type direction, message& outside) {
   const starting_state& from = starting_states[static_cast<std::size_t>(fired)];
   const bool running = motor != motor_package::motor_type::STOPPED;

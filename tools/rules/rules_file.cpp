@@ -243,9 +243,10 @@ table read(std::string_view file_name, std::string text) {
     }
     static_assert(rule_table::most_rows == 2048, "the message says the most rows");
     if (rows.size() == rule_table::most_rows)
-      in.fail("more than 2,048 rows: a rules file holds at most 2,048, as many as the terms have "
-              "combinations; a row after so many would never fire",
-              in.at);
+      in.fail(
+          "more than 2,048 rows: a rules file holds at most 2,048, as many as the terms have "
+          "combinations; a row after so many would never fire",
+          in.at);
     const std::size_t name_at = in.at;
     row r = read_row(in, sentence);
     sentence = {};

@@ -219,9 +219,8 @@ int main(int argc, char** argv) {
   try {
     const trace::run r = trace::read_run(descriptor, what);
     if (window && r.drawing.cycles.empty()) {
-      cli::fail("the run has " + std::to_string(r.cycles) +
-                (r.cycles == 1 ? " cycle" : " cycles") + ": no cycle of " + *window +
-                " is in it; nothing is drawn");
+      cli::fail("the run has " + std::to_string(r.cycles) + (r.cycles == 1 ? " cycle" : " cycles") +
+                ": no cycle of " + *window + " is in it; nothing is drawn");
     }
     if (drawing_to_output) {
       cli::write_output(trace::svg(r));

@@ -66,8 +66,9 @@ std::string runs_of_slot(const curve_plan& plan, std::size_t slot, std::size_t j
     try {
       lines += line_of(index, one_run(plan, index / seeds, plan.first_seed + index % seeds));
     } catch (const console::error& failure) {
-      throw std::runtime_error(failure_text(failure) + " (rate " + plan.rate_texts.at(index / seeds) +
-                               ", seed " + std::to_string(plan.first_seed + index % seeds) + ")");
+      throw std::runtime_error(failure_text(failure) + " (rate " +
+                               plan.rate_texts.at(index / seeds) + ", seed " +
+                               std::to_string(plan.first_seed + index % seeds) + ")");
     }
   }
   return lines;
@@ -305,10 +306,10 @@ std::string comparison_table(const curve_plan& plan, const compared& first,
   }};
   const std::size_t label = 22;
   // Wide enough for the names and for what is said of the bounds.
-  const std::size_t column = std::max<std::size_t>(
-      {18, first.name.size() + 2, second.name.size() + 2,
-       bound_text(first.proven_bound, first.unproven).size() + 2,
-       bound_text(second.proven_bound, second.unproven).size() + 2});
+  const std::size_t column =
+      std::max<std::size_t>({18, first.name.size() + 2, second.name.size() + 2,
+                             bound_text(first.proven_bound, first.unproven).size() + 2,
+                             bound_text(second.proven_bound, second.unproven).size() + 2});
   std::string out = "profile: " + plan.asked.profile + ", rate " + plan.rate_texts.front() + ", " +
                     (plan.passengers > 0 ? std::to_string(plan.passengers) + " passengers"
                                          : std::to_string(plan.cycles) + " cycles") +

@@ -8,13 +8,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <limits>
-#include <string>
 
 #include "model/snapshot.hpp"
 #include "passengers.hpp"

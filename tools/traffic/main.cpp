@@ -450,9 +450,12 @@ int main(int argc, char** argv) try {
   if (!by_hand_passengers.empty() && (profile || passengers > 0))
     cli::usage_error("--passenger takes the place of a profile and its --passengers");
 
-  refuse_shared_files({{"--rules", &rules_path}, {"--rules", &compared_path}, {"--bounds", &bounds_path}},
-                      {{"--csv", &csv_path}, {"--svg", &svg_path}, {"--session", &session_path},
-                       {"--run", &run_path}});
+  refuse_shared_files(
+      {{"--rules", &rules_path}, {"--rules", &compared_path}, {"--bounds", &bounds_path}},
+      {{"--csv", &csv_path},
+       {"--svg", &svg_path},
+       {"--session", &session_path},
+       {"--run", &run_path}});
   if (passengers == 0 && cycles == 0 && by_hand_passengers.empty()) passengers = 100;
   // Arrivals that would come later than half the longest run, on the average, are refused:
   // the run must end, and its passengers must all come. Arrivals for so many cycles at the

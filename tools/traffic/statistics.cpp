@@ -317,12 +317,10 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
   for (const landing& l : landings_of(o, b, asked)) {
     out += std::string(first ? "" : ",") + "\n    {\"button\": \"" + l.name +
            "\", \"presses\": " + std::to_string(l.presses) +
-           ", \"longest_wait\": " + number_or_null(l.longest) +
-           ", \"proven_bound\": " +
+           ", \"longest_wait\": " + number_or_null(l.longest) + ", \"proven_bound\": " +
            (l.bound == waits_for_ever ? "null, \"unbounded\": true"
-            : l.bound == unproven
-                ? "null, \"unproven\": " + json_text::string(asked.unproven)
-                : number_or_null(l.bound)) +
+            : l.bound == unproven     ? "null, \"unproven\": " + json_text::string(asked.unproven)
+                                      : number_or_null(l.bound)) +
            "}";
     first = false;
   }

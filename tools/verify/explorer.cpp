@@ -91,12 +91,11 @@ void note_waits(report& result) {
     result.wait_unbounded = result.wait_unbounded || service.unbounded;
     if (service.worst_wait < endless) continue;
     const std::string what =
-        service.unbounded
-            ? "a request of " + button_name(bit) + " can wait for ever: " +
-                  repeating({{}, service.loop_first_cycle, service.loop_last_cycle}) +
-                  " with it pending"
-            : "a request of " + button_name(bit) + " can be kept pending for " +
-                  std::to_string(endless) + " cycles or more";
+        service.unbounded ? "a request of " + button_name(bit) + " can wait for ever: " +
+                                repeating({{}, service.loop_first_cycle, service.loop_last_cycle}) +
+                                " with it pending"
+                          : "a request of " + button_name(bit) + " can be kept pending for " +
+                                std::to_string(endless) + " cycles or more";
     result.violations.push_back({what, service.worst_state, service.endless_session});
     ++result.violation_count;
   }

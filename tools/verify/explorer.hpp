@@ -34,9 +34,9 @@ struct violation {
 // stopped cabin stands), from a state in which it has just been pressed.
 struct button_service {
   int without_presses = 0;
-  int worst_wait = 0;           // endless when it can be kept pending that long or more
-  state_number worst_state{};   // where the worst wait begins, the button just pressed
-  std::string witness;          // the session that shows it
+  int worst_wait = 0;          // endless when it can be kept pending that long or more
+  state_number worst_state{};  // where the worst wait begins, the button just pressed
+  std::string witness;         // the session that shows it
   // When it can wait for ever: a loop of cycles that keeps it pending comes back to the
   // same state, and the witness runs it three times; these are its cycles.
   bool unbounded = false;
@@ -62,7 +62,7 @@ struct report {
   state_number worst_rest_state{};
   std::string rest_witness;  // the session that shows the worst case to rest
   bool wait_computed = false;
-  int worst_wait = 0;  // the worst wait of any button
+  int worst_wait = 0;           // the worst wait of any button
   bool wait_unbounded = false;  // some button can wait for ever
   std::array<button_service, button_count> buttons{};
   bool rules_computed = false;

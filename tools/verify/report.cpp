@@ -23,12 +23,13 @@ std::string number_or_null(bool computed, long long value) {
 }  // namespace
 
 std::string summary(const report& r) {
-  std::string line =
-      "reachable states: " + std::to_string(r.states) +
-      ", transitions: " + std::to_string(r.transitions) +
-      ", worst case to rest: " + (r.rest_computed ? cycles(r.worst_rest) : "not computed") +
-      ", worst wait for a request: " +
-      (!r.wait_computed ? "not computed" : r.wait_unbounded ? "for ever" : cycles(r.worst_wait));
+  std::string line = "reachable states: " + std::to_string(r.states) +
+                     ", transitions: " + std::to_string(r.transitions) + ", worst case to rest: " +
+                     (r.rest_computed ? cycles(r.worst_rest) : "not computed") +
+                     ", worst wait for a request: " +
+                     (!r.wait_computed   ? "not computed"
+                      : r.wait_unbounded ? "for ever"
+                                         : cycles(r.worst_wait));
   if (r.violation_count == 0) return line + ", all checks hold";
   return line + ", " + std::to_string(r.violation_count) +
          (r.violation_count == 1 ? " violation" : " violations");
@@ -39,8 +40,7 @@ std::string service_table(const report& r) {
   for (int bit = 0; bit < button_count; ++bit) {
     const button_service& service = r.buttons[static_cast<std::size_t>(bit)];
     std::array<char, 64> row{};
-    const std::string worst =
-        service.unbounded ? "for ever" : std::to_string(service.worst_wait);
+    const std::string worst = service.unbounded ? "for ever" : std::to_string(service.worst_wait);
     std::snprintf(row.data(), row.size(), "%-8s %15d %12s\n", button_name(bit).c_str(),
                   service.without_presses, worst.c_str());
     table += row.data();
@@ -104,14 +104,13 @@ std::string violation_file(std::size_t number, const std::string& session_folder
 }
 
 std::string json(const report& r, const std::string& session_folder) {
-  std::string text = "{\"reachable_states\": " + std::to_string(r.states) +
-                     ", \"transitions\": " + std::to_string(r.transitions) +
-                     ", \"worst_case_to_rest\": " + number_or_null(r.rest_computed, r.worst_rest) +
-                     ", \"worst_wait\": " +
-                     number_or_null(r.wait_computed && !r.wait_unbounded, r.worst_wait) +
-                     (r.wait_unbounded ? ", \"unbounded\": true" : "") +
-                     ", \"all_checks_hold\": " + (r.violation_count == 0 ? "true" : "false") +
-                     ", \"buttons\": [";
+  std::string text =
+      "{\"reachable_states\": " + std::to_string(r.states) +
+      ", \"transitions\": " + std::to_string(r.transitions) +
+      ", \"worst_case_to_rest\": " + number_or_null(r.rest_computed, r.worst_rest) +
+      ", \"worst_wait\": " + number_or_null(r.wait_computed && !r.wait_unbounded, r.worst_wait) +
+      (r.wait_unbounded ? ", \"unbounded\": true" : "") +
+      ", \"all_checks_hold\": " + (r.violation_count == 0 ? "true" : "false") + ", \"buttons\": [";
   for (int bit = 0; bit < button_count; ++bit) {
     const button_service& service = r.buttons[static_cast<std::size_t>(bit)];
     text += std::string(bit > 0 ? ", " : "") + "{\"button\": \"" + button_name(bit) +
@@ -124,10 +123,9 @@ std::string json(const report& r, const std::string& session_folder) {
   if (!r.rules_computed) text += "null";
   for (std::size_t index = 0; r.rules_computed && index < r.rules.size(); ++index) {
     const rule_service& service = r.rules[index];
-    text += std::string(index > 0 ? ", " : "[") + "{\"rule\": " +
-            json_text::string(controller_package::rules()[index].name) +
-            ", \"states\": " + std::to_string(service.states) +
-            ", \"shortest_session_cycles\": " +
+    text += std::string(index > 0 ? ", " : "[") +
+            "{\"rule\": " + json_text::string(controller_package::rules()[index].name) +
+            ", \"states\": " + std::to_string(service.states) + ", \"shortest_session_cycles\": " +
             number_or_null(service.states > 0, service.shortest_session_cycles) + "}";
   }
   if (r.rules_computed) text += r.rules.empty() ? "[]" : "]";
@@ -140,8 +138,9 @@ std::string json(const report& r, const std::string& session_folder) {
   text += "], \"violations\": [";
   for (std::size_t at = 0; at < r.violations.size() && at < shown_violations; ++at) {
     const violation& v = r.violations[at];
-    text += std::string(at > 0 ? ", " : "") + "{\"check\": " +
-            json_text::string(checks.at(check_of(v.what)).name) + ", \"what\": " + json_text::string(v.what) +
+    text += std::string(at > 0 ? ", " : "") +
+            "{\"check\": " + json_text::string(checks.at(check_of(v.what)).name) +
+            ", \"what\": " + json_text::string(v.what) +
             ", \"state\": " + json_text::string(describe(state_of(v.state))) +
             ", \"session\": " + json_text::string(violation_file(at + 1, session_folder)) + "}";
   }

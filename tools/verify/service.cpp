@@ -189,7 +189,8 @@ void serve(exploration& x, int bit, report& result, const std::vector<std::uint8
   const std::string waited = worst_wait_input(x, service.worst_state, b);
   service.witness = to_press + waited;
   if (service.worst_wait >= endless)
-    service.endless_session = to_press + waited.substr(0, waited.size() - cycles_then_end(1).size());
+    service.endless_session =
+        to_press + waited.substr(0, waited.size() - cycles_then_end(1).size());
 }
 
 std::vector<std::uint8_t> part_links(exploration& x) {

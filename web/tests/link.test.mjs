@@ -94,7 +94,7 @@ test("a link carries the rules followed and the exercise chosen, with or without
   const rules = "# a sentence with \u00e9 and \"quotes\"\nalways: -> nothing\n";
   for (const session of [[], [102, 10, 51, 10]]) {
     const link = linkOf(session, false, "f", null, rules, "wait-up-0");
-    assert.match(link, /&r=[A-Za-z0-9_-]+&x=wait-up-0&v=f$/);
+    assert.match(link, /&k=\d+-[0-9a-f]{8}&r=[A-Za-z0-9_-]+&x=wait-up-0&v=f$/);
     assert.deepEqual(readLink(link), {
       kind: "session", bytes: session, ended: false, fingerprint: "f", rules: { text: rules }, exercise: "wait-up-0",
     });
@@ -106,4 +106,43 @@ test("a link carries the rules followed and the exercise chosen, with or without
   // Rules that cannot be read leave the session; the page says why.
   assert.deepEqual(readLink("#s=ZQo&r=ab*d").rules, { reason: "it holds characters that are not base64" });
   assert.deepEqual(readLink("#s=ZQo&r=").rules, { reason: "it is empty" });
+});
+
+// A link of rules cut at every length, or with one character changed, is never taken for
+// other rules: it is refused, or it is the rules whole.
+test("a cut or altered link of rules is refused, never taken as other rules", async () => {
+  const { readFileSync } = await import("node:fs");
+  const rules = readFileSync(new URL("../../tests/rules/no_reopening.rules", import.meta.url), "latin1");
+  const link = linkOf([102, 10, 51, 10], false, "f", null, rules, null);
+  const whole = readLink(link).rules;
+  assert.equal(whole.text, rules);
+  const start = link.indexOf("&k=");
+  let refused = 0;
+  for (let length = start; length < link.length; length += 1) {
+    const read = readLink(link.slice(0, length)).rules;
+    if (read === undefined) continue;  // cut before the rules' mark: no rules, said nowhere
+    assert.ok(read.text === undefined || read.text === rules, `cut at ${length}: taken as other rules`);
+    if (read.reason) refused += 1;
+  }
+  assert.ok(refused > 1000, `${refused} cuts refused`);
+  const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  for (let at = link.indexOf("&r=") + 3; at < link.indexOf("&v="); at += 7) {
+    const other = digits[(digits.indexOf(link[at]) + 1) % digits.length];
+    const read = readLink(link.slice(0, at) + other + link.slice(at + 1)).rules;
+    assert.ok(read.text === undefined || read.text === rules, `a change at ${at} is taken as other rules`);
+  }
+  // A link from before the rules were keyed is read as it was.
+  assert.equal(readLink(link.replace(/&k=[^&]*/, "")).rules.text, rules);
+});
+
+test("a malformed escape is read as what it is, and each bad part of a link is said on its own", () => {
+  // A lone or cut %-escape is no exercise of the page's, and throws nothing.
+  assert.deepEqual(readLink("#x=%"), { kind: "none", exercise: "%" });
+  assert.deepEqual(readLink("#x=%E0%A4%A"), { kind: "none", exercise: "%E0%A4%A" });
+  assert.equal(readLink("#s=ZQo&x=%E0%A4%A").exercise, "%E0%A4%A");
+  assert.deepEqual(readLink("#s=%E0%A4%A"), { kind: "bad", reason: "its %-escapes are not valid" });
+  // An empty session with bad rules: the session is said to be empty, and the rules bad.
+  assert.deepEqual(readLink("#s=&r=!!!!"), {
+    kind: "bad", reason: "it is empty", rules: { reason: "it holds characters that are not base64" },
+  });
 });

@@ -304,6 +304,20 @@ test("an exercise a link carries is checked against the proof: a rule fired by i
   // An exercise the page does not have is said plainly.
   const unknown = await openPage("#x=fly-to-the-moon");
   assert.match(await unknown.page.textContent("#exercise-note"), /"fly-to-the-moon" is not one of the page's/);
+  // A malformed %-escape starts the page all the same, from the address and on a change of it.
+  const malformed = await openPage("#x=%");
+  assert.match(await malformed.page.textContent("#exercise-note"), /"%" is not one of the page's/);
+  await malformed.page.evaluate(() => { location.hash = "#x=%E0%A4%A"; });
+  await malformed.page.waitForFunction(() => /"%E0%A4%A" is not one of/.test(document.getElementById("exercise-note").textContent));
+  await malformed.page.click("#floor-3");
+  await malformed.page.waitForFunction(() => document.getElementById("floor-3").classList.contains("lit"));
+  // Each bad part of a link is said: an empty session, and rules that are not base64.
+  const twoBad = await openPage("#s=&r=!!!!");
+  assert.match(await twoBad.page.textContent("#link-note"), /does not hold a session: it is empty/);
+  assert.match(await twoBad.page.textContent("#rules-note"), /rules cannot be read: it holds characters that are not base64/);
+  assert.deepEqual([...malformed.errors, ...twoBad.errors], []);
+  await malformed.page.close();
+  await twoBad.page.close();
   assert.deepEqual([...errors, ...unknown.errors], []);
   await unknown.page.close();
   await page.close();
