@@ -182,11 +182,26 @@ function finish(proofState) {
 }
 
 // Cancels the proof that runs: its workers end at once.
-export function cancelProof(proofState) {
+export function cancelProof(proofState, why = "") {
   if (!proofState.workers) return;
   const seconds = ((performance.now() - proofState.started) / 1000).toFixed(1);
   finish(proofState);
   const proof = $("proof");
   proof.dataset.state = "cancelled";
-  proof.replaceChildren(element("p", `The proof was cancelled after ${seconds} s.`));
+  proof.replaceChildren(element("p", `The proof was cancelled after ${seconds} s${why}.`));
+}
+
+// The rules in force changed: a proof of other rules is cancelled, and a verdict on other
+// rules is taken down, since a verdict stands only beside the rules it is about.
+export function rulesChanged(proofState, text) {
+  if (proofState.workers) {
+    if (proofState.rules === text) return;
+    cancelProof(proofState, ", since the rules changed: prove these rules for their verdict");
+    return;
+  }
+  const proof = $("proof");
+  if (!["done", "failed"].includes(proof.dataset.state) || proofState.rules === text) return;
+  proof.dataset.state = "idle";
+  delete proof.dataset.json;
+  proof.replaceChildren(element("p", "The rules changed since the last verdict: prove these rules for theirs."));
 }

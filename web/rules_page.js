@@ -5,7 +5,7 @@
 
 import { exerciseOf, showExercises, standing } from "./exercises.js";
 import * as pipe from "./pipe.js";
-import { cancelProof, startProof } from "./proof.js";
+import { cancelProof, rulesChanged, startProof } from "./proof.js";
 import * as reading from "./reading.js";
 import { buildEditor, departure, rowsText, showRulesError } from "./rules.js";
 import { buildWhy } from "./view.js";
@@ -58,6 +58,7 @@ export function rulesPage(state, run) {
     showRules();
     if (state.rules.text === before) return "";
     ++state.rulesVersion;
+    rulesChanged(state.proof, pipe.rulesOf(state));
     if (replay) runAgain();
     return "";
   }

@@ -243,21 +243,49 @@ test("a violation's session opens in the page under the same rules and ends in t
   assert.equal(JSON.parse(json).all_checks_hold, false);
   assert.match(await page.textContent("#proof"), /mine\.rules: no row holds/);
   assert.match(await page.textContent("#proof ul.checks li.fails"), /some rule holds in every state/);
-  // The session, as elevator-verify writes violation-1.session.
+  // The sessions, as elevator-verify writes violation-N.session: each "open it" opens its
+  // own, which runs to the violation as elevator-variant runs it.
   spawnSync(verifyTool, ["--rules=mine.rules"], { cwd: directory });
-  const session = readFileSync(path.join(directory, "violation-1.session"));
-  const expected = variant(file, session);
-  rmSync(directory, { recursive: true });
+  const count = await page.locator("#proof ol.violations li").count();
+  assert.equal(count, 5);
   await page.selectOption("#rate", "50");
-  await page.click("#proof ol.violations li:first-child button");
-  await page.waitForFunction(() => document.getElementById("stepping-note") && !document.getElementById("stepping-note").hidden);
-  await page.click("#run");
-  await page.waitForSelector("body[data-state=ended]", { timeout: 60000 });
-  assert.equal(await transcriptOf(page), expected.output);
-  assert.equal(await page.textContent("#report"), expected.report);
-  assert.match(expected.report, /mine\.rules: no row holds/);
+  for (let n = 1; n <= count; n += 1) {
+    const expected = variant(file, readFileSync(path.join(directory, `violation-${n}.session`)));
+    await page.click(`#proof ol.violations li:nth-child(${n}) button`);
+    await page.waitForFunction(() => document.getElementById("stepping-note") && !document.getElementById("stepping-note").hidden);
+    await page.click("#run");
+    await page.waitForSelector("body[data-state=ended]", { timeout: 60000 });
+    assert.equal(await transcriptOf(page), expected.output, `violation ${n}`);
+    assert.equal(await page.textContent("#report"), expected.report, `violation ${n}`);
+    assert.match(expected.report, /mine\.rules: no row holds/);
+  }
+  rmSync(directory, { recursive: true });
   assert.deepEqual(errors, []);
   await keepScreenshots(page, "proof", "failed_proof");
+  // The verdict stands only beside the rules it is about: the program's rules put back
+  // take the violations down.
+  await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  await page.click("#program-rules");
+  await page.waitForSelector("#proof[data-state=idle]");
+  assert.equal(await page.locator("#proof ol.violations li").count(), 0);
+  assert.equal(await page.getAttribute("#proof", "data-json"), null);
+  assert.match(await page.textContent("#proof"), /The rules changed since the last verdict/);
+  await page.close();
+});
+
+test("a change of the rules cancels the proof of the rules before", async () => {
+  const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("no_reopening")).toString("base64url")}`);
+  await page.click("#prove");
+  await page.waitForSelector("#proof[data-state=running]");
+  await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  await page.click("#program-rules");
+  await page.waitForSelector("#proof[data-state=cancelled]");
+  assert.match(await page.textContent("#proof"), /cancelled after [\d.]+ s, since the rules changed/);
+  for (let waited = 0; page.workers().length > 0 && waited < 10000; waited += 100) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.equal(page.workers().length, 0);
+  assert.deepEqual(errors, []);
   await page.close();
 });
 
