@@ -42,6 +42,9 @@ std::string rejected;
 // The rules the runs are read by: the program's own, or those of a rules file.
 rules_file::table variant;
 std::span<const rule_table::row> in_force = rule_table::program_rows;
+// The rules in force as the user gave them, comments and layout kept; empty for the
+// program's own as it prints them.
+std::string in_force_text;
 bool own_rules() {
   return in_force.data() == rule_table::program_rows.data();
 }
@@ -188,8 +191,8 @@ EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
   std::vector<std::string_view> events;
   for (const rule_table::event_row& e : rule_table::events)
     events.push_back(e.identifier);
-  result = "{\"own\":" + std::string(own_rules() ? "true" : "false") +
-           ",\"text\":" + json_text::string(rules_file::print(in_force)) +
+  result = "{\"own\":" + std::string(own_rules() ? "true" : "false") + ",\"text\":" +
+           json_text::string(in_force_text.empty() ? rules_file::print(in_force) : in_force_text) +
            ",\"tables\":" + json_text::list(rule_table::table_names, identifier) +
            ",\"terms\":" + json_text::list(rule_table::term_identifiers, identifier) +
            ",\"events\":" + json_text::list(events, identifier) + ",\"rules\":" + rules + "}";
@@ -204,9 +207,11 @@ EMSCRIPTEN_KEEPALIVE const char* rules_use(const char* name, const char* text, i
   try {
     if (length == 0) {
       in_force = rule_table::program_rows;
+      in_force_text.clear();
       return result.c_str();
     }
     rules_file::table read_now = rules_file::read(name, std::string(text_of(text, length)));
+    in_force_text = text_of(text, length);
     if (rules_file::same_rows(read_now.rows, rule_table::program_rows)) {
       in_force = rule_table::program_rows;
     } else {

@@ -122,6 +122,24 @@ test("a variant typed into the editor runs as elevator-variant does, and its lin
   await page.close();
 });
 
+test("rules typed with notes keep them, in the text view, the link, a reload and the download", async () => {
+  const typed = `# Notes of my own, kept as I wrote them.\n\n${readFileSync(fixture("no_reopening"), "latin1")}\n# the end\n`;
+  const { page, errors } = await openPage();
+  await typeRules(page, typed);
+  await page.waitForFunction(() => /Rules of your own/.test(document.getElementById("rules-state").textContent));
+  assert.equal(await page.inputValue("#rules"), typed);
+  const link = await page.evaluate(() => location.hash);
+  const carried = /&r=([A-Za-z0-9_-]+)/.exec(link)[1];
+  assert.equal(Buffer.from(carried, "base64url").toString("latin1"), typed);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-rules")]);
+  assert.equal(readFileSync(await download.path(), "latin1"), typed);
+  await page.reload();
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.equal(await page.inputValue("#rules"), typed);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test("a row changed in the editor is a new rules file, and the run follows it", async () => {
   const { page, errors } = await openPage();
   await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
