@@ -176,7 +176,13 @@ status=0
 [ "$status" = 1 ] &&
   grep -Eq '^raised FAILED_CHECK_ERROR : idle_going_up_deleted\.rules: no row holds; the terms that hold: door_closed, door_closing, going_up$' no_rule.err ||
   { cat no_rule.err; fail "status $status: the state of no rule does not replay as a failed check"; }
-echo "the state of no rule replays as a failed check"
+# The failing step is explained itself: the terms that held, and the rows nearest to
+# holding with the condition that failed.
+"$build/elevator-variant" idle_going_up_deleted.rules < violations-idle_going_up_deleted/violation-1.session 2> /dev/null |
+  "$build/elevator-trace" --rules=idle_going_up_deleted.rules --why | tail -n 1 > no_rule.why || true
+[ "$(cat no_rule.why)" = "cycle 3: no row holds: door closed; door closing; going up; not open_going_up: no request here for going up; not start_winding: no requests above; not turn_down_for_here: no landing button here for the other way" ] ||
+  { cat no_rule.why; fail "the step in which no row holds is not explained"; }
+echo "the state of no rule replays as a failed check, and its step is explained"
 
 # The passengers through a variant that keeps every check: its own bounds beside them.
 "$build/elevator-verify" --rules=no_reopening.rules --json > no_reopening.json

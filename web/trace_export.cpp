@@ -228,7 +228,9 @@ EMSCRIPTEN_KEEPALIVE const char* rules_use(const char* name, const char* text, i
 
 // Why the last controller step of the run read did what it did, as JSON: {"cycle": N,
 // "rule": NAME, "held": [CONDITION, ...], "above": [{"rule": NAME, "failed": CONDITION},
-// ...]}; empty before the first step, or when the text is not a run.
+// ...]}; for a step that ended the run since no rule holds, "rule" is null, "held" the
+// terms that held and "above" the rows nearest to holding. Empty before the first step,
+// or when the text is not a run.
 EMSCRIPTEN_KEEPALIVE const char* trace_why() {
   try {
     if (!read || read->steps.empty()) {
@@ -243,7 +245,8 @@ EMSCRIPTEN_KEEPALIVE const char* trace_why() {
     });
     result =
         "{\"cycle\":" + std::to_string(last.cycle) +
-        ",\"rule\":" + json_text::string(e.fired->name) + ",\"held\":" +
+        ",\"rule\":" + (e.fired != nullptr ? json_text::string(e.fired->name) : "null") +
+        ",\"held\":" +
         json_text::list(e.held, [](const std::string& held) { return json_text::string(held); }) +
         ",\"above\":" + above + "}";
   } catch (...) {

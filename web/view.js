@@ -124,21 +124,31 @@ function showWhy(state) {
     row.classList.remove("fired", "passed-over");
     row.querySelector(".conditions").textContent = row.dataset.path;
   }
-  why.dataset.rule = step ? step.rule : "";
+  why.dataset.rule = step?.rule ?? "";
   if (!step) {
     $("why-step").textContent = "No controller step yet: the first runs when the panel ends.";
+    return;
+  }
+  const passedOver = () => {
+    for (const above of step.above) {
+      const row = $(`rule-${above.rule}`);
+      if (!row) continue;
+      row.classList.add("passed-over");
+      row.querySelector(".conditions").textContent = `\u2717 ${above.failed}`;
+    }
+  };
+  if (step.rule === null) {
+    // The step that ended the run: no row holds; the rows nearest to holding are marked.
+    passedOver();
+    const nearest = step.above.map((above) => above.rule).join(", ");
+    $("why-step").textContent = `Cycle ${step.cycle}: no row holds, and the run ends there. The terms that held: ${step.held.join("; ")}. Nearest to holding: ${nearest}.`;
     return;
   }
   const fired = $(`rule-${step.rule}`);
   if (!fired) return;  // a run read by rules no longer shown
   fired.classList.add("fired");
   fired.querySelector(".conditions").textContent = step.held.map((c) => `\u2713 ${c}`).join("; ");
-  for (const above of step.above) {
-    const row = $(`rule-${above.rule}`);
-    if (!row) continue;
-    row.classList.add("passed-over");
-    row.querySelector(".conditions").textContent = `\u2717 ${above.failed}`;
-  }
+  passedOver();
   const sentence = fired.querySelector(".sentence").textContent;
   $("why-step").textContent = `Cycle ${step.cycle}: ${step.rule}${sentence ? `, ${sentence}` : ""}.`;
 }

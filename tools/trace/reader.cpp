@@ -261,9 +261,12 @@ void expect_end_of_run(reader& in) {
   if (!in.at_end()) in.fail("output after the end of the run");
 }
 
+// How the panel of a cycle ended: with its last selection, or with the run, at the
+// question for a selection (where a step in which no rule holds also ends it) or later.
+enum class panel_end : std::uint8_t { ended, run_ended_at_selection, run_ended };
+
 // The panel: menus, prompts, presses and refusals, until the selection that ends it.
-// False when the run ended there.
-bool read_panel(reader& in, bookkeeper& book, snapshot::state& latest, std::int64_t cycle) {
+panel_end read_panel(reader& in, bookkeeper& book, snapshot::state& latest, std::int64_t cycle) {
   for (;;) {
     for (const std::string& line : menu) {
       if (!in.take(line)) in.fail("expected the control panel's menu");
@@ -273,18 +276,18 @@ bool read_panel(reader& in, bookkeeper& book, snapshot::state& latest, std::int6
     }
     if (in.at_end() || in.next_is("\n")) {
       expect_end_of_run(in);
-      return false;
+      return panel_end::run_ended_at_selection;
     }
     const auto* const kind =
         std::find_if(texts::buttons.begin(), texts::buttons.end(),
                      [&](const texts::button_texts& k) { return in.take(k.prompt); });
     if (kind == texts::buttons.end()) {
       if (in.next_is(menu[0])) continue;  // another selection
-      return true;                        // the panel has ended
+      return panel_end::ended;
     }
     if (in.at_end() || in.next_is("\n")) {
       expect_end_of_run(in);
-      return false;
+      return panel_end::run_ended;
     }
     if (in.take(kind->press_message)) {
       const std::size_t line_number = in.line();
@@ -336,23 +339,23 @@ class run_reader {
   // Reads the next cycle, to its " Continue? " and the line feed that ends the run after
   // it, if any; false when the run ended in it.
   bool read_cycle(reader& in) {
+    take_back_lent_step();
     const std::int64_t cycle = r_.cycles + 1;
     book_.begin_cycle(cycle, latest_);
-    const bool panel_ended = read_panel(in, book_, latest_, cycle);
+    const panel_end panel = read_panel(in, book_, latest_, cycle);
     r_.last = latest_;
-    if (!panel_ended) return false;
     // The controller step begins from the state the panel left.
     const snapshot::state from = latest_;
     const std::size_t holding = rule_table::first_holding(r_.rules, rule_table::values_of(from));
+    // A run that ends where the panel asks for a selection, in a state where no rule
+    // holds, ended in that step: it is kept, to be explained.
+    if (panel == panel_end::run_ended_at_selection && holding == r_.rules.size())
+      keep_step({cycle, from, static_cast<rule_table::rule>(holding)});
+    if (panel != panel_end::ended) return false;
     if (holding == r_.rules.size()) in.fail("a step in which no rule of the rules read by holds");
     const auto fired = static_cast<rule_table::rule>(holding);
     ++r_.rules_fired[holding];
-    if (what_.keep_steps) {
-      if (what_.each_step)
-        what_.each_step({cycle, from, fired});
-      else
-        r_.steps.push_back({cycle, from, fired});
-    }
+    keep_step({cycle, from, fired});
     // The controller step and the cabin step, at most one line each; the flag is the
     // controller's, which no report shows.
     bool closing = latest_.door_closing;
@@ -417,10 +420,18 @@ class run_reader {
   // shows so far, read on a copy of where the run stands so that the next cycle is read
   // from there again. What cannot be read yet is left for then.
   std::size_t finish_so_far(reader& in) {
+    take_back_lent_step();
     snapshot::state latest = latest_;
     bookkeeper book = book_;
     try {
-      read_panel(in, book, latest, r_.cycles + 1);
+      const panel_end panel = read_panel(in, book, latest, r_.cycles + 1);
+      // The run may have ended in the step of this panel, no rule holding: that step is
+      // lent to the run as it stands, as the pending requests are.
+      if (panel == panel_end::run_ended_at_selection && what_.keep_steps && !what_.each_step &&
+          rule_table::first_holding(r_.rules, rule_table::values_of(latest)) == r_.rules.size()) {
+        r_.steps.push_back({r_.cycles + 1, latest, static_cast<rule_table::rule>(r_.rules.size())});
+        step_lent_ = true;
+      }
     } catch (const rejection&) {
       // the panel has not come so far yet
     }
@@ -431,11 +442,25 @@ class run_reader {
   std::size_t finish() { return book_.finish(); }
 
  private:
+  void take_back_lent_step() {
+    if (step_lent_) r_.steps.pop_back();
+    step_lent_ = false;
+  }
+
+  void keep_step(const step& s) {
+    if (!what_.keep_steps) return;
+    if (what_.each_step)
+      what_.each_step(s);
+    else
+      r_.steps.push_back(s);
+  }
+
   run& r_;
   const reading& what_;
   bookkeeper book_;
   snapshot::state latest_;  // its flag as the controller's starts, and as set since
   snapshot::state end_of_last_cycle_;
+  bool step_lent_ = false;  // the last of the steps is lent by finish_so_far
 };
 
 run read_run_from(reader& in, const reading& what) {

@@ -64,7 +64,8 @@ struct drawing_data {
 };
 
 // A controller step: its cycle, the state it began from (the controller's flag as the
-// run's announcements set it), and the rule of the rules read by that holds there.
+// run's announcements set it), and the rule of the rules read by that holds there; the
+// rules' count for the step that ended the run because none holds.
 struct step {
   std::int64_t cycle = 0;
   snapshot::state from;

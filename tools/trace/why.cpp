@@ -65,6 +65,33 @@ std::string stands(term t, bool value, const snapshot::state& s) {
   return std::string(p.when_true) + (behind.empty() ? "" : ": " + behind);
 }
 
+// The rows nearest to holding shown for a step in which none holds.
+constexpr std::size_t nearest_rows = 3;
+
+explanation explain_no_rule(const step& s, std::span<const rule_table::row> rules) {
+  const rule_table::term_values values = rule_table::values_of(s.from);
+  explanation e{nullptr, {}, {}};
+  for (std::size_t t = 0; t < rule_table::term_count; ++t) {
+    if (values[t]) e.held.push_back(stands(static_cast<term>(t), true, s.from));
+  }
+  const auto failing = [&](const rule_table::row& r) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < r.condition_count; ++at) {
+      if (values[static_cast<std::size_t>(r.conditions[at].on)] != r.conditions[at].holds) ++count;
+    }
+    return count;
+  };
+  std::size_t fewest = rule_table::most_conditions + 1;
+  for (const rule_table::row& r : rules)
+    fewest = std::min(fewest, failing(r));
+  for (const rule_table::row& r : rules) {
+    if (failing(r) != fewest || e.above.size() == nearest_rows) continue;
+    const term t = r.conditions[rule_table::first_failed(r, values)].on;
+    e.above.emplace_back(&r, stands(t, values[static_cast<std::size_t>(t)], s.from));
+  }
+  return e;
+}
+
 }  // namespace
 
 std::string_view asked(const rule_table::condition& c) {
@@ -73,6 +100,7 @@ std::string_view asked(const rule_table::condition& c) {
 }
 
 explanation explain(const step& s, std::span<const rule_table::row> rules) {
+  if (s.fired >= rules.size()) return explain_no_rule(s, rules);
   const rule_table::term_values values = rule_table::values_of(s.from);
   explanation e{&rules[s.fired], {}, {}};
   for (std::size_t at = 0; at < e.fired->condition_count; ++at) {
@@ -91,7 +119,8 @@ explanation explain(const step& s, std::span<const rule_table::row> rules) {
 
 std::string why_line(const step& s, std::span<const rule_table::row> rules) {
   const explanation e = explain(s, rules);
-  std::string line = "cycle " + std::to_string(s.cycle) + ": " + std::string(e.fired->name) + ":";
+  std::string line = "cycle " + std::to_string(s.cycle) + ": " +
+                     (e.fired != nullptr ? std::string(e.fired->name) : "no row holds") + ":";
   for (std::size_t at = 0; at < e.held.size(); ++at)
     line += (at == 0 ? " " : "; ") + e.held[at];
   for (const auto& [above, failed] : e.above)

@@ -19,9 +19,11 @@ namespace trace {
 std::string why(const run& r);
 
 // One step explained: its rule, its conditions as they stood (all held), and each row
-// above it in its table with the first condition that failed, as it stood.
+// above it in its table with the first condition that failed, as it stood. For a step
+// in which no rule holds: no rule, the terms that held, and the rows nearest to holding
+// (the fewest conditions failed) with the first condition that failed.
 struct explanation {
-  const rule_table::row* fired;
+  const rule_table::row* fired;  // nullptr where no rule holds
   std::vector<std::string> held;
   std::vector<std::pair<const rule_table::row*, std::string>> above;
 };

@@ -276,6 +276,9 @@ test("a violation's session opens in the page under the same rules and ends in t
     assert.equal(await transcriptOf(page), expected.output, `violation ${n}`);
     assert.equal(await page.textContent("#report"), expected.report, `violation ${n}`);
     assert.match(expected.report, /mine\.rules: no row holds/);
+    // The why panel explains the failing step itself.
+    assert.match(await page.textContent("#why-step"),
+                 /^Cycle \d+: no row holds, and the run ends there\. The terms that held: door closed; door closing; going up\. Nearest to holding: /);
   }
   rmSync(directory, { recursive: true });
   assert.deepEqual(errors, []);
