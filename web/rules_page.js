@@ -100,7 +100,9 @@ export function rulesPage(state, run) {
     state.comparing = { output: r.output.view().slice(), cycles };
     rulesNote("The run so far is replayed under the new rules\u2026");
     if (r.ended) {
-      const { session, inputEnded } = r;
+      // Every byte typed, those the run did not read before it ended included.
+      const session = pipe.wholeSession(r);
+      const { inputEnded } = r;
       start();
       type(session);
       if (inputEnded) run.endInput();
@@ -120,13 +122,17 @@ export function rulesPage(state, run) {
     if (!r.ended && pipe.stepping(r) && completed() < c.cycles) return;
     state.comparing = null;
     const cycle = departure(c.output, r.output.view(), state.texts.continue_prompt);
+    const beyond = pipe.beyondEnd(r);
+    const kept = beyond > 0
+      ? ` The run ends before ${beyond} of the bytes typed: they are kept, in the link too, and rules under which the run goes on replay them.`
+      : "";
     if (cycle === null) {
-      rulesNote(c.cycles === 0
+      rulesNote((c.cycles === 0
         ? "The new rules are in force; no cycle has run yet."
-        : `Under the new rules the run is the one shown, byte for byte, to cycle ${c.cycles}.`);
+        : `Under the new rules the run is the one shown, byte for byte, to cycle ${c.cycles}.`) + kept);
       return;
     }
-    rulesNote(`Under the new rules the run departs from the one shown in cycle ${cycle}: from there on the transcript, the building and the diagram are the new rules' own.`);
+    rulesNote(`Under the new rules the run departs from the one shown in cycle ${cycle}: from there on the transcript, the building and the diagram are the new rules' own.${kept}`);
   }
 
   // A violation's session, stepped through under the rules it was found with.

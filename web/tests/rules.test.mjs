@@ -140,6 +140,28 @@ test("rules typed with notes keep them, in the text view, the link, a reload and
   await page.close();
 });
 
+test("an edit that ends the run earlier keeps the bytes typed beyond its end, and a later edit replays them", async () => {
+  // Four cycles; in the second a press here while the door closes reopens it.
+  const session = "e\ny\nf\n0\ne\ny\ne\ny\ne\ny\n";
+  const { page, errors } = await openPage(`#s=${Buffer.from(session, "latin1").toString("base64url")}`);
+  const shown = await transcriptOf(page);
+  const ownRules = await page.inputValue("#rules");
+  const without = ownRules.replace(/\n# [^\n]*\nreopen_going_up:[^\n]*\n/, "\n");
+  assert.notEqual(without, ownRules);
+  await typeRules(page, without);
+  await page.waitForSelector("body[data-state=ended]");
+  await page.waitForFunction(() => /The run ends before \d+ of the bytes typed/.test(document.getElementById("rules-note").textContent));
+  assert.match(await page.textContent("#report"), /mine\.rules: no row holds/);
+  // The address keeps every byte typed.
+  assert.equal(await sessionOf(page), session);
+  // The rule mended, the run goes on through them again.
+  await typeRules(page, ownRules);
+  await page.waitForFunction((before) => document.getElementById("transcript").textContent === before, shown);
+  assert.equal(await sessionOf(page), session);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test("a row changed in the editor is a new rules file, and the run follows it", async () => {
   const { page, errors } = await openPage();
   await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
