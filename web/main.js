@@ -332,9 +332,13 @@ const keptLink = "elevator-latest-link";
 
 function keepLatestLink() {
   const r = state.run;
-  if (!r || state.addressKept) return;
+  if (!r || state.addressKept) {
+    rules.keepForReload(location.hash);
+    return;
+  }
   const { session, at } = whereTheRunStands(r);
   const latest = addressOf(session(), r.inputEnded, at);
+  rules.keepForReload(latest !== null && latest.startsWith("#") ? latest : location.hash);
   try {
     if (latest !== null && latest.startsWith("#") && latest !== location.hash) {
       sessionStorage.setItem(keptLink, JSON.stringify({ address: location.hash, latest }));
@@ -477,4 +481,5 @@ globalThis.createTrace().then((reader) => {
   wire();
   rules.wireRules();
   openAddress();
+  rules.restoreAfterReload();
 });

@@ -32,7 +32,7 @@ function progressText(proof, phase, states) {
 // the worst waits beside the program's own, and the rules that never fire.
 function verdict(proof, answer, programBounds, openSession) {
   const result = JSON.parse(answer.json);
-  const seconds = ((performance.now() - proof.started) / 1000).toFixed(1);
+  const seconds = (proof.seconds ?? (performance.now() - proof.started) / 1000).toFixed(1);
   const parts = [];
   const rules = proof.own ? "the program's own rules" : "these rules";
   parts.push(element("p", result.all_checks_hold
@@ -113,8 +113,8 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
   const workers = Array.from({ length: count }, () => new Worker("prover.js"));
   const answers = new Array(count).fill(null);
   Object.assign(proofState, {
-    workers, started: performance.now(), rounds: 0, buttons: 0, rules: rules.text, own: rules.own,
-    memory: 0, merging: false,
+    workers, started: performance.now(), seconds: undefined, rounds: 0, buttons: 0, rules: rules.text,
+    own: rules.own, memory: 0, merging: false,
   });
   proof.dataset.state = "running";
   delete proof.dataset.json;
@@ -132,6 +132,7 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
       failed(answer.error);
       return;
     }
+    proofState.seconds = (performance.now() - proofState.started) / 1000;
     proof.dataset.json = answer.json;
     proof.dataset.state = "done";
     proof.replaceChildren(...verdict(proofState, answer, programBounds, openSession));
@@ -179,6 +180,17 @@ function finish(proofState) {
   proofState.workers = null;
   $("prove").disabled = false;
   $("cancel-proof").disabled = true;
+}
+
+// A verdict kept over a reload, {rules, answer, seconds}, shown as it was made.
+export function showVerdict(proofState, kept, programBounds, openSession) {
+  Object.assign(proofState, {
+    rules: kept.rules, own: kept.rules === null, started: performance.now() - kept.seconds * 1000, seconds: kept.seconds,
+  });
+  const proof = $("proof");
+  proof.dataset.json = kept.answer.json;
+  proof.dataset.state = "done";
+  proof.replaceChildren(...verdict(proofState, kept.answer, programBounds, openSession));
 }
 
 // Cancels the proof that runs: its workers end at once.

@@ -5,7 +5,7 @@
 
 import { exerciseOf, showExercises, standing } from "./exercises.js";
 import * as pipe from "./pipe.js";
-import { cancelProof, rulesChanged, startProof } from "./proof.js";
+import { cancelProof, rulesChanged, showVerdict, startProof } from "./proof.js";
 import * as reading from "./reading.js";
 import { buildEditor, departure, rowsText, showRulesError } from "./rules.js";
 import { buildWhy } from "./view.js";
@@ -54,6 +54,7 @@ export function rulesPage(state, run) {
     const before = state.rules?.text;
     const error = reading.useRules(state.reader, name, text);
     showRulesError(error, text);
+    state.rulesError = error;
     if (error) return error;
     showRules();
     if (state.rules.text === before) return "";
@@ -162,14 +163,67 @@ export function rulesPage(state, run) {
       useRules(text, file.name);
       event.target.value = "";
     });
-    $("prove").addEventListener("click", () =>
-      startProof(state.proof, { text: pipe.rulesOf(state), own: state.rules.own }, state.programBounds,
-        openViolation, (proof, answer) => {
-          state.proven = { rules: proof.rules ?? "", json: answer.json };
-          showExercise();
-        }));
+    $("prove").addEventListener("click", prove);
     $("cancel-proof").addEventListener("click", () => cancelProof(state.proof));
   }
 
-  return { showRules, useRules, useLinkRules, rulesNote, exerciseNote, compareWithShown, showExercise, wireRules };
+  function prove() {
+    startProof(state.proof, { text: pipe.rulesOf(state), own: state.rules.own }, state.programBounds,
+      openViolation, proven);
+  }
+
+  // A verdict, made now or kept over a reload: the exercises follow it.
+  function proven(proof, answer) {
+    state.proven = { rules: proof.rules ?? "", json: answer.json };
+    state.verdict = { rules: proof.rules ?? null, answer, seconds: proof.seconds };
+    showExercise();
+  }
+
+  // What a reload must not lose of the rules, kept for this tab under the address the
+  // page comes back to: the text typed but not in force, with its error; the verdict of
+  // the rules in force; and a proof cut short by the reload.
+  const keptRules = "elevator-rules-kept";
+
+  function keepForReload(address) {
+    const typed = $("rules").value;
+    const inForce = pipe.rulesOf(state);
+    const draft = typed !== state.rules?.text ? { text: typed, error: state.rulesError ?? "" } : null;
+    const verdict = state.verdict && state.verdict.rules === inForce && $("proof").dataset.state === "done"
+      ? state.verdict : null;
+    const proving = state.proof.workers ? { rules: state.proof.rules ?? null } : null;
+    try {
+      sessionStorage.setItem(keptRules, JSON.stringify({ address, draft, verdict, proving }));
+    } catch {
+      // no storage, or too little: the reload starts from the link alone
+    }
+  }
+
+  function restoreAfterReload() {
+    let kept = null;
+    try {
+      kept = JSON.parse(sessionStorage.getItem(keptRules) ?? "null");
+      sessionStorage.removeItem(keptRules);
+    } catch {
+      return;
+    }
+    if (!kept || kept.address !== location.hash) return;
+    const inForce = pipe.rulesOf(state);
+    if (kept.draft) {
+      $("rules-editing").open = true;
+      $("rules").value = kept.draft.text;
+      state.rulesError = kept.draft.error;
+      showRulesError(kept.draft.error, kept.draft.text);
+      if (!kept.draft.error) rulesNote("The rules typed before the reload are back in the text view; they are not in force until they are applied.");
+    }
+    if (kept.verdict && kept.verdict.rules === inForce) {
+      showVerdict(state.proof, kept.verdict, state.programBounds, openViolation);
+      proven(state.proof, kept.verdict.answer);
+    } else if (kept.proving && kept.proving.rules === inForce) {
+      prove();
+      rulesNote("The proof cut short by the reload is started again.");
+    }
+  }
+
+  return { showRules, useRules, useLinkRules, rulesNote, exerciseNote, compareWithShown, showExercise, wireRules,
+           keepForReload, restoreAfterReload };
 }

@@ -316,6 +316,43 @@ test("a violation's session opens in the page under the same rules and ends in t
   await page.close();
 });
 
+test("a reload keeps rules typed and not in force, their error, the verdict, and a proof it cut short", async () => {
+  const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("idle_going_up_deleted")).toString("base64url")}`);
+  // A verdict of the rules in force comes back with them.
+  await page.click("#prove");
+  await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
+  const json = await page.getAttribute("#proof", "data-json");
+  await page.reload();
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.waitForSelector("#proof[data-state=done]", { timeout: 2000 });
+  assert.equal(await page.getAttribute("#proof", "data-json"), json);
+  assert.equal(await page.locator("#proof ol.violations li").count(), 5);
+  // Rules typed with an error are not in force, and come back as typed, with the error.
+  const typed = "open_going_up: not motor_running, lift_full -> doorclosed2half_up\n";
+  await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  await page.fill("#rules", typed);
+  await page.dispatchEvent("#rules", "change");
+  await page.waitForFunction(() => !document.getElementById("rules-error").hidden);
+  const error = await page.textContent("#rules-error");
+  await page.reload();
+  await page.waitForSelector("body[data-state=waiting]");
+  assert.equal(await page.inputValue("#rules"), typed);
+  assert.equal(await page.textContent("#rules-error"), error);
+  assert.deepEqual(errors, []);
+  await page.close();
+  // A proof cut short by a reload is started again, and says so.
+  const cut = await openPage();
+  await cut.page.click("#prove");
+  await cut.page.waitForSelector("#proof[data-state=running]");
+  await cut.page.reload();
+  await cut.page.waitForSelector("body[data-state=waiting]");
+  await cut.page.waitForSelector("#proof[data-state=running]", { timeout: 2000 });
+  assert.match(await cut.page.textContent("#rules-note"), /The proof cut short by the reload is started again/);
+  await cut.page.click("#cancel-proof");
+  assert.deepEqual(cut.errors, []);
+  await cut.page.close();
+});
+
 test("a change of the rules cancels the proof of the rules before", async () => {
   const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("no_reopening")).toString("base64url")}`);
   await page.click("#prove");
