@@ -79,8 +79,8 @@ const writtenAtOnce = 1 << 16;
 // the page stands at in them; and a version that changes when any of it does, cheap to
 // ask at every write: the session itself is put together only when it is to be written.
 function whereTheRunStands(r) {
-  // Bytes ahead: those still to be stepped through, or those a run that ended never read.
-  const ahead = pipe.stepping(r);
+  // Bytes ahead: those still to be stepped through, or those a run that failed never read.
+  const ahead = r.ended ? pipe.beyondEnd(r) > 0 : pipe.stepping(r);
   const length = r.session.length + (ahead ? r.pending.length - r.pendingAt : 0);
   // On its way to the cycle it is held at, the run stands there already for a link.
   const at = ahead && !r.ended ? { cycle: Math.max(completed(), r.holdFrom), file: r.ahead === "file" } : null;

@@ -249,9 +249,11 @@ export function stepThrough(state, bytes, changed, { ahead = "file", holdFrom = 
 // Every byte of the run's session and the bytes still ahead of it.
 export const wholeSession = (r) => r.session.concat(r.pending.slice(r.pendingAt));
 
-// The bytes typed that a run which has ended did not read: the user's all the same, kept
-// for a run under other rules that goes on further.
-export const beyondEnd = (r) => (r.ended ? r.pending.length - r.pendingAt + r.queue.length - r.next : 0);
+// The bytes typed that a run which ended in a failure did not read: the user's all the
+// same, kept for a run under other rules that goes on further. After an answer that ends
+// the run, what follows it is not the run's.
+export const beyondEnd = (r) =>
+  (r.ended && r.status !== 0 ? r.pending.length - r.pendingAt + r.queue.length - r.next : 0);
 
 // Drops the bytes ahead: a press on the way back starts a new branch.
 export function dropAhead(r) {

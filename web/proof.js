@@ -71,7 +71,7 @@ function verdict(proof, answer, programBounds, openSession) {
     const caption = element("caption", "The worst wait of each button, in cycles, whatever is pressed meanwhile");
     table.append(caption);
     const head = table.createTHead().insertRow();
-    for (const title of ["button", proof.own ? "the program's rules" : "these rules", "the program's rules"]) {
+    for (const title of ["button", proof.own ? "this proof" : "these rules", proof.own ? "the program's rules, as carried" : "the program's rules"]) {
       const cell = element("th", title);
       cell.scope = "col";
       head.append(cell);

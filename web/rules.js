@@ -124,6 +124,7 @@ export function buildEditor(tables, programRules, edit) {
       const look = condition ? (condition.holds ? "yes" : "not") : "";
       const cell = row.insertCell();
       cell.className = `look look-${look || "any"}`;
+      cell.dataset.term = term;
       cell.append(choice(looks, look, `${r.rule}: ${term.replace(/_/g, " ")}`, (value) =>
         changeTo((next) => withCondition(next[index], term, value))));
     }

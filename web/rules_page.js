@@ -101,8 +101,8 @@ export function rulesPage(state, run) {
     state.comparing = { output: r.output.view().slice(), cycles };
     rulesNote("The run so far is replayed under the new rules\u2026");
     if (r.ended) {
-      // Every byte typed, those the run did not read before it ended included.
-      const session = pipe.wholeSession(r);
+      // Every byte typed, those the run did not read before it failed included.
+      const session = pipe.beyondEnd(r) > 0 ? pipe.wholeSession(r) : r.session;
       const { inputEnded } = r;
       start();
       type(session);

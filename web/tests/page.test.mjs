@@ -244,7 +244,9 @@ test("passengers keep going through the rate, the steps and the way back, or the
 
 // axe-core, pinned beside playwright-core, with the rules of WCAG 2.1 AA.
 const axeSource = await readFile(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+// Every panel is audited open, as a user may have them.
 async function accessibilityViolations(page) {
+  await page.evaluate(() => { for (const panel of document.querySelectorAll("details")) panel.open = true; });
   await page.addScriptTag({ content: axeSource });
   const result = await page.evaluate(() => globalThis.axe.run(document, {
     runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
@@ -283,6 +285,13 @@ test("the page is laid out for a phone", async () => {
   await page.waitForSelector("body[data-state=ended]");
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   assert.ok(overflow <= 0, `the page is ${overflow} pixels wider than the screen`);
+  // The rules editor shows each row's conditions without scrolling sideways.
+  await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  const sideways = await page.evaluate(() => {
+    const editor = document.getElementById("rules-editor");
+    return editor.scrollWidth - editor.clientWidth;
+  });
+  assert.ok(sideways <= 0, `the rules editor scrolls ${sideways} pixels sideways`);
   await page.close();
 });
 
