@@ -285,6 +285,18 @@ test("the page is laid out for a phone", async () => {
   await page.waitForSelector("body[data-state=ended]");
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   assert.ok(overflow <= 0, `the page is ${overflow} pixels wider than the screen`);
+  // The cabin's words stay in their floor's row, the longest of them too: unwinding.
+  await page.goto(`${base}#s=${base64url(Buffer.from("f\n3\ne\ny\ne\ny\ne\ny\ne\ny\ne\ny\ne\ny\ne\ny\ne\ny\nf\n0\ne\ny\ne\ny\ne\ny\ne\ny\ne\ny\n"))}`);
+  await page.waitForSelector("body[data-state=waiting]");
+  await page.waitForFunction(() => /unwinding/.test(document.querySelector(".shaft .words:not(:empty)")?.textContent ?? ""));
+  const words = await page.evaluate(() => {
+    const label = document.querySelector(".shaft .words:not(:empty)");
+    if (!label) return null;
+    const shaft = label.closest(".shaft").getBoundingClientRect();
+    const inside = label.getBoundingClientRect();
+    return { text: label.textContent, within: inside.top >= shaft.top && inside.bottom <= shaft.bottom && label.scrollHeight <= label.clientHeight + 1 };
+  });
+  assert.ok(words.within, `the cabin's words "${words.text}" leave their row`);
   // The rules editor shows each row's conditions without scrolling sideways.
   await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
   const sideways = await page.evaluate(() => {
