@@ -113,7 +113,9 @@ function keepSessionInAddress(now = false) {
   }
   const { session, at, version } = whereTheRunStands(r);
   if (version === state.writtenFor) return;  // nothing new was read
-  if (!now && r.session.length > writtenAtOnce && performance.now() - state.writtenAt < 500) {
+  // The rules carried make the address long too.
+  const long = r.session.length + (pipe.rulesOf(state)?.length ?? 0) > writtenAtOnce;
+  if (!now && long && performance.now() - state.writtenAt < 500) {
     state.addressTimer ||= setTimeout(() => {
       state.addressTimer = 0;
       keepSessionInAddress(true);
