@@ -32,7 +32,7 @@ TEST(RulesFileTest, WhatARowMayHold) {
                        "\n"
                        "# waits\r\n"
                        "always_idle:->nothing   # a row of no condition\n"
-                       "\t# shut the door\n"
+                       "\t# shut the door\r\t \n"
                        "shut :  not\tmotor_running ,door_open->  dooropen2half\n");
   ASSERT_EQ(t.rows.size(), 2U);
   EXPECT_EQ(t.rows[0].name, "always_idle");
@@ -46,7 +46,10 @@ TEST(RulesFileTest, WhatARowMayHold) {
   EXPECT_EQ(t.rows[1].conditions[1].on, rule_table::term::door_open);
   EXPECT_TRUE(t.rows[1].conditions[1].holds);
   EXPECT_EQ(t.rows[1].fires, rule_table::event::dooropen2half);
+  // A carriage return before the blanks that end a comment goes with them: written again
+  // and read back, the sentence is the same.
   EXPECT_EQ(t.rows[1].sentence, "shut the door");
+  EXPECT_TRUE(rules_file::same_rows(rules_file::read("again", rules_file::print(t.rows)).rows, t.rows));
 }
 
 TEST(RulesFileTest, AFileThatIsNotARulesFileIsSaidInOneLine) {

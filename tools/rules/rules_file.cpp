@@ -198,13 +198,14 @@ row read_row(line_reader& in, std::string_view sentence) {
   return r;
 }
 
-// A comment's text, without its '#' and the blanks around it.
+// A comment's text, without its '#' and the blanks around it; a carriage return among the
+// blanks at its end goes with them, as it would at the end of the line.
 std::string_view comment_text(std::string_view line) {
   std::size_t from = line.find('#') + 1;
   while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
     ++from;
   std::size_t to = line.size();
-  while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t'))
+  while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t' || line[to - 1] == '\r'))
     --to;
   return line.substr(from, to - from);
 }
