@@ -49,7 +49,8 @@ TEST(RulesFileTest, WhatARowMayHold) {
   // A carriage return before the blanks that end a comment goes with them: written again
   // and read back, the sentence is the same.
   EXPECT_EQ(t.rows[1].sentence, "shut the door");
-  EXPECT_TRUE(rules_file::same_rows(rules_file::read("again", rules_file::print(t.rows)).rows, t.rows));
+  EXPECT_TRUE(
+      rules_file::same_rows(rules_file::read("again", rules_file::print(t.rows)).rows, t.rows));
 }
 
 TEST(RulesFileTest, AFileThatIsNotARulesFileIsSaidInOneLine) {
