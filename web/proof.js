@@ -23,7 +23,7 @@ function progressText(proof, phase, states) {
   }
   if (phase.startsWith("waiting for ")) {
     proof.buttons += 1;
-    return `${count(states)} states. The worst wait of ${phase.slice(12)}: button ${proof.buttons} of ${buttonCount} (${seconds} s).`;
+    return `${count(states)} states. The worst wait of ${phase.slice(12)}: button ${proof.buttons} of ${proof.buttonCount} (${seconds} s).`;
   }
   return `${count(states)} states. The way to rest from each (${seconds} s).`;
 }
@@ -101,7 +101,8 @@ function verdict(proof, answer, programBounds, openSession) {
 
 // The workers the page starts: two, each with the states to itself (about 190 MiB) and
 // half of the buttons' waits; one where the machine has a single core.
-const buttonCount = 19;
+// The buttons, as many as the program's own proof lists.
+const buttonCountOf = (programBounds) => programBounds.buttons.length;
 const workerCount = () => ((navigator.hardwareConcurrency ?? 2) > 1 ? 2 : 1);
 
 // Starts the proof of the rules given (text null: the program's own) unless one runs;
@@ -112,8 +113,9 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
   const count = workerCount();
   const workers = Array.from({ length: count }, () => new Worker("prover.js"));
   const answers = new Array(count).fill(null);
+  const buttonCount = buttonCountOf(programBounds);
   Object.assign(proofState, {
-    workers, started: performance.now(), seconds: undefined, rounds: 0, buttons: 0, rules: rules.text,
+    workers, started: performance.now(), seconds: undefined, rounds: 0, buttons: 0, buttonCount, rules: rules.text,
     own: rules.own, memory: 0, merging: false,
   });
   proof.dataset.state = "running";

@@ -37,7 +37,7 @@ enum class term : std::uint8_t {
   request_below,      // any button of a floor below
   other_way_here,     // the landing button here for the other direction
 };
-constexpr std::size_t term_count = 11;
+constexpr std::size_t term_count = static_cast<std::size_t>(term::other_way_here) + 1;
 
 // As a rules file spells them, in the terms' order.
 constexpr std::array<std::string_view, term_count> term_identifiers = {
@@ -63,7 +63,8 @@ enum class event : std::uint8_t {
   changesdirectiondown_currentfloor,
   changesdirectiondown_downfloor,
 };
-constexpr std::size_t event_count = 15;
+constexpr std::size_t event_count =
+    static_cast<std::size_t>(event::changesdirectiondown_downfloor) + 1;
 
 // What an event does to door_closing.
 enum class flag : std::uint8_t { unchanged, set_closing, set_opening };
@@ -381,10 +382,25 @@ constexpr bool same_table(const row& a, const row& b) {
   return true;
 }
 
+// The first of the program's rows in each of its tables, in their order: where a row
+// stands in another table than the row before it.
+constexpr std::array<std::size_t, table_count> first_of_each_table = [] {
+  std::array<std::size_t, table_count> first{};
+  std::size_t found = 0;
+  for (std::size_t index = 0; index < program_rows.size(); ++index) {
+    if (index > 0 && same_table(program_rows[index], program_rows[index - 1])) continue;
+    if (found < first.size()) first[found] = index;
+    ++found;
+  }
+  return found == table_count ? first : std::array<std::size_t, table_count>{};
+}();
+static_assert(first_of_each_table[1] != 0,
+              "the program's rows stand in five tables, one after another");
+
 // The program's table a row stands in, by its conditions on the motor and the door; the
 // table count when it stands in none of the five.
 constexpr std::size_t table_of(const row& r) {
-  constexpr std::array<std::size_t, table_count> first_of_each = {0, 10, 14, 16, 17};
+  const auto& first_of_each = first_of_each_table;
   for (std::size_t index = 0; index < table_count; ++index) {
     if (same_table(r, program_rows[first_of_each[index]])) return index;
   }

@@ -31,10 +31,10 @@ std::string button_name(int bit) {
 
 state_number number_of(const state& s) {
   auto control = static_cast<std::uint32_t>(s.floor);
-  control = control * 2 + static_cast<std::uint32_t>(s.direction);
-  control = control * 3 + static_cast<std::uint32_t>(s.motor);
-  control = control * 3 + static_cast<std::uint32_t>(s.door);
-  control = control * 2 + (s.door_closing ? 1U : 0U);
+  control = control * direction_values + static_cast<std::uint32_t>(s.direction);
+  control = control * motor_values + static_cast<std::uint32_t>(s.motor);
+  control = control * door_values + static_cast<std::uint32_t>(s.door);
+  control = control * flag_values + (s.door_closing ? 1U : 0U);
   return state_number::of(control, s.buttons);
 }
 
@@ -42,14 +42,14 @@ state state_of(state_number number) {
   state s;
   s.buttons = number.buttons();
   std::uint32_t control = number.part();
-  s.door_closing = control % 2 == 1;
-  control /= 2;
-  s.door = static_cast<door_type>(control % 3);
-  control /= 3;
-  s.motor = static_cast<motor_type>(control % 3);
-  control /= 3;
-  s.direction = static_cast<direction_type>(control % 2);
-  s.floor = static_cast<std::int32_t>(control / 2);
+  s.door_closing = control % flag_values == 1;
+  control /= flag_values;
+  s.door = static_cast<door_type>(control % door_values);
+  control /= door_values;
+  s.motor = static_cast<motor_type>(control % motor_values);
+  control /= motor_values;
+  s.direction = static_cast<direction_type>(control % direction_values);
+  s.floor = static_cast<std::int32_t>(control / direction_values);
   return s;
 }
 

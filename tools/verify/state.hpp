@@ -86,9 +86,16 @@ struct state {
   }
 };
 
+// The values each piece of a control part takes, as its type has them.
+constexpr std::uint32_t direction_values = texts::direction_images.size();
+constexpr std::uint32_t motor_values = texts::motor_images.size();
+constexpr std::uint32_t door_values = texts::door_images.size();
+constexpr std::uint32_t flag_values = 2;  // door_closing
+
 // The states are numbered: the control part (floor, direction, motor, door, flag) times
 // the button sets, plus the buttons. A floor outside the building has no number.
-constexpr std::uint32_t parts_per_floor = 2U * 3U * 3U * 2U;
+constexpr std::uint32_t parts_per_floor =
+    direction_values * motor_values * door_values * flag_values;
 constexpr std::uint32_t control_parts =
     static_cast<std::uint32_t>(buttons_of(button_kind::floor)) * parts_per_floor;
 constexpr std::uint32_t part_size = 1U << static_cast<unsigned>(button_count);
@@ -111,12 +118,14 @@ struct state_number {
     return static_cast<std::int32_t>(part() / parts_per_floor);
   }
   [[nodiscard]] constexpr bool stopped() const {
-    return static_cast<motor_package::motor_type>(part() / 6 % 3) ==
+    return static_cast<motor_package::motor_type>(part() / (door_values * flag_values) %
+                                                  motor_values) ==
            motor_package::motor_type::STOPPED;
   }
   [[nodiscard]] constexpr bool at_rest() const {
     return buttons() == 0 && stopped() &&
-           static_cast<door_package::door_type>(part() / 2 % 3) == door_package::door_type::CLOSED;
+           static_cast<door_package::door_type>(part() / flag_values % door_values) ==
+               door_package::door_type::CLOSED;
   }
   [[nodiscard]] constexpr bool holds(std::uint32_t bits) const { return (value & bits) != 0; }
   [[nodiscard]] constexpr state_number with(std::uint32_t bits) const { return {value | bits}; }
