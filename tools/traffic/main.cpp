@@ -570,8 +570,15 @@ int main(int argc, char** argv) try {
       cli::fail(std::string("the runs cannot be made: ") + failure.what());
     }
     const std::int64_t worst = worst_landing_bound(bounds);
-    if (csv_path) write_or_fail(csv, *csv_path, traffic::curves_csv(curves, runs));
-    if (svg_path) write_or_fail(svg, *svg_path, traffic::curves_svg(curves, runs, worst));
+    // Both written before either takes its place: a failure leaves the two as they were.
+    const int csv_error =
+        csv_path ? cli::write_all(csv.descriptor, traffic::curves_csv(curves, runs)) : 0;
+    if (csv_error != 0) finish_or_fail(csv, *csv_path, csv_error);
+    const int svg_error =
+        svg_path ? cli::write_all(svg.descriptor, traffic::curves_svg(curves, runs, worst)) : 0;
+    if (svg_error != 0) finish_or_fail(svg, *svg_path, svg_error);
+    if (csv_path) finish_or_fail(csv, *csv_path);
+    if (svg_path) finish_or_fail(svg, *svg_path);
     cli::write_output(traffic::curves_table(curves, runs));
     return 0;
   }
