@@ -113,10 +113,9 @@ function keepSessionInAddress(now = false) {
   }
   const { session, at, version } = whereTheRunStands(r);
   if (version === state.writtenFor) return;  // nothing new was read
-  // The rules carried make the address long too. A long one is written after the page
-  // has answered, at most twice a second.
+  // The rules carried make the address long too.
   const long = r.session.length + (pipe.rulesOf(state)?.length ?? 0) > writtenAtOnce;
-  if (!now && long) {
+  if (!now && long && performance.now() - state.writtenAt < 500) {
     state.addressTimer ||= setTimeout(() => {
       state.addressTimer = 0;
       keepSessionInAddress(true);
