@@ -17,17 +17,16 @@
 
 namespace verify {
 
-#if defined(__EMSCRIPTEN__)
-// In the browser the proof runs in one process, and memory cannot be mapped without
-// reserving it: an array numbered like the states is kept a control part at a time,
-// each part allocated when it is first written, so that only the parts the elevator
-// reaches take memory; a part not written yet reads as zeros. A smaller array is
-// allocated whole.
+// An array numbered like the states kept a control part at a time, each part allocated
+// when it is first written, so that only the parts the elevator reaches take memory; a
+// part not written yet reads as zeros. A smaller array is allocated whole. The browser's
+// proof runs in one process and cannot map memory without reserving it: it keeps its
+// arrays so.
 template <typename T>
-struct shared_array {
+struct paged_array {
   T* data = nullptr;  // a smaller array
   std::size_t count = 0;
-  explicit shared_array(std::size_t n) : count(n) {
+  explicit paged_array(std::size_t n) : count(n) {
     if (n == std::size_t{control_parts} << part_shift) {
       parts = static_cast<T**>(std::malloc(control_parts * sizeof(T*)));
       if (parts == nullptr) throw std::bad_alloc();
@@ -38,9 +37,9 @@ struct shared_array {
     data = static_cast<T*>(std::calloc(n, sizeof(T)));
     if (data == nullptr) throw std::bad_alloc();
   }
-  shared_array(const shared_array&) = delete;
-  shared_array& operator=(const shared_array&) = delete;
-  ~shared_array() { release(); }
+  paged_array(const paged_array&) = delete;
+  paged_array& operator=(const paged_array&) = delete;
+  ~paged_array() { release(); }
   void release() {
     if (parts != nullptr) {
       for (std::uint32_t part = 0; part < control_parts; ++part) {
@@ -81,6 +80,10 @@ struct shared_array {
   }
   T** parts = nullptr;
 };
+
+#if defined(__EMSCRIPTEN__)
+template <typename T>
+using shared_array = paged_array<T>;
 #else
 template <typename T>
 struct shared_array {

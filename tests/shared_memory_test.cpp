@@ -1,0 +1,64 @@
+// The explorer's arrays and sets of states: a part read before it is written reads as
+// zeros, and the walks over a part visit exactly the states they name.
+
+#include "shared_memory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+using verify::state_number;
+
+TEST(SharedMemoryTest, APagedArrayReadsZerosUntilWrittenAndLeavesTheZerosToTheNext) {
+  const std::size_t whole = std::size_t{verify::control_parts} * verify::part_size;
+  for (int round = 0; round < 3; ++round) {
+    verify::paged_array<std::uint8_t> figures(whole);
+    EXPECT_EQ(figures[std::size_t{7}], 0) << "round " << round;
+    figures[std::size_t{7}] = 9;
+    EXPECT_EQ(figures[std::size_t{7}], 9);
+    const auto& unwritten = figures;
+    EXPECT_EQ(unwritten[whole - 1], 0) << "a part never written, read without writing";
+  }
+  verify::paged_array<std::uint8_t> small(40);
+  small[std::size_t{39}] = 1;
+  EXPECT_EQ(small[std::size_t{38}], 0);
+}
+
+// The states of one part a walk visits, found one by one.
+std::vector<std::uint32_t> expected_visits(const verify::state_set& set, std::uint32_t part,
+                                           std::uint32_t b, bool pressed_from_set) {
+  std::vector<std::uint32_t> visits;
+  for (std::uint32_t buttons = 0; buttons < verify::part_size; ++buttons) {
+    const state_number t = state_number::of(part, buttons);
+    if (!set.test(t) || !t.holds(b)) continue;
+    if (pressed_from_set && !set.test(t.without(b))) continue;
+    visits.push_back(t.value);
+  }
+  return visits;
+}
+
+TEST(SharedMemoryTest, AWalkWithAButtonVisitsTheStatesThatHoldItAndCameFromTheSet) {
+  verify::state_set set;
+  const std::uint32_t part = 5;
+  std::mt19937 draw(11);
+  for (int n = 0; n < 60000; ++n)
+    set.add(state_number::of(part, draw() % verify::part_size));
+  set.add(state_number::of(part + 1, 4));  // a neighbour's state, never visited
+  // Buttons within a word of 64 states and across words, the first and the last.
+  for (const unsigned bit : {0U, 2U, 5U, 6U, 10U, 18U}) {
+    const std::uint32_t b = 1U << bit;
+    for (const bool pressed_from_set : {false, true}) {
+      std::vector<std::uint32_t> visits;
+      verify::for_each_in_part_with(set, part, b, pressed_from_set,
+                                    [&](state_number t) { visits.push_back(t.value); });
+      EXPECT_EQ(visits, expected_visits(set, part, b, pressed_from_set))
+          << "button bit " << bit << (pressed_from_set ? ", pressed from the set" : "");
+    }
+  }
+}
+
+}  // namespace
