@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "console/system_error.hpp"
+#include "input_file.hpp"
 
 namespace cli {
 
@@ -149,11 +149,6 @@ int next_option(int argc, char** argv, const option* options, std::string_view h
   usage_error("unrecognized option '" + given + "'");
 }
 
-std::string reason(int error_number) {
-  const char* description = console::system_error_description(error_number);
-  return description != nullptr ? description : "errno " + std::to_string(error_number);
-}
-
 int write_all(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
@@ -172,45 +167,11 @@ void write_output(std::string_view bytes) {
 }
 
 std::string read_file(const std::string& path, std::size_t limit, std::string_view limit_text) {
-  // Opened without waiting: a pipe that nobody writes would hold the tool for ever.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) fail("cannot read " + path + ": " + reason(errno));
-  struct stat about {};
-  if (::fstat(descriptor, &about) == 0 && S_ISDIR(about.st_mode)) {
-    ::close(descriptor);
-    fail("cannot read " + path + ": " + reason(EISDIR));
+  try {
+    return input_file::read(path, limit, limit_text);
+  } catch (const input_file::failure& failure) {
+    fail(failure.message);
   }
-  const bool regular = S_ISREG(about.st_mode);
-  if (regular) (void)::fcntl(descriptor, F_SETFL, 0);
-  std::string bytes;
-  std::array<char, 65536> block{};
-  for (;;) {
-    if (!regular) {
-      pollfd ready{descriptor, POLLIN, 0};
-      const int polled = ::poll(&ready, 1, reading_wait_seconds * 1000);
-      if (polled < 0 && errno == EINTR) continue;
-      if (polled == 0) {
-        ::close(descriptor);
-        fail("cannot read " + path + ": nothing came for " + std::to_string(reading_wait_seconds) +
-             " seconds; is it a pipe that nobody writes?");
-      }
-    }
-    const ssize_t got = ::read(descriptor, block.data(), block.size());
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0) {
-      const int error_number = errno;
-      ::close(descriptor);
-      fail("cannot read " + path + ": " + reason(error_number));
-    }
-    if (got == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > limit) {
-      ::close(descriptor);
-      fail("cannot read " + path + ": it holds more than " + std::string(limit_text));
-    }
-    bytes.append(block.data(), static_cast<std::size_t>(got));
-  }
-  ::close(descriptor);
-  return bytes;
 }
 
 int open_output(const std::string& path, output& out) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "input_file.hpp"
+
 namespace cli {
 
 // Names the tool in its messages and ignores SIGXFSZ, so that a file size limit is a
@@ -41,7 +43,7 @@ constexpr option end_entry{nullptr, 0, nullptr, 0};
 int next_option(int argc, char** argv, const option* options, std::string_view help);
 
 // The system's description of an error number.
-std::string reason(int error_number);
+using input_file::reason;
 
 // Writes all the bytes; the errno of a failed write, or 0.
 int write_all(int descriptor, std::string_view bytes);
@@ -49,12 +51,8 @@ int write_all(int descriptor, std::string_view bytes);
 // Writes the bytes to standard output, or fails naming it and the reason.
 void write_output(std::string_view bytes);
 
-// How long a file that is not a regular one (a pipe) may keep the reader waiting.
-constexpr int reading_wait_seconds = 10;
-
-// The bytes of the file at the path, or fails with status 2 naming it and the reason: it
-// cannot be read, is a folder, holds more than `limit` bytes (said as `limit_text`), or
-// is a pipe from which nothing came for reading_wait_seconds.
+// The bytes of the file at the path, or fails with status 2 naming it and the reason
+// (input_file::read).
 std::string read_file(const std::string& path, std::size_t limit, std::string_view limit_text);
 
 // A file written whole or not at all: its bytes go to a temporary file in its folder,

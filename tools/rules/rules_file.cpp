@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli.hpp"
-
 namespace rules_file {
 
 namespace {
@@ -264,15 +262,6 @@ table read(std::string_view file_name, std::string text) {
     throw error{std::string(file_name) + ": no row: a rules file holds at least one row, " +
                 "NAME: CONDITION, ... -> EVENT"};
   return {std::move(kept), std::move(rows)};
-}
-
-table load(const std::string& path) {
-  std::string text = cli::read_file(path, largest_file, "1 MiB");
-  try {
-    return read(path, std::move(text));
-  } catch (const error& e) {
-    cli::fail(e.message);
-  }
 }
 
 std::string print(std::span<const rule_table::row> rows) {

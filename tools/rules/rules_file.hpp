@@ -40,8 +40,8 @@ struct error {
 // The rows of the text, read as the file of that name; throws error.
 table read(std::string_view file_name, std::string text);
 
-// The rows of the file at the path, or the tool fails with status 2 and one line: the
-// file cannot be read, is too large, or is not a rules file.
+// The rows of the file at the path; throws error when the file cannot be read, is too
+// large, or is not a rules file.
 table load(const std::string& path);
 
 // The rows as a rules file: each sentence on the line above its row. For the program's

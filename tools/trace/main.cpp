@@ -17,6 +17,7 @@
 
 #include "cli.hpp"
 #include "drawing.hpp"
+#include "load_or_fail.hpp"
 #include "reader.hpp"
 #include "rules_file.hpp"
 #include "summary.hpp"
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
   // The rules read must outlive the run read by them.
   rules_file::table variant;
   if (rules_path) {
-    variant = rules_file::load(*rules_path);
+    variant = rules_file::load_or_fail(*rules_path);
     what.rules = variant.rows;
   }
 

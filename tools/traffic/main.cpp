@@ -28,6 +28,7 @@
 #include "control/controller_package.hpp"
 #include "control/rule_table.hpp"
 #include "curves.hpp"
+#include "load_or_fail.hpp"
 #include "passengers.hpp"
 #include "program_bounds.hpp"
 #include "rules_file.hpp"
@@ -505,7 +506,7 @@ int main(int argc, char** argv) try {
     std::array<rules_file::table, 2> tables;
     const std::array<std::string, 2> paths = {*rules_path, *compared_path};
     for (std::size_t at = 0; at < 2; ++at) {
-      tables.at(at) = rules_file::load(paths.at(at));
+      tables.at(at) = rules_file::load_or_fail(paths.at(at));
       both.at(at).name = paths.at(at);
       const bool own = rules_file::same_rows(tables.at(at).rows, rule_table::program_rows);
       try {
@@ -534,7 +535,7 @@ int main(int argc, char** argv) try {
   // The rules read must outlive the run.
   rules_file::table variant;
   if (rules_path) {
-    variant = rules_file::load(*rules_path);
+    variant = rules_file::load_or_fail(*rules_path);
     controller_package::follow(variant.rows, *rules_path);
   }
   traffic::bounds bounds;

@@ -8,6 +8,7 @@
 #include "cli.hpp"
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
+#include "load_or_fail.hpp"
 #include "main.hpp"
 #include "rules_file.hpp"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   // The rules are read before the simulation starts, and live as long as it runs.
   rules_file::table rules;
   try {
-    rules = rules_file::load(argv[optind]);
+    rules = rules_file::load_or_fail(argv[optind]);
   } catch (const std::bad_alloc&) {
     cli::out_of_memory();
   }

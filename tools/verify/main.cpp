@@ -24,6 +24,7 @@
 #include "control/controller_package.hpp"
 #include "control/rule_table.hpp"
 #include "explorer.hpp"
+#include "load_or_fail.hpp"
 #include "report.hpp"
 #include "rules_file.hpp"
 #include "sessions.hpp"
@@ -229,7 +230,7 @@ int main(int argc, char** argv) {
   // The rules read must outlive the exploration and its report.
   rules_file::table variant;
   if (rules_path) {
-    variant = rules_file::load(*rules_path);
+    variant = rules_file::load_or_fail(*rules_path);
     controller_package::follow(variant.rows, *rules_path);
     replayer = "elevator-variant " + shell_word(*rules_path);
   }
