@@ -23,6 +23,12 @@ TEST(RulesFileTest, TheProgramsRulesReadBackAreTheProgramsRules) {
                          "request_here_up -> doorhalf2open_up\n"),
             std::string::npos)
       << printed;
+  // Each table's heading once, before its first row.
+  std::size_t headings = 0;
+  for (std::size_t at = printed.find("\n# == "); at != std::string::npos;
+       at = printed.find("\n# == ", at + 1))
+    ++headings;
+  EXPECT_EQ(headings, rule_table::table_count);
 }
 
 TEST(RulesFileTest, WhatARowMayHold) {
@@ -51,6 +57,41 @@ TEST(RulesFileTest, WhatARowMayHold) {
   EXPECT_EQ(t.rows[1].sentence, "shut the door");
   EXPECT_TRUE(
       rules_file::same_rows(rules_file::read("again", rules_file::print(t.rows)).rows, t.rows));
+
+  // A blank line parts a comment from the row below it: the row has no sentence.
+  const rules_file::table parted = rules_file::read("f", "# a note\n\na: -> nothing\n");
+  EXPECT_EQ(parted.rows.at(0).sentence, "");
+}
+
+// Two tables are one controller only when every part of every row is the same.
+TEST(RulesFileTest, SameRowsTellsEveryDifference) {
+  const std::string base = "# s\na: going_up, not door_open -> motorwinds\n";
+  const rules_file::table a = rules_file::read("a", base);
+  EXPECT_TRUE(rules_file::same_rows(a.rows, rules_file::read("b", base).rows));
+  const char* const others[] = {
+      "# s\nb: going_up, not door_open -> motorwinds\n",                 // the name
+      "# t\na: going_up, not door_open -> motorwinds\n",                 // the sentence
+      "# s\na: going_up, not door_open -> motorunwinds\n",               // the event
+      "# s\na: going_up -> motorwinds\n",                                // a condition fewer
+      "# s\na: going_up, not door_open, door_half -> motorwinds\n",      // one more
+      "# s\na: going_up, door_open -> motorwinds\n",                     // a condition negated
+      "# s\na: going_up, not door_half -> motorwinds\n",                 // another term
+      "# s\na: going_up, not door_open -> motorwinds\nb: -> nothing\n",  // a row more
+  };
+  for (const char* other : others) {
+    const rules_file::table b = rules_file::read("b", other);
+    EXPECT_FALSE(rules_file::same_rows(a.rows, b.rows)) << other;
+    EXPECT_FALSE(rules_file::same_rows(b.rows, a.rows)) << other;
+  }
+}
+
+TEST(RulesFileTest, AFileThatCannotBeReadIsAnErrorForTheCallerToSay) {
+  try {
+    (void)rules_file::load("/nonexistent/mine.rules");
+    ADD_FAILURE() << "loaded";
+  } catch (const rules_file::error& e) {
+    EXPECT_EQ(e.message, "cannot read /nonexistent/mine.rules: No such file or directory");
+  }
 }
 
 TEST(RulesFileTest, AFileThatIsNotARulesFileIsSaidInOneLine) {
@@ -81,6 +122,9 @@ TEST(RulesFileTest, AFileThatIsNotARulesFileIsSaidInOneLine) {
       {"a term after not, unknown", "a: not  going_sideways -> nothing\n",
        "f:1:9: unknown term 'going_sideways'" + terms},
       {"not and no term", "a: not -> nothing\n", "f:1:8: expected a term" + terms},
+      // "not" with no blank after it is a word of its own, not the negation.
+      {"not joined to what follows", "a: not,going_up -> nothing\n",
+       "f:1:4: unknown term 'not'" + terms},
       {"a term spelled as a phrase", "a: motor running -> nothing\n",
        "f:1:4: unknown term 'motor'" + terms},
       {"an unknown event", "\na: going_up -> motorflies\n",
