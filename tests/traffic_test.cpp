@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -345,27 +346,80 @@ TEST(TrafficTest, CyclesReadAsSecondsWithTheFiveMinuteFigures) {
            "0.0   8.0   8.0\n",
            "transit                  21.3    22.0  28.0  28.0\n",
            "waits over 2 cycles (4.0 s): 33.3%\n",
-           // Both of the first alight within 150 cycles, the third far after.
-           "handling capacity: 2 passengers carried in the busiest 5 minutes, 20.0% of 10\n",
+           // Both of the first alight within the first 150 cycles, the third far after.
+           "most carried in any 5 minutes: 2 passengers (cycles 1-150)\n",
            // The arrivals of cycle 1 wait 0 and take 7 and 14 cycles, the one of cycle 200
-           // waits 4 and takes 15: the worst five minutes are the last.
-           "worst 5 minutes of arrivals: waiting 8.0 s, time to destination 30.0 s on the "
-           "average\n",
+           // waits 4 and takes 15: the worst five minutes are the first to hold it alone.
+           "worst 5 minutes of arrivals: waiting 8.0 s (cycles 51-200), time to destination "
+           "30.0 s (cycles 51-200) on the average\n",
            "landing button  presses  longest wait  proven bound  (seconds)\n",
        }) {
     EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;
   }
   const std::string json = traffic::json(o, proven(), asked);
   EXPECT_NE(json.find("\"cycle_seconds\": 2,\n  \"five_minutes_cycles\": 150,\n  "
-                      "\"handling_capacity\": 2,\n  \"population_percent\": 20.0,\n  "
-                      "\"worst_five_minutes\": {\"waiting_mean\": 4.0, \"to_destination_mean\": "
-                      "15.0},\n"),
+                      "\"most_carried_in_five_minutes\": {\"passengers\": 2, \"first_cycle\": 1, "
+                      "\"last_cycle\": 150},\n  \"handling_capacity\": null,\n  "
+                      "\"population_percent\": null,\n  \"worst_five_minutes\": "
+                      "{\"waiting_mean\": {\"cycles\": 4.0, \"first_cycle\": 51, \"last_cycle\": "
+                      "200}, \"to_destination_mean\": {\"cycles\": 15.0, \"first_cycle\": 51, "
+                      "\"last_cycle\": 200}},\n"),
             std::string::npos)
       << json;
   // The JSON's times stay in cycles.
   EXPECT_NE(json.find("\"waiting\": {\"mean\": 1.3, \"median\": 0.0, \"p95\": 4, \"max\": 4}"),
             std::string::npos)
       << json;
+}
+
+// The five-minute figures against every window tried one by one: each window of so many
+// cycles that lies within the counted cycles, the earliest of the worst.
+TEST(TrafficTest, TheWorstWindowsAreTheWorstOfEveryWindowWithinTheRun) {
+  traffic::plan p;
+  p.passengers = traffic::arrivals(traffic::profile::interfloor, 20, 300, 0, 3);
+  const traffic::outcome o = traffic::run(p);
+  for (const std::int64_t warm_up : std::vector<std::int64_t>{0, 150}) {
+    for (const std::int64_t window :
+         std::vector<std::int64_t>{1, 37, 200, o.cycles - warm_up, o.cycles - warm_up + 1}) {
+      SCOPED_TRACE("warm-up " + std::to_string(warm_up) + ", window " + std::to_string(window));
+      const traffic::figures_asked asked{.profile = "interfloor", .warm_up = warm_up};
+      std::optional<traffic::window_figure> carried;
+      std::optional<traffic::window_figure> waiting;
+      std::optional<traffic::window_figure> destination;
+      for (std::int64_t first = warm_up + 1; first + window - 1 <= o.cycles; ++first) {
+        const std::int64_t last = first + window - 1;
+        double alighted = 0;
+        double served = 0;
+        double waits = 0;
+        double destinations = 0;
+        for (const traffic::passenger& q : o.passengers) {
+          if (q.arrival <= warm_up || q.alighted < 0) continue;
+          if (q.alighted >= first && q.alighted <= last) ++alighted;
+          if (q.arrival < first || q.arrival > last) continue;
+          ++served;
+          waits += static_cast<double>(traffic::waiting_time(q));
+          destinations += static_cast<double>(traffic::to_destination(q));
+        }
+        if (!carried || alighted > carried->value) carried = {alighted, first, last};
+        if (served == 0) continue;
+        if (!waiting || waits / served > waiting->value) waiting = {waits / served, first, last};
+        if (!destination || destinations / served > destination->value)
+          destination = {destinations / served, first, last};
+      }
+      const auto same = [](const std::optional<traffic::window_figure>& got,
+                           const std::optional<traffic::window_figure>& expected) {
+        ASSERT_EQ(got.has_value(), expected.has_value());
+        if (!got) return;
+        EXPECT_NEAR(got->value, expected->value, 1e-9);
+        EXPECT_EQ(got->first_cycle, expected->first_cycle);
+        EXPECT_EQ(got->last_cycle, expected->last_cycle);
+      };
+      same(traffic::most_carried(o, asked, window), carried);
+      const traffic::worst_window worst = traffic::worst_of(o, asked, window);
+      same(worst.waiting, waiting);
+      same(worst.destination, destination);
+    }
+  }
 }
 
 // Under up-peak the round trip the cabin makes, without its cycles of rest, is what the
@@ -388,6 +442,49 @@ TEST(TrafficTest, TheRoundTripIsTheClassicalPrediction) {
         carried += t.passengers;
       EXPECT_EQ(carried, 400);
     }
+  }
+}
+
+// The round trip, the interval and the handling capacity as the table gives them, worked
+// out again from the trips: in seconds of 1.5 a cycle, for a building of 400.
+TEST(TrafficTest, TheIntervalAndTheHandlingCapacityFollowFromTheTrips) {
+  traffic::plan p;
+  p.passengers = traffic::arrivals(traffic::profile::up_peak, 10, 400, 0, 1);
+  const traffic::outcome o = traffic::run(p);
+  double trips = 0;
+  double cycles = 0;
+  double resting = 0;
+  double passengers = 0;
+  for (const traffic::round_trip& t : o.trips) {
+    if (t.returned < 0) continue;
+    ++trips;
+    cycles += static_cast<double>(t.returned - t.departed);
+    resting += static_cast<double>(t.resting);
+    passengers += t.passengers;
+  }
+  const double seconds = 1.5;
+  const double round_trip = cycles / trips * seconds;
+  const double busy = (cycles - resting) / trips * seconds;
+  const double load = passengers / trips;
+  ASSERT_GT(round_trip, busy) << "the cabin rested in no trip";
+  const double capacity = 300 * load / busy;
+  const auto tenth = [](double value) {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(1);
+    out << value;
+    return out.str();
+  };
+  const std::string table = traffic::table(
+      o, proven(), {.profile = "up-peak", .cycle_seconds = seconds, .population = 400});
+  for (const std::string& expected :
+       {"round trip: " + tenth(round_trip) + " seconds, " + tenth(busy) +
+            " busy (without the rest), over " + std::to_string(static_cast<int>(trips)) +
+            " trips; interval " + tenth(round_trip) + " (one car)\n",
+        "handling capacity: 300 P / RTT = 300 x " + tenth(load) + " / " + tenth(busy) +
+            " s = " + tenth(capacity) + " passengers in 5 minutes, " + tenth(100 * capacity / 400) +
+            "% of 400\n"}) {
+    EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "model/floor_package.hpp"
 #include "model/texts.hpp"
@@ -134,44 +135,96 @@ std::pair<std::int64_t, std::int64_t> breaks_of(const outcome& o, const figures_
   return {presses, breaks};
 }
 
-// The most passengers who alighted within any window of so many cycles.
-std::size_t most_carried(const outcome& o, const figures_asked& asked, std::int64_t window) {
+std::int64_t to_destination(const passenger& p) {
+  return p.opened_at_destination - arrival_moment(p);
+}
+
+// The windows of so many cycles that lie within the counted cycles, by their first cycle.
+struct windows {
+  std::int64_t first = 0;  // the first cycle of the first window
+  std::int64_t last = -1;  // of the last; before first when the run is shorter than one
+};
+windows windows_of(const outcome& o, const figures_asked& asked, std::int64_t window) {
+  return {asked.warm_up + 1, o.cycles - window + 1};
+}
+
+// The first cycles of the windows worth trying for times sorted: the first window, and
+// each that takes a time in or has just let one go.
+std::vector<std::int64_t> starts_of(const std::vector<std::int64_t>& sorted, const windows& w,
+                                    std::int64_t window) {
+  std::vector<std::int64_t> starts{w.first};
+  for (const std::int64_t t : sorted) {
+    for (const std::int64_t start : {t - window + 1, t + 1}) {
+      if (start > w.first && start <= w.last) starts.push_back(start);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return starts;
+}
+
+std::optional<window_figure> most_carried(const outcome& o, const figures_asked& asked,
+                                          std::int64_t window) {
+  const windows w = windows_of(o, asked, window);
+  if (w.last < w.first) return std::nullopt;
   std::vector<std::int64_t> alighted;
   for (const passenger& p : o.passengers) {
     if (counted(p, asked) && p.alighted >= 0) alighted.push_back(p.alighted);
   }
   std::sort(alighted.begin(), alighted.end());
-  std::size_t most = 0;
-  for (std::size_t from = 0, to = 0; to < alighted.size(); ++to) {
-    while (alighted[to] - alighted[from] >= window)
+  // A window holds the alightings of its cycles; the count changes only where a window
+  // takes one in or lets one go, so the windows that start there are all that is tried.
+  window_figure most{0, w.first, w.first + window - 1};
+  std::size_t from = 0;  // the first alighting in the window
+  std::size_t to = 0;    // the first after it
+  for (const std::int64_t start : starts_of(alighted, w, window)) {
+    while (from < alighted.size() && alighted[from] < start)
       ++from;
-    most = std::max(most, to - from + 1);
+    to = std::max(to, from);
+    while (to < alighted.size() && alighted[to] < start + window)
+      ++to;
+    const auto count = static_cast<double>(to - from);
+    if (count > most.value) most = {count, start, start + window - 1};
   }
   return most;
 }
 
-std::int64_t to_destination(const passenger& p) {
-  return p.opened_at_destination - arrival_moment(p);
-}
 worst_window worst_of(const outcome& o, const figures_asked& asked, std::int64_t window) {
+  worst_window worst;
+  const windows w = windows_of(o, asked, window);
+  if (w.last < w.first) return worst;
   std::vector<const passenger*> served;
   for (const passenger& p : o.passengers) {
     if (counted(p, asked) && p.alighted >= 0) served.push_back(&p);
   }
-  worst_window worst;
+  std::stable_sort(served.begin(), served.end(),
+                   [](const passenger* a, const passenger* b) { return a->arrival < b->arrival; });
+  std::vector<std::int64_t> arrivals;
+  for (const passenger* p : served)
+    arrivals.push_back(p->arrival);
+  // The sums of the passengers arrived in the window, who change only where a window takes
+  // one in or lets one go.
   double waiting = 0;
   double destination = 0;
-  for (std::size_t from = 0, to = 0; to < served.size(); ++to) {
-    waiting += static_cast<double>(waiting_time(*served[to]));
-    destination += static_cast<double>(to_destination(*served[to]));
-    while (served[to]->arrival - served[from]->arrival >= window) {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  for (const std::int64_t start : starts_of(arrivals, w, window)) {
+    for (; from < served.size() && arrivals[from] < start; ++from) {
+      if (from >= to) continue;
       waiting -= static_cast<double>(waiting_time(*served[from]));
       destination -= static_cast<double>(to_destination(*served[from]));
-      ++from;
     }
-    const auto count = static_cast<double>(to - from + 1);
-    worst.waiting = std::max(worst.waiting, waiting / count);
-    worst.destination = std::max(worst.destination, destination / count);
+    to = std::max(to, from);
+    for (; to < served.size() && arrivals[to] < start + window; ++to) {
+      waiting += static_cast<double>(waiting_time(*served[to]));
+      destination += static_cast<double>(to_destination(*served[to]));
+    }
+    if (to == from) continue;
+    const auto count = static_cast<double>(to - from);
+    if (!worst.waiting || waiting / count > worst.waiting->value)
+      worst.waiting = window_figure{waiting / count, start, start + window - 1};
+    if (!worst.destination || destination / count > worst.destination->value)
+      worst.destination = window_figure{destination / count, start, start + window - 1};
   }
   return worst;
 }
@@ -237,6 +290,10 @@ round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {
   r.predicted = 2 * r.predicted_highest * floor_cycles + (r.predicted_stops + 1) * stop_cycles +
                 2 * r.passengers * boarding_cycles + turning_cycles;
   return r;
+}
+
+double handling_capacity(const round_trip_figures& trip, double cycle_seconds) {
+  return trip.busy > 0 ? 300.0 * trip.passengers / (trip.busy * cycle_seconds) : 0;
 }
 
 std::int64_t five_minutes(double cycle_seconds) {

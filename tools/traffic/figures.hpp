@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,10 @@ struct run_figures {
 };
 run_figures figures_of(const outcome& o, const figures_asked& asked);
 
+// The passengers the car carries up in five minutes at the round trip's load: 300 P / RTT,
+// with the round trip without its rest in seconds, as the up-peak formula counts it.
+double handling_capacity(const round_trip_figures& trip, double cycle_seconds);
+
 // The cycles of five minutes at the cycle's length, at least one.
 std::int64_t five_minutes(double cycle_seconds);
 
@@ -140,14 +145,24 @@ std::vector<const press*> over_bounds(const outcome& o, const bounds& b,
 // The presses counted, and of them those that broke the restriction.
 std::pair<std::int64_t, std::int64_t> breaks_of(const outcome& o, const figures_asked& asked);
 
-// The most passengers who alighted within any window of so many cycles.
-std::size_t most_carried(const outcome& o, const figures_asked& asked, std::int64_t window);
+// A figure of the windows of so many cycles that lie within the counted cycles, and the
+// first cycle of the earliest window that has it.
+struct window_figure {
+  double value = 0;
+  std::int64_t first_cycle = 0;
+  std::int64_t last_cycle = 0;
+};
+
+// The most passengers who alighted within any window of so many cycles; none when the
+// counted cycles are fewer.
+std::optional<window_figure> most_carried(const outcome& o, const figures_asked& asked,
+                                          std::int64_t window);
 
 // The worst mean waiting and time to destination of the served passengers arriving
-// within any window of so many cycles.
+// within any window of so many cycles that holds one; none when no window does.
 struct worst_window {
-  double waiting = 0;
-  double destination = 0;
+  std::optional<window_figure> waiting;
+  std::optional<window_figure> destination;
 };
 worst_window worst_of(const outcome& o, const figures_asked& asked, std::int64_t window);
 

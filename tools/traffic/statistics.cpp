@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -113,6 +114,12 @@ struct unit {
   [[nodiscard]] std::string name() const { return seconds > 0 ? "seconds" : "cycles"; }
 };
 
+// " (cycles 51-200)": the window a figure was found in.
+std::string in_window(const window_figure& w) {
+  return " (cycles " + std::to_string(w.first_cycle) + "-" + std::to_string(w.last_cycle) + ")";
+}
+const std::string shorter_than_window = "the counted cycles are fewer than 5 minutes";
+
 std::string row(const std::string& label, const spread& s, const unit& u) {
   std::string out = label + std::string(22 - label.size(), ' ');
   if (s.count == 0) return out + padded("none", 7) + "\n";
@@ -149,22 +156,35 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
            (u.seconds > 0 ? " (" + u.whole(asked.over[at]) + " s)" : "") + ": " +
            share(t.over[at], t.waiting.count) + "%\n";
   }
+  const round_trip_figures trip = round_trip_of(o, asked);
   if (u.seconds > 0) {
     const std::int64_t window = five_minutes(u.seconds);
-    const std::size_t carried = most_carried(o, asked, window);
-    out += "handling capacity: " + std::to_string(carried) +
-           " passengers carried in the busiest 5 minutes";
-    if (asked.population > 0) {
-      out += ", " +
-             one_decimal(100.0 * static_cast<double>(carried) /
-                         static_cast<double>(asked.population)) +
-             "% of " + std::to_string(asked.population);
+    const auto carried = most_carried(o, asked, window);
+    out += "most carried in any 5 minutes: " +
+           (carried ? shortest(carried->value) + " passengers" + in_window(*carried)
+                    : "none: " + shorter_than_window) +
+           "\n";
+    if (asked.profile == "up-peak" && trip.trips > 0) {
+      const double capacity = handling_capacity(trip, u.seconds);
+      out += "handling capacity: 300 P / RTT = 300 x " + one_decimal(trip.passengers) + " / " +
+             u.tenth(trip.busy) + " s = " + one_decimal(capacity) + " passengers in 5 minutes";
+      if (asked.population > 0)
+        out += ", " + one_decimal(100.0 * capacity / static_cast<double>(asked.population)) +
+               "% of " + std::to_string(asked.population);
+      out += "\n";
     }
     const worst_window worst = worst_of(o, asked, window);
-    out += "\nworst 5 minutes of arrivals: waiting " + u.tenth(worst.waiting) +
-           " s, time to destination " + u.tenth(worst.destination) + " s on the average\n";
+    out += "worst 5 minutes of arrivals: ";
+    if (!carried) {
+      out += "none: " + shorter_than_window + "\n";
+    } else if (!worst.waiting) {
+      out += "none: nobody served arrived within 5 minutes\n";
+    } else {
+      out += "waiting " + u.tenth(worst.waiting->value) + " s" + in_window(*worst.waiting) +
+             ", time to destination " + u.tenth(worst.destination->value) + " s" +
+             in_window(*worst.destination) + " on the average\n";
+    }
   }
-  const round_trip_figures trip = round_trip_of(o, asked);
   if (asked.profile == "up-peak" && trip.trips > 0) {
     out += "round trip: " + u.tenth(trip.mean) + " " + u.name() + ", " + u.tenth(trip.busy) +
            " busy (without the rest), over " + std::to_string(trip.trips) + " trips; interval " +
@@ -234,6 +254,15 @@ std::string number_or_null(std::int64_t value) {
   return value < 0 ? "null" : std::to_string(value);
 }
 
+// {"cycles": 4.0, "first_cycle": 51, "last_cycle": 200}, or null.
+std::string window_json(const std::optional<window_figure>& w, const char* what) {
+  if (!w) return "null";
+  const bool count = std::string_view(what) == "passengers";
+  return std::string("{\"") + what + "\": " + (count ? shortest(w->value) : one_decimal(w->value)) +
+         ", \"first_cycle\": " + std::to_string(w->first_cycle) +
+         ", \"last_cycle\": " + std::to_string(w->last_cycle) + "}";
+}
+
 std::string spread_json(const spread& s) {
   if (s.count == 0) return "null";
   return "{\"mean\": " + one_decimal(s.mean) + ", \"median\": " + one_decimal(s.median) +
@@ -254,17 +283,23 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
   // The times stay in cycles; with a cycle's length, the five-minute figures come too.
   if (asked.cycle_seconds > 0) {
     const std::int64_t window = five_minutes(asked.cycle_seconds);
-    const std::size_t carried = most_carried(o, asked, window);
+    const auto carried = most_carried(o, asked, window);
     const worst_window worst = worst_of(o, asked, window);
-    out += "  \"cycle_seconds\": " + shortest(asked.cycle_seconds) +
-           ",\n  \"five_minutes_cycles\": " + std::to_string(window) +
-           ",\n  \"handling_capacity\": " + std::to_string(carried) +
-           ",\n  \"population_percent\": " +
-           (asked.population > 0 ? one_decimal(100.0 * static_cast<double>(carried) /
-                                               static_cast<double>(asked.population))
-                                 : std::string("null")) +
-           ",\n  \"worst_five_minutes\": {\"waiting_mean\": " + one_decimal(worst.waiting) +
-           ", \"to_destination_mean\": " + one_decimal(worst.destination) + "},\n";
+    const round_trip_figures trip = round_trip_of(o, asked);
+    const bool capacity_known = asked.profile == "up-peak" && trip.trips > 0;
+    const double capacity = capacity_known ? handling_capacity(trip, asked.cycle_seconds) : 0;
+    out +=
+        "  \"cycle_seconds\": " + shortest(asked.cycle_seconds) +
+        ",\n  \"five_minutes_cycles\": " + std::to_string(window) +
+        ",\n  \"most_carried_in_five_minutes\": " + window_json(carried, "passengers") +
+        ",\n  \"handling_capacity\": " +
+        (capacity_known ? one_decimal(capacity) : std::string("null")) +
+        ",\n  \"population_percent\": " +
+        (capacity_known && asked.population > 0
+             ? one_decimal(100.0 * capacity / static_cast<double>(asked.population))
+             : std::string("null")) +
+        ",\n  \"worst_five_minutes\": {\"waiting_mean\": " + window_json(worst.waiting, "cycles") +
+        ", \"to_destination_mean\": " + window_json(worst.destination, "cycles") + "},\n";
   }
   out += "  \"waiting\": " + spread_json(t.waiting) +
          ",\n  \"transit\": " + spread_json(t.transit) +
