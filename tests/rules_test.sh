@@ -241,3 +241,16 @@ status=0
 [ "$status" = 2 ] && [ "$(cat missing.err)" = "elevator-variant: cannot read missing.rules: No such file or directory" ] ||
   { cat missing.err; fail "status $status for a missing rules file"; }
 echo "a bad rules file is said in one line by every tool"
+
+# elevator-variant takes one rules file, no more and no less.
+for usage in ":missing the rules file" "own.rules own.rules:extra operand 'own.rules'" \
+  "own.rules extra.rules more.rules:extra operand 'extra.rules'"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$build/elevator-variant" ${usage%%:*} < /dev/null > usage.out 2> usage.err || status=$?
+  [ "$status" = 2 ] && [ ! -s usage.out ] &&
+    [ "$(cat usage.err)" = "elevator-variant: ${usage#*:}
+Try 'elevator-variant --help' for more information." ] ||
+    { cat usage.err; fail "status $status: elevator-variant ${usage%%:*} is not a usage error"; }
+done
+echo "elevator-variant says a missing or extra operand"
