@@ -1,8 +1,10 @@
 // The traffic tool: passengers through the program's own main loop, in this process, and
 // the tool's binary for what is replayed and how it fails.
 
+#include "curves.hpp"
 #include "passengers.hpp"
 #include "statistics.hpp"
+#include "student_t.hpp"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -372,54 +375,101 @@ TEST(TrafficTest, CyclesReadAsSecondsWithTheFiveMinuteFigures) {
       << json;
 }
 
+// Passengers set by hand at the edges of the definitions: an arrival in the warm-up's
+// last cycle is not counted, a wait of 9 cycles is in the bin of 0-9 and one of 10 in the
+// next, and doors that began to open before a passenger came end no wait before it began.
+TEST(TrafficTest, TheFiguresCountAsDefinedAtTheirEdges) {
+  traffic::outcome o;
+  o.cycles = 60;
+  const auto waiting = [](std::int64_t arrival, std::int64_t doors) {
+    return traffic::passenger{.arrival = arrival,
+                              .from = 2,
+                              .to = 0,
+                              .boarded = std::max(doors, arrival) + 1,
+                              .alighted = 50,
+                              .at_once = false,
+                              .opened_at_origin = doors,
+                              .opened_at_destination = 49};
+  };
+  o.passengers = {waiting(5, 30), waiting(6, 14), waiting(7, 16), waiting(20, 12)};
+  const traffic::figures_asked asked{.profile = "by hand", .warm_up = 5};
+  const traffic::times t = traffic::times_of(o, asked);
+  EXPECT_EQ(t.arrived, 3U);
+  EXPECT_EQ(traffic::waiting_time(o.passengers[3]), 0);
+  EXPECT_EQ(t.waiting.max, 10);
+  EXPECT_EQ(traffic::waits_of(o, asked).bins, (std::vector<std::size_t>{2, 1}));
+}
+
 // The five-minute figures against every window tried one by one: each window of so many
 // cycles that lies within the counted cycles, the earliest of the worst.
+void expect_the_windows_tried_one_by_one(const traffic::outcome& o, std::int64_t warm_up,
+                                         std::int64_t window) {
+  SCOPED_TRACE("warm-up " + std::to_string(warm_up) + ", window " + std::to_string(window));
+  const traffic::figures_asked asked{.profile = "interfloor", .warm_up = warm_up};
+  std::optional<traffic::window_figure> carried;
+  std::optional<traffic::window_figure> waiting;
+  std::optional<traffic::window_figure> destination;
+  for (std::int64_t first = warm_up + 1; first + window - 1 <= o.cycles; ++first) {
+    const std::int64_t last = first + window - 1;
+    double alighted = 0;
+    double served = 0;
+    double waits = 0;
+    double destinations = 0;
+    for (const traffic::passenger& q : o.passengers) {
+      if (q.arrival <= warm_up || q.alighted < 0) continue;
+      if (q.alighted >= first && q.alighted <= last) ++alighted;
+      if (q.arrival < first || q.arrival > last) continue;
+      ++served;
+      waits += static_cast<double>(traffic::waiting_time(q));
+      destinations += static_cast<double>(traffic::to_destination(q));
+    }
+    if (!carried || alighted > carried->value) carried = {alighted, first, last};
+    if (served == 0) continue;
+    if (!waiting || waits / served > waiting->value) waiting = {waits / served, first, last};
+    if (!destination || destinations / served > destination->value)
+      destination = {destinations / served, first, last};
+  }
+  const auto same = [](const std::optional<traffic::window_figure>& got,
+                       const std::optional<traffic::window_figure>& expected) {
+    ASSERT_EQ(got.has_value(), expected.has_value());
+    if (!got) return;
+    EXPECT_NEAR(got->value, expected->value, 1e-9);
+    EXPECT_EQ(got->first_cycle, expected->first_cycle);
+    EXPECT_EQ(got->last_cycle, expected->last_cycle);
+  };
+  same(traffic::most_carried(o, asked, window), carried);
+  const traffic::worst_window worst = traffic::worst_of(o, asked, window);
+  same(worst.waiting, waiting);
+  same(worst.destination, destination);
+}
+
 TEST(TrafficTest, TheWorstWindowsAreTheWorstOfEveryWindowWithinTheRun) {
   traffic::plan p;
   p.passengers = traffic::arrivals(traffic::profile::interfloor, 20, 300, 0, 3);
   const traffic::outcome o = traffic::run(p);
   for (const std::int64_t warm_up : std::vector<std::int64_t>{0, 150}) {
     for (const std::int64_t window :
-         std::vector<std::int64_t>{1, 37, 200, o.cycles - warm_up, o.cycles - warm_up + 1}) {
-      SCOPED_TRACE("warm-up " + std::to_string(warm_up) + ", window " + std::to_string(window));
-      const traffic::figures_asked asked{.profile = "interfloor", .warm_up = warm_up};
-      std::optional<traffic::window_figure> carried;
-      std::optional<traffic::window_figure> waiting;
-      std::optional<traffic::window_figure> destination;
-      for (std::int64_t first = warm_up + 1; first + window - 1 <= o.cycles; ++first) {
-        const std::int64_t last = first + window - 1;
-        double alighted = 0;
-        double served = 0;
-        double waits = 0;
-        double destinations = 0;
-        for (const traffic::passenger& q : o.passengers) {
-          if (q.arrival <= warm_up || q.alighted < 0) continue;
-          if (q.alighted >= first && q.alighted <= last) ++alighted;
-          if (q.arrival < first || q.arrival > last) continue;
-          ++served;
-          waits += static_cast<double>(traffic::waiting_time(q));
-          destinations += static_cast<double>(traffic::to_destination(q));
-        }
-        if (!carried || alighted > carried->value) carried = {alighted, first, last};
-        if (served == 0) continue;
-        if (!waiting || waits / served > waiting->value) waiting = {waits / served, first, last};
-        if (!destination || destinations / served > destination->value)
-          destination = {destinations / served, first, last};
-      }
-      const auto same = [](const std::optional<traffic::window_figure>& got,
-                           const std::optional<traffic::window_figure>& expected) {
-        ASSERT_EQ(got.has_value(), expected.has_value());
-        if (!got) return;
-        EXPECT_NEAR(got->value, expected->value, 1e-9);
-        EXPECT_EQ(got->first_cycle, expected->first_cycle);
-        EXPECT_EQ(got->last_cycle, expected->last_cycle);
-      };
-      same(traffic::most_carried(o, asked, window), carried);
-      const traffic::worst_window worst = traffic::worst_of(o, asked, window);
-      same(worst.waiting, waiting);
-      same(worst.destination, destination);
-    }
+         std::vector<std::int64_t>{1, 37, 200, o.cycles - warm_up, o.cycles - warm_up + 1})
+      expect_the_windows_tried_one_by_one(o, warm_up, window);
   }
+  // A few passengers set by hand, at the edges of windows of 10 cycles: arrivals and
+  // alightings one window apart, a long wait alone and one beside short ones.
+  traffic::outcome few;
+  few.cycles = 40;
+  const auto passenger = [](std::int64_t arrival, std::int64_t doors, std::int64_t alighted) {
+    return traffic::passenger{.arrival = arrival,
+                              .from = 0,
+                              .to = 3,
+                              .boarded = doors + 1,
+                              .alighted = alighted,
+                              .at_once = false,
+                              .opened_at_origin = doors,
+                              .opened_at_destination = alighted - 1};
+  };
+  few.passengers = {passenger(1, 0, 5),    passenger(2, 3, 11),   passenger(10, 30, 35),
+                    passenger(11, 10, 21), passenger(21, 22, 31), passenger(40, 80, 85)};
+  for (const std::int64_t window : std::vector<std::int64_t>{9, 10, 11})
+    expect_the_windows_tried_one_by_one(few, 0, window);
 }
 
 // Under up-peak the round trip the cabin makes, without its cycles of rest, is what the
@@ -486,6 +536,44 @@ TEST(TrafficTest, TheIntervalAndTheHandlingCapacityFollowFromTheTrips) {
             "% of 400\n"}) {
     EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;
   }
+}
+
+// The 95% quantiles of Student's t as the tables publish them, at any degrees of freedom;
+// an interval is t times the seeds' deviation (over n - 1) over the root of n.
+TEST(TrafficTest, IntervalsTakeStudentsTAtAnyDegreesOfFreedom) {
+  const std::pair<std::size_t, double> published[] = {{1, 12.7062},  {2, 4.3027},  {4, 2.7764},
+                                                      {30, 2.0423},  {39, 2.0227}, {120, 1.9799},
+                                                      {1000, 1.9623}};
+  for (const auto& [freedom, t] : published)
+    EXPECT_NEAR(traffic::student_t_quantile(0.975, freedom), t, 5e-5) << freedom;
+  EXPECT_NEAR(traffic::student_t_quantile(0.995, 10), 3.1693, 5e-5);
+  const traffic::estimate e = traffic::estimate_of({1, 2, 3, 4});
+  EXPECT_DOUBLE_EQ(e.mean, 2.5);
+  EXPECT_NEAR(e.half_width, traffic::student_t_quantile(0.975, 3) * std::sqrt(5.0 / 3) / 2, 1e-12);
+  EXPECT_EQ(traffic::estimate_of({7}).half_width, 0);
+}
+
+// Two controllers' figures and their difference, the second's less the first's.
+TEST(TrafficTest, TheComparisonsDifferenceIsTheSecondLessTheFirst) {
+  traffic::curve_plan plan;
+  plan.asked.profile = "up-peak";
+  plan.rate_texts = {"10"};
+  plan.seeds = 2;
+  traffic::compared first;
+  traffic::compared second;
+  first.name = "a.rules";
+  second.name = "b.rules";
+  for (const double wait : {10.0, 12.0}) {
+    traffic::curve_run run;
+    run.figures.waiting_mean = wait;
+    first.runs.push_back(run);
+    run.figures.waiting_mean = wait + 3;
+    second.runs.push_back(run);
+  }
+  const std::string table = traffic::comparison_table(plan, first, second);
+  EXPECT_TRUE(std::regex_search(table, std::regex("\nwaiting mean +11\\.0 ± 12\\.7 +14\\.0 ± "
+                                                  "12\\.7 +3\\.0 ± 0\\.0\n")))
+      << table;
 }
 
 // Curves over the arrival rate: the same bytes from one worker and from eight, and the

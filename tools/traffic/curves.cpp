@@ -16,6 +16,7 @@
 
 #include "cli.hpp"
 #include "decimal.hpp"
+#include "student_t.hpp"
 
 namespace traffic {
 
@@ -88,12 +89,6 @@ std::string work_of_slot(const curve_plan& plan, std::size_t slot, std::size_t j
     return failure_mark + std::string(failure.what()) + "\n";
   }
 }
-
-// Student's t for a 95% interval, by degrees of freedom from 1; 1.96 beyond.
-constexpr std::array<double, 30> t_95 = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306,
-                                         2.262,  2.228, 2.201, 2.179, 2.160, 2.145, 2.131, 2.120,
-                                         2.110,  2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064,
-                                         2.060,  2.056, 2.052, 2.048, 2.045, 2.042};
 
 }  // namespace
 
@@ -186,9 +181,7 @@ estimate estimate_of(const std::vector<double>& values) {
   for (const double v : values)
     squares += (v - e.mean) * (v - e.mean);
   const double deviation = std::sqrt(squares / (n - 1));
-  const std::size_t freedom = values.size() - 1;
-  const double t = freedom <= t_95.size() ? t_95[freedom - 1] : 1.96;
-  e.half_width = t * deviation / std::sqrt(n);
+  e.half_width = student_t_quantile(0.975, values.size() - 1) * deviation / std::sqrt(n);
   return e;
 }
 
