@@ -202,6 +202,16 @@ grep -q '^up 0  .*  none: the proof fails "some rule holds in every state"$' unp
   fail "a controller whose proof fails is not compared"
 grep -Eq '^proven worst wait +none: can wait for ever +79 +-$' compared.txt ||
   { cat compared.txt; fail "the comparison gives a bound to a controller that starves a button"; }
+# Each column is its own controller's: the curves of each file alone give the same waits.
+for column in 1 2; do
+  "$build/elevator-traffic" --rules="$( ((column == 1)) && echo turn_up_first.rules || echo no_reopening.rules)" \
+    --rates=10 --seeds=2 --bounds="$source_dir/tests/traffic/bounds.json" > alone.txt ||
+    fail "the curves of one controller cannot be made"
+  alone=$(awk '$1 == "10" { print $5, $6, $7 }' alone.txt)
+  together=$(awk -v c="$column" '/^waiting mean/ { print $(3 * c), $(3 * c + 1), $(3 * c + 2) }' compared.txt)
+  [ -n "$alone" ] && [ "$alone" = "$together" ] ||
+    { cat alone.txt compared.txt; fail "column $column of the comparison is not its controller's: '$together', alone '$alone'"; }
+done
 echo "the passengers ride a variant with its own bounds"
 
 # A controller whose runs end in the failed check: said as a single run says it, in one

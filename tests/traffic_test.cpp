@@ -553,6 +553,86 @@ TEST(TrafficTest, IntervalsTakeStudentsTAtAnyDegreesOfFreedom) {
   EXPECT_EQ(traffic::estimate_of({7}).half_width, 0);
 }
 
+// Short runs at a light rate: some have nobody who boarded or was served, whose figures
+// are none and are left out of the means, not counted as 0; the CSV keeps every figure
+// as it reads back and leaves those fields empty.
+TEST(TrafficTest, RunsWithoutAFigureAreLeftOutOfItsMean) {
+  traffic::curve_plan plan;
+  plan.rates = {5};
+  plan.rate_texts = {"5"};
+  plan.seeds = 8;
+  plan.passengers = 0;
+  plan.cycles = 40;
+  plan.asked.profile = "up-peak";
+  const std::vector<traffic::curve_run> runs = traffic::run_curves(plan);
+  std::vector<double> waits;
+  std::size_t nobody_boarded = 0;
+  std::size_t nobody_served = 0;
+  for (const traffic::curve_run& r : runs) {
+    if (r.figures.boarded > 0) waits.push_back(r.figures.waiting_mean);
+    nobody_boarded += r.figures.boarded == 0 ? 1 : 0;
+    nobody_served += r.figures.served == 0 ? 1 : 0;
+  }
+  ASSERT_GT(nobody_boarded, 0U) << "every run had a passenger: the case is not made";
+  ASSERT_GT(waits.size(), 1U);
+  const traffic::estimate e = traffic::estimate_of(waits);
+  const auto tenth = [](double value) {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(1);
+    out << value;
+    return out.str();
+  };
+  const std::string table = traffic::curves_table(plan, runs);
+  EXPECT_NE(table.find(" " + tenth(e.mean) + " ± " + tenth(e.half_width) + " "), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("rate 5: nobody boarded in " + std::to_string(nobody_boarded) +
+                       " of 8 runs and nobody was served in " + std::to_string(nobody_served) +
+                       ": they are left out of the waiting and the travel figures\n"),
+            std::string::npos)
+      << table;
+  // Read back, the CSV's waits are the runs' to the last bit.
+  std::istringstream csv(traffic::curves_csv(plan, runs));
+  std::string line;
+  std::getline(csv, line);
+  for (const traffic::curve_run& r : runs) {
+    ASSERT_TRUE(std::getline(csv, line));
+    std::vector<std::string> fields;
+    std::stringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');)
+      fields.push_back(cell);
+    fields.resize(12);
+    if (r.figures.boarded == 0) {
+      EXPECT_EQ(fields[5], "") << line;
+    } else {
+      EXPECT_EQ(std::stod(fields[5]), r.figures.waiting_mean) << line;
+    }
+    if (r.figures.served == 0) {
+      EXPECT_EQ(fields[8], "") << line;
+    }
+  }
+  // Nobody at all: every figure but the served is none.
+  plan.asked.warm_up = 40;
+  const std::string empty = traffic::curves_table(plan, traffic::run_curves(plan));
+  EXPECT_NE(empty.find("\n5      0.0 ± 0.0       none           none"), std::string::npos) << empty;
+}
+
+// The classical prediction of the round trip is given only where it applies: up-peak.
+TEST(TrafficTest, TheRoundTripIsPredictedForUpPeakOnly) {
+  for (const auto& [kind, name] : {std::pair{traffic::profile::up_peak, "up-peak"},
+                                   std::pair{traffic::profile::down_peak, "down-peak"}}) {
+    traffic::plan p;
+    p.passengers = traffic::arrivals(kind, 20, 60, 0, 1);
+    const std::string json = traffic::json(traffic::run(p), proven(), {.profile = name});
+    const bool predicted = json.find("\"predicted\": {\"round_trip\": ") != std::string::npos;
+    EXPECT_EQ(predicted, kind == traffic::profile::up_peak) << json;
+    EXPECT_EQ(json.find("\"predicted\": null, \"not_predicted\": \"the classical formula is "
+                        "for up-peak traffic") != std::string::npos,
+              !predicted)
+        << json;
+  }
+}
+
 // Two controllers' figures and their difference, the second's less the first's.
 TEST(TrafficTest, TheComparisonsDifferenceIsTheSecondLessTheFirst) {
   traffic::curve_plan plan;
@@ -565,6 +645,7 @@ TEST(TrafficTest, TheComparisonsDifferenceIsTheSecondLessTheFirst) {
   second.name = "b.rules";
   for (const double wait : {10.0, 12.0}) {
     traffic::curve_run run;
+    run.figures.boarded = 1;
     run.figures.waiting_mean = wait;
     first.runs.push_back(run);
     run.figures.waiting_mean = wait + 3;
@@ -604,7 +685,7 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
   std::string line;
   std::getline(rows, line);
   EXPECT_EQ(line,
-            "rate,seed,arrived,served,waiting_mean,waiting_p95,waiting_max,transit_mean,"
+            "rate,seed,arrived,boarded,served,waiting_mean,waiting_p95,waiting_max,transit_mean,"
             "destination_mean,destination_p95,destination_max");
   std::map<std::string, std::vector<double>> waiting_means;
   std::map<std::string, std::vector<double>> destination_maxes;
@@ -614,9 +695,9 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
     std::istringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');)
       fields.push_back(cell);
-    ASSERT_EQ(fields.size(), 11U) << line;
-    waiting_means[fields[0]].push_back(std::stod(fields[4]));
-    destination_maxes[fields[0]].push_back(std::stod(fields[10]));
+    ASSERT_EQ(fields.size(), 12U) << line;
+    waiting_means[fields[0]].push_back(std::stod(fields[5]));
+    destination_maxes[fields[0]].push_back(std::stod(fields[11]));
     ++count;
   }
   EXPECT_EQ(count, 9U);
@@ -735,6 +816,11 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
       {"curves as one run's JSON", {"--rates=5,10", "--json"}, 2, "--json is for one run"},
       {"a drawing of no curves", {"--csv=/dev/null"}, 2, "--csv draws curves: give --rates"},
       {"a rate and rates", {"--rate=5", "--rates=5,10"}, 2, "give --rate or --rates, not both"},
+      {"curves in seconds", {"--rates=5", "--cycle-seconds=2"}, 2, "not with --rates"},
+      {"seeds past the last",
+       {"--rates=5", "--seed=9223372036854775807", "--seeds=2"},
+       2,
+       "--seed=9223372036854775807 with --seeds=2 runs past the last seed, 9223372036854775807"},
       {"three controllers", {"--rules=a", "--rules=b", "--rules=c"}, 2, "two controllers at most"},
       {"two controllers as JSON", {"--rules=a", "--rules=b", "--json"}, 2, "not with --rates"},
       {"thresholds, seconds and a warm-up",

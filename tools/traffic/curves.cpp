@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -35,10 +36,10 @@ run_figures one_run(const curve_plan& plan, std::size_t rate, std::uint64_t seed
 // A run's figures on a line, exactly as a double reads back.
 std::string line_of(std::size_t index, const run_figures& f) {
   std::array<char, 512> text{};
-  std::snprintf(text.data(), text.size(), "%zu %zu %zu %.17g %lld %lld %.17g %.17g %lld %lld\n",
-                index, f.arrived, f.served, f.waiting_mean, static_cast<long long>(f.waiting_p95),
-                static_cast<long long>(f.waiting_max), f.transit_mean, f.destination_mean,
-                static_cast<long long>(f.destination_p95),
+  std::snprintf(text.data(), text.size(), "%zu %zu %zu %zu %.17g %lld %lld %.17g %.17g %lld %lld\n",
+                index, f.arrived, f.boarded, f.served, f.waiting_mean,
+                static_cast<long long>(f.waiting_p95), static_cast<long long>(f.waiting_max),
+                f.transit_mean, f.destination_mean, static_cast<long long>(f.destination_p95),
                 static_cast<long long>(f.destination_max));
   return text.data();
 }
@@ -48,8 +49,8 @@ bool read_line(std::istringstream& in, std::size_t& index, run_figures& f) {
   long long max = 0;
   long long dp95 = 0;
   long long dmax = 0;
-  if (!(in >> index >> f.arrived >> f.served >> f.waiting_mean >> p95 >> max >> f.transit_mean >>
-        f.destination_mean >> dp95 >> dmax))
+  if (!(in >> index >> f.arrived >> f.boarded >> f.served >> f.waiting_mean >> p95 >> max >>
+        f.transit_mean >> f.destination_mean >> dp95 >> dmax))
     return false;
   f.waiting_p95 = p95;
   f.waiting_max = max;
@@ -170,6 +171,7 @@ std::vector<curve_run> run_curves(const curve_plan& plan) {
 
 estimate estimate_of(const std::vector<double>& values) {
   estimate e;
+  e.count = values.size();
   if (values.empty()) return e;
   double total = 0;
   for (const double v : values)
@@ -199,19 +201,43 @@ rate_figures of_rate(const std::vector<curve_run>& runs, std::size_t rate) {
     if (r.rate != rate) continue;
     const run_figures& f = r.figures;
     v[0].push_back(static_cast<double>(f.served));
-    v[1].push_back(f.waiting_mean);
-    v[2].push_back(static_cast<double>(f.waiting_p95));
-    v[3].push_back(static_cast<double>(f.waiting_max));
-    v[4].push_back(f.transit_mean);
-    v[5].push_back(f.destination_mean);
-    v[6].push_back(static_cast<double>(f.destination_p95));
-    v[7].push_back(static_cast<double>(f.destination_max));
+    // A run in which nobody boarded has no waits, and one in which nobody was served no
+    // travel: it is left out of those figures' means.
+    if (f.boarded > 0) {
+      v[1].push_back(f.waiting_mean);
+      v[2].push_back(static_cast<double>(f.waiting_p95));
+      v[3].push_back(static_cast<double>(f.waiting_max));
+    }
+    if (f.served > 0) {
+      v[4].push_back(f.transit_mean);
+      v[5].push_back(f.destination_mean);
+      v[6].push_back(static_cast<double>(f.destination_p95));
+      v[7].push_back(static_cast<double>(f.destination_max));
+    }
   }
   return {estimate_of(v[0]), estimate_of(v[1]), estimate_of(v[2]), estimate_of(v[3]),
           estimate_of(v[4]), estimate_of(v[5]), estimate_of(v[6]), estimate_of(v[7])};
 }
 
+// The runs of the rate, and of them those in which nobody boarded or nobody was served.
+struct rate_runs {
+  std::size_t runs = 0;
+  std::size_t nobody_boarded = 0;
+  std::size_t nobody_served = 0;
+};
+rate_runs runs_of_rate(const std::vector<curve_run>& runs, std::size_t rate) {
+  rate_runs counted;
+  for (const curve_run& r : runs) {
+    if (r.rate != rate) continue;
+    ++counted.runs;
+    counted.nobody_boarded += r.figures.boarded == 0 ? 1 : 0;
+    counted.nobody_served += r.figures.served == 0 ? 1 : 0;
+  }
+  return counted;
+}
+
 std::string cell(const estimate& e, std::size_t width) {
+  if (e.count == 0) return "none" + std::string(width > 4 ? width - 4 : 1, ' ');
   std::string text = one_decimal(e.mean) + " ± " + one_decimal(e.half_width);
   // "±" is two bytes and one column.
   const std::size_t columns = text.size() - 1;
@@ -260,43 +286,78 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
       row.pop_back();
     out += row + "\n";
   }
+  for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
+    const rate_runs r = runs_of_rate(runs, rate);
+    if (r.nobody_boarded + r.nobody_served == 0) continue;
+    out += "rate " + plan.rate_texts[rate] + ": nobody boarded in " +
+           std::to_string(r.nobody_boarded) + " of " + std::to_string(r.runs) +
+           " runs and nobody was served in " + std::to_string(r.nobody_served) +
+           ": they are left out of the waiting and the travel figures\n";
+  }
   return out;
 }
 
+namespace {
+
+// A figure as a double reads back, in the fewest digits; empty when the run has none.
+std::string exact(double value, bool known) {
+  if (!known) return {};
+  std::array<char, 32> text{};
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} ? std::string(text.data(), end) : std::string{};
+}
+std::string exact(std::int64_t value, bool known) {
+  return known ? std::to_string(value) : std::string{};
+}
+
+}  // namespace
+
 std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& runs) {
   std::string out =
-      "rate,seed,arrived,served,waiting_mean,waiting_p95,waiting_max,transit_mean,"
+      "rate,seed,arrived,boarded,served,waiting_mean,waiting_p95,waiting_max,transit_mean,"
       "destination_mean,destination_p95,destination_max\n";
   for (const curve_run& r : runs) {
     const run_figures& f = r.figures;
+    const bool waits = f.boarded > 0;
+    const bool travel = f.served > 0;
     out += plan.rate_texts[r.rate] + "," + std::to_string(r.seed) + "," +
-           std::to_string(f.arrived) + "," + std::to_string(f.served) + "," +
-           one_decimal(f.waiting_mean) + "," + std::to_string(f.waiting_p95) + "," +
-           std::to_string(f.waiting_max) + "," + one_decimal(f.transit_mean) + "," +
-           one_decimal(f.destination_mean) + "," + std::to_string(f.destination_p95) + "," +
-           std::to_string(f.destination_max) + "\n";
+           std::to_string(f.arrived) + "," + std::to_string(f.boarded) + "," +
+           std::to_string(f.served) + "," + exact(f.waiting_mean, waits) + "," +
+           exact(f.waiting_p95, waits) + "," + exact(f.waiting_max, waits) + "," +
+           exact(f.transit_mean, travel) + "," + exact(f.destination_mean, travel) + "," +
+           exact(f.destination_p95, travel) + "," + exact(f.destination_max, travel) + "\n";
   }
   return out;
 }
 
 std::string comparison_table(const curve_plan& plan, const compared& first,
                              const compared& second) {
+  // Which runs have the figure: every run has its count of served, only those in which
+  // somebody boarded have waits, and only those in which somebody was served travel.
+  enum class known { always, waits, travel };
   struct figure {
     const char* name;
+    known when;
     double (*of)(const run_figures&);
   };
   const std::array<figure, 8> figures = {{
-      {"served", [](const run_figures& f) { return static_cast<double>(f.served); }},
-      {"waiting mean", [](const run_figures& f) { return f.waiting_mean; }},
-      {"waiting 95th", [](const run_figures& f) { return static_cast<double>(f.waiting_p95); }},
-      {"waiting max", [](const run_figures& f) { return static_cast<double>(f.waiting_max); }},
-      {"transit mean", [](const run_figures& f) { return f.transit_mean; }},
-      {"to destination mean", [](const run_figures& f) { return f.destination_mean; }},
-      {"to destination 95th",
+      {"served", known::always, [](const run_figures& f) { return static_cast<double>(f.served); }},
+      {"waiting mean", known::waits, [](const run_figures& f) { return f.waiting_mean; }},
+      {"waiting 95th", known::waits,
+       [](const run_figures& f) { return static_cast<double>(f.waiting_p95); }},
+      {"waiting max", known::waits,
+       [](const run_figures& f) { return static_cast<double>(f.waiting_max); }},
+      {"transit mean", known::travel, [](const run_figures& f) { return f.transit_mean; }},
+      {"to destination mean", known::travel,
+       [](const run_figures& f) { return f.destination_mean; }},
+      {"to destination 95th", known::travel,
        [](const run_figures& f) { return static_cast<double>(f.destination_p95); }},
-      {"to destination max",
+      {"to destination max", known::travel,
        [](const run_figures& f) { return static_cast<double>(f.destination_max); }},
   }};
+  const auto has = [](known when, const run_figures& f) {
+    return when == known::always || (when == known::waits ? f.boarded > 0 : f.served > 0);
+  };
   const std::size_t label = 22;
   // Wide enough for the names and for what is said of the bounds.
   const std::size_t column =
@@ -319,9 +380,12 @@ std::string comparison_table(const curve_plan& plan, const compared& first,
     std::vector<double> b;
     std::vector<double> difference;
     for (std::size_t at = 0; at < first.runs.size() && at < second.runs.size(); ++at) {
-      a.push_back(f.of(first.runs[at].figures));
-      b.push_back(f.of(second.runs[at].figures));
-      difference.push_back(b.back() - a.back());
+      const run_figures& x = first.runs[at].figures;
+      const run_figures& y = second.runs[at].figures;
+      if (has(f.when, x)) a.push_back(f.of(x));
+      if (has(f.when, y)) b.push_back(f.of(y));
+      // The pairs are of the same passengers: a difference only where both have the figure.
+      if (has(f.when, x) && has(f.when, y)) difference.push_back(f.of(y) - f.of(x));
     }
     std::string row = padded_right(f.name, label) + cell(estimate_of(a), column) +
                       cell(estimate_of(b), column) + cell(estimate_of(difference), column);
@@ -406,6 +470,7 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
     std::string points;
     for (std::size_t rate = 0; rate < figures.size(); ++rate) {
       const estimate& e = figures[rate].*kind.field;
+      if (e.count == 0) continue;  // no run of the rate has the figure
       if (!points.empty()) points += ' ';
       points.append(number(x(plan.rates[rate]))).append(",").append(number(y(e.mean)));
       // The interval as a bar.

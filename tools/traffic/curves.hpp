@@ -41,6 +41,7 @@ std::vector<curve_run> run_curves(const curve_plan& plan);
 struct estimate {
   double mean = 0;
   double half_width = 0;
+  std::size_t count = 0;  // the values: none, and the figure is none
 };
 estimate estimate_of(const std::vector<double>& values);
 

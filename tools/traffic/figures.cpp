@@ -245,6 +245,7 @@ waits_by waits_of(const outcome& o, const figures_asked& asked) {
 run_figures figures_of(const outcome& o, const figures_asked& asked) {
   const times t = times_of(o, asked);
   return {.arrived = t.arrived,
+          .boarded = t.waiting.count,
           .served = t.served,
           .waiting_mean = t.waiting.mean,
           .waiting_p95 = t.waiting.p95,

@@ -72,7 +72,8 @@ round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked);
 // A run's main figures, in cycles: what a curve over the arrival rate draws.
 struct run_figures {
   std::size_t arrived = 0;
-  std::size_t served = 0;
+  std::size_t boarded = 0;  // the waits counted: without any, the waiting figures are none
+  std::size_t served = 0;   // without any, the transit and destination figures are none
   double waiting_mean = 0;
   std::int64_t waiting_p95 = 0;
   std::int64_t waiting_max = 0;

@@ -448,6 +448,14 @@ int main(int argc, char** argv) try {
   }
   if (asked.population > 0 && asked.cycle_seconds == 0)
     cli::usage_error("--population is for the handling capacity, which needs --cycle-seconds");
+  if ((with_rates || compared_path) && asked.cycle_seconds > 0)
+    cli::usage_error(std::string("--cycle-seconds reads one run's table in seconds: not with ") +
+                     (with_rates ? "--rates" : "two --rules"));
+  // The seeds of the runs are --seed and those after it, each one that --seed accepts.
+  if (static_cast<std::uint64_t>(curves.seeds - 1) > static_cast<std::uint64_t>(no_most) - seed)
+    cli::usage_error("--seed=" + std::to_string(seed) +
+                     " with --seeds=" + std::to_string(curves.seeds) +
+                     " runs past the last seed, " + std::to_string(no_most));
   if (!by_hand_passengers.empty() && (profile || passengers > 0))
     cli::usage_error("--passenger takes the place of a profile and its --passengers");
 

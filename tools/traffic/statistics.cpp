@@ -315,10 +315,14 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
            ", \"busy\": " + one_decimal(trip.busy) + ", \"interval\": " + one_decimal(trip.mean) +
            ", \"passengers\": " + one_decimal(trip.passengers) +
            ", \"stops\": " + one_decimal(trip.stops) +
-           ", \"highest\": " + one_decimal(trip.highest) +
-           ", \"predicted\": {\"round_trip\": " + one_decimal(trip.predicted) +
-           ", \"stops\": " + one_decimal(trip.predicted_stops) +
-           ", \"highest\": " + one_decimal(trip.predicted_highest) + "}},\n";
+           ", \"highest\": " + one_decimal(trip.highest) + ", \"predicted\": " +
+           (asked.profile == "up-peak"
+                ? "{\"round_trip\": " + one_decimal(trip.predicted) +
+                      ", \"stops\": " + one_decimal(trip.predicted_stops) +
+                      ", \"highest\": " + one_decimal(trip.predicted_highest) + "}"
+                : std::string("null, \"not_predicted\": \"the classical formula is for "
+                              "up-peak traffic, in which every passenger boards at floor 0\"")) +
+           "},\n";
   }
   // The first threshold as before, and all of them.
   out += "  \"over\": {\"threshold\": " + std::to_string(asked.over.front()) +
