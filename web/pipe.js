@@ -59,6 +59,7 @@ function newRun() {
     cyclesAhead: undefined,  // the cycles that the session and the bytes ahead complete
     holdFrom: 1,     // the bytes ahead wait at each question from this many cycles on
     releasedAt: -1,  // stepping: the length of output at the hold let through
+    releasedCycle: -1,  // a branch: the questions asked when its hold was let through
     output: byteStore(),  // standard output
     errors: [],      // standard error: the fatal report
     inputEnded: false,
@@ -101,6 +102,9 @@ function heldAhead(state, r) {
   if (r.questions < r.holdFrom || r.releasedAt === r.output.length) return false;
   if (r.read === 0 && r.questions === 0) return true;
   if (r.ahead === "file") return atQuestion(state, r);
+  // Let through, the branch's cycle goes on to the next question, whatever the panel
+  // writes on the way.
+  if (r.releasedCycle === r.questions) return false;
   const answered = r.answered[r.questions - 1];
   return answered !== undefined && r.read >= answered && r.pending[r.pendingAt] !== 10;
 }
@@ -272,6 +276,7 @@ export const stepping = (r) => r.pendingAt < r.pending.length;
 // Lets the session being stepped through go on past the question it waits at.
 export function release(state, changed) {
   state.run.releasedAt = state.run.output.length;
+  state.run.releasedCycle = state.run.questions;
   wake(state, changed);
 }
 

@@ -146,3 +146,9 @@ test("a malformed escape is read as what it is, and each bad part of a link is s
     kind: "bad", reason: "it is empty", rules: { reason: "it holds characters that are not base64" },
   });
 });
+
+test("a link of an exercise alone holds an empty session, with or without its #s=", () => {
+  assert.deepEqual(readLink("#s=&x=faster-up-0"),
+    { kind: "session", bytes: [], ended: false, fingerprint: null, exercise: "faster-up-0" });
+  assert.deepEqual(readLink("#x=faster-up-0"), { kind: "none", exercise: "faster-up-0" });
+});

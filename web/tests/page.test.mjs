@@ -643,7 +643,10 @@ test("stepping back and forth replays the same cycles, and a press starts a new 
   await page.waitForSelector("body[data-state=waiting]");
   const waitForCycle = (n) => page.waitForFunction(
     (k) => document.body.dataset.cycle === String(k) && document.body.dataset.state === "waiting", n);
-  for (const selector of ["#floor-3", "#next", "#down-5", "#next", "#next", "#next"]) {
+  // The fourth cycle has a press of its own, which a branch from cycle 3 must not keep.
+  let sessionAtThree;
+  for (const selector of ["#floor-3", "#next", "#down-5", "#next", "#next", "#floor-1", "#next"]) {
+    if (selector === "#floor-1") sessionAtThree = await sessionOf(page);
     await page.click(selector);
     await page.waitForSelector("body[data-state=waiting]");
   }
@@ -675,7 +678,7 @@ test("stepping back and forth replays the same cycles, and a press starts a new 
   await page.click("#next");
   await waitForCycle(4);
   const branched = await sessionOf(page);
-  assert.ok(branched.endsWith("u\n0\ne\ny\n"), JSON.stringify(branched));
+  assert.equal(branched, `${sessionAtThree}u\n0\ne\ny\n`);
   assert.equal(await page.textContent("#cycle-shown"), "4", "the cycles stepped back from are gone");
   assert.equal((await transcriptOf(page)) + "\n", native(Buffer.from(branched, "latin1")).output);
   page.checkErrors();

@@ -6,7 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { launch, serve } from "./site.mjs";
@@ -16,7 +16,9 @@ const site = path.resolve(process.env.SITE ?? "build/web");
 const variantTool = path.resolve(process.env.VARIANT ?? "build/release/elevator-variant");
 const verifyTool = path.resolve(process.env.VERIFY ?? "build/release/elevator-verify");
 const screenshots = process.env.SCREENSHOTS ? path.resolve(process.env.SCREENSHOTS) : null;
-const fixtures = ["wind_while_closing", "wind_before_opening", "turn_up_first", "idle_going_up_deleted", "no_reopening"];
+// Every rules file of the fixtures, as the native tests take them.
+const fixtures = readdirSync(path.join(root, "tests/rules"))
+  .filter((name) => name.endsWith(".rules")).map((name) => name.slice(0, -".rules".length)).sort();
 const fixture = (name) => path.join(root, "tests/rules", `${name}.rules`);
 
 let served;
@@ -447,6 +449,12 @@ test("the exercise of one row changed is done when the proof of the changed rule
   // The waits beside the program's, the changed ones marked.
   assert.ok(await page.locator("#proof table.waits tr.changed").count() > 0);
   assert.match(await page.evaluate(() => location.hash), /&r=.*&x=faster-up-0/);
+  // The same row changed again: the proof is of other rules now, and the exercise waits
+  // for the next one.
+  await page.selectOption('#rules-editor tr[data-rule=finish_closing_going_down] select[aria-label="finish_closing_going_down: door closing"]', "not");
+  await page.waitForFunction(() => /Your rules change one row \(finish_closing_going_down\): prove them/.test(
+    document.getElementById("exercise-standing").textContent));
+  assert.equal(await page.getAttribute("#exercise", "data-done"), "no");
   assert.deepEqual(errors, []);
   await page.close();
 });
