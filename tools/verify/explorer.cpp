@@ -72,14 +72,14 @@ memory_figures memory_needed(int jobs) {
   constexpr std::uint64_t mib = 1U << 20U;
   // Per state: three sets of states, and its round, its successor and a figure.
   constexpr std::uint64_t bits_per_state = 3 + 8 * (1 + 2 + 1);
-  // Of the parts, the elevator reaches these; the rest are mapped and never touched.
-  constexpr std::uint64_t reached_parts = 82;
   // The program itself, the smaller arrays and the threads' stacks.
   constexpr std::uint64_t base = 16 * mib;
   constexpr std::uint64_t per_thread = 8 * mib;
   const auto threads = static_cast<std::uint64_t>(std::max(jobs, 1) - 1);
-  return {reached_parts * part_size * bits_per_state / 8 + base,
-          std::uint64_t{state_numbers} * bits_per_state / 8 + base + threads * per_thread};
+  // Every state is mapped; only the control parts the elevator reaches are touched, which
+  // are as many as the rules followed let it reach: at most all of them.
+  const std::uint64_t mapped = std::uint64_t{state_numbers} * bits_per_state / 8 + base;
+  return {mapped, mapped + threads * per_thread};
 }
 
 void note_waits(report& result) {

@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
     endless = verify::endless_wait_session(controller_package::controller);
   } catch (const std::bad_alloc&) {
     const verify::memory_figures needed = verify::memory_needed(how.jobs);
-    cli::fail("out of memory (with --jobs=" + std::to_string(how.jobs) + " it needs about " +
+    cli::fail("out of memory (with --jobs=" + std::to_string(how.jobs) + " it needs at most " +
               std::to_string(needed.touched >> 20U) + " MiB of memory and " +
               std::to_string(needed.mapped >> 20U) + " MiB of address space)");
   } catch (const verify::worker_failure&) {
