@@ -199,9 +199,9 @@ worst_window worst_of(const outcome& o, const figures_asked& asked, std::int64_t
   }
   std::stable_sort(served.begin(), served.end(),
                    [](const passenger* a, const passenger* b) { return a->arrival < b->arrival; });
-  std::vector<std::int64_t> arrivals;
-  for (const passenger* p : served)
-    arrivals.push_back(p->arrival);
+  std::vector<std::int64_t> arrivals(served.size());
+  std::transform(served.begin(), served.end(), arrivals.begin(),
+                 [](const passenger* p) { return p->arrival; });
   // The sums of the passengers arrived in the window, who change only where a window takes
   // one in or lets one go.
   double waiting = 0;

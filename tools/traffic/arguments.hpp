@@ -1,0 +1,46 @@
+#pragma once
+
+// elevator-traffic's command line: what it asks for, read and checked.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "curves.hpp"
+#include "figures.hpp"
+#include "passengers.hpp"
+
+namespace traffic {
+
+// What a run may ask for: it ends in a bounded time, and its passengers fit in memory.
+constexpr std::int64_t most_passengers = 1000000;
+
+// What the command line asks for.
+struct arguments {
+  std::optional<traffic::profile> profile;
+  std::string profile_name = "up-peak";
+  double rate = 10;
+  std::string rate_text = "10";
+  std::int64_t passengers = 0;
+  std::int64_t cycles = 0;
+  std::uint64_t seed = 1;
+  std::vector<traffic::passenger> by_hand_passengers;
+  traffic::figures_asked asked;
+  std::optional<std::string> bounds_path;
+  std::optional<std::string> session_path;
+  std::optional<std::string> run_path;
+  std::optional<std::string> rules_path;
+  std::optional<std::string> compared_path;  // a second --rules: the two compared
+  std::optional<std::string> csv_path;
+  std::optional<std::string> svg_path;
+  traffic::curve_plan curves;
+  bool with_rates = false;
+  bool given_rate = false;
+  bool as_json = false;
+};
+
+// The arguments, or the tool fails with a usage error (status 2).
+arguments arguments_of(int argc, char** argv);
+
+}  // namespace traffic
