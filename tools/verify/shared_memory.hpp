@@ -10,8 +10,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "state.hpp"
 
@@ -28,57 +28,42 @@ struct paged_array {
   std::size_t count = 0;
   explicit paged_array(std::size_t n) : count(n) {
     if (n == std::size_t{control_parts} << part_shift) {
-      parts = static_cast<T**>(std::malloc(control_parts * sizeof(T*)));
-      if (parts == nullptr) throw std::bad_alloc();
-      for (std::uint32_t part = 0; part < control_parts; ++part)
-        parts[part] = unwritten();
+      parts.resize(control_parts);
       return;
     }
-    data = static_cast<T*>(std::calloc(n, sizeof(T)));
-    if (data == nullptr) throw std::bad_alloc();
+    whole.resize(n);
+    data = whole.data();
   }
-  paged_array(const paged_array&) = delete;
-  paged_array& operator=(const paged_array&) = delete;
-  ~paged_array() { release(); }
   void release() {
-    if (parts != nullptr) {
-      for (std::uint32_t part = 0; part < control_parts; ++part) {
-        if (parts[part] != unwritten()) std::free(parts[part]);
-      }
-    }
-    std::free(parts);
-    std::free(data);
-    parts = nullptr;
+    parts = {};
+    whole = {};
     data = nullptr;
   }
   T& operator[](std::size_t index) {
-    if (parts == nullptr) return data[index];
-    T*& part = parts[index >> part_shift];
-    if (part == unwritten()) {
-      part = static_cast<T*>(std::calloc(part_length, sizeof(T)));
-      if (part == nullptr) throw std::bad_alloc();
-    }
+    if (parts.empty()) return data[index];
+    std::vector<T>& part = parts[index >> part_shift];
+    if (part.empty()) part.resize(part_length);
     return part[index & (part_length - 1)];
   }
   const T& operator[](std::size_t index) const {
-    if (parts == nullptr) return data[index];
-    return parts[index >> part_shift][index & (part_length - 1)];
+    if (parts.empty()) return data[index];
+    const std::vector<T>& part = parts[index >> part_shift];
+    return (part.empty() ? unwritten() : part)[index & (part_length - 1)];
   }
   T& operator[](state_number t) { return (*this)[std::size_t{t.value}]; }
   const T& operator[](state_number t) const { return (*this)[std::size_t{t.value}]; }
 
- private:
   // A part is its states, or a set of them as bits, 64 a word.
   static constexpr unsigned part_shift =
       static_cast<unsigned>(std::countr_zero(sizeof(T) == 8 ? part_size / 64 : part_size));
   static constexpr std::size_t part_length = std::size_t{1} << part_shift;
-  // The part every part is until it is written: zeros, shared by every array.
-  static T* unwritten() {
-    static T* const zeros = static_cast<T*>(std::calloc(part_length, sizeof(T)));
-    if (zeros == nullptr) throw std::bad_alloc();
+  // What every part reads as until it is written: zeros, shared by every array.
+  static const std::vector<T>& unwritten() {
+    static const std::vector<T> zeros(part_length);
     return zeros;
   }
-  T** parts = nullptr;
+  std::vector<std::vector<T>> parts;  // empty when the array is allocated whole
+  std::vector<T> whole;
 };
 
 #if defined(__EMSCRIPTEN__)
