@@ -1,23 +1,16 @@
 #include "curves.hpp"
 
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
-#include "cli.hpp"
 #include "decimal.hpp"
 #include "student_t.hpp"
+#include "worker_pool.hpp"
 
 namespace traffic {
 
@@ -106,55 +99,22 @@ std::vector<curve_run> run_curves(const curve_plan& plan) {
   if (jobs <= 1) {
     all = runs_of_slot(plan, 0, 1);
   } else {
-    // The program's modules keep their state in this process: each worker is a process of
-    // its own, which ends with this one, and writes its runs' figures to a pipe.
-    std::vector<std::pair<pid_t, int>> workers;
-    const pid_t parent = ::getpid();
-    for (std::size_t slot = 0; slot < jobs; ++slot) {
-      std::array<int, 2> ends{};
-      if (::pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error(cli::reason(errno));
-      const pid_t child = ::fork();
-      if (child < 0) throw std::runtime_error(cli::reason(errno));
-      if (child == 0) {
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(2);
-        ::close(ends[0]);
-        int status = 0;
-        try {
-          status = cli::write_all(ends[1], work_of_slot(plan, slot, jobs)) == 0 ? 0 : 2;
-        } catch (...) {
-          status = 2;
-        }
-        ::_exit(status);
-      }
-      ::close(ends[1]);
-      workers.emplace_back(child, ends[0]);
+    // Each worker runs every jobs-th run and replies with their figures, or with what
+    // failed after the mark.
+    workers::pool pool;
+    pool.start(static_cast<int>(jobs),
+               [&](int slot) { return work_of_slot(plan, static_cast<std::size_t>(slot), jobs); });
+    std::vector<std::string> replies;
+    try {
+      replies = pool.run_round();
+    } catch (const workers::failure&) {
+      throw std::runtime_error("a worker process failed");
     }
-    bool failed = false;
-    std::string failure;  // what the first worker that said so failed of
-    for (const auto& [pid, descriptor] : workers) {
-      const std::size_t from = all.size();
-      std::array<char, 65536> block{};
-      for (ssize_t got = 0; (got = ::read(descriptor, block.data(), block.size())) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-          failed = true;
-          break;
-        }
-        all.append(block.data(), static_cast<std::size_t>(got));
-      }
-      ::close(descriptor);
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-      if (all.size() > from && all[from] == failure_mark && failure.empty()) {
-        const std::size_t end = all.find('\n', from);
-        failure = all.substr(from + 1, end == std::string::npos ? end : end - from - 1);
-      }
-      if (!failure.empty()) all.resize(from);
+    for (const std::string& reply : replies) {
+      if (!reply.empty() && reply.front() == failure_mark)
+        throw std::runtime_error(reply.substr(1, reply.find('\n') - 1));
+      all += reply;
     }
-    if (!failure.empty()) throw std::runtime_error(failure);
-    if (failed) throw std::runtime_error("a worker process failed");
   }
   std::istringstream in(all);
   std::size_t index = 0;

@@ -91,7 +91,7 @@ struct round_runner {
   exploration& x;
   shared_array<std::uint32_t> pieces{static_cast<std::size_t>(control_parts) * pieces_per_part};
   shared_array<std::uint32_t> round_and_count{2};  // the round, and the pieces in it
-  worker_processes workers;
+  workers::pool workers;
 
   explicit round_runner(exploration& e) : x(e) {
     if (x.jobs() <= 1) return;
@@ -100,6 +100,7 @@ struct round_runner {
       x.share_out(all, worker, [&](std::uint32_t piece) {
         run_piece(x, worker, piece, static_cast<std::uint8_t>(round_and_count[0]));
       });
+      return std::string{};  // the round's work is in the memory shared
     });
   }
 
@@ -112,7 +113,7 @@ struct round_runner {
     std::copy(list.begin(), list.end(), pieces.data);
     round_and_count[0] = round;
     round_and_count[1] = static_cast<std::uint32_t>(list.size());
-    workers.run_round();
+    (void)workers.run_round();
   }
 };
 
