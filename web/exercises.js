@@ -3,7 +3,7 @@
 // (the proven worst wait is the best possible), and change one row so that the proof
 // still holds and a button's worst wait falls. A link carries one as "&x=ID".
 
-const $ = (id) => document.getElementById(id);
+import { $ } from "./dom.js";
 
 export const exercises = [
   {

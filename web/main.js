@@ -9,17 +9,17 @@ import { exerciseOf } from "./exercises.js";
 import * as reading from "./reading.js";
 import { rulesPage } from "./rules_page.js";
 import { buildBuilding, drawingShown, render, renderState } from "./view.js";
+import { $ } from "./dom.js";
 
-const $ = (id) => document.getElementById(id);
 
 const state = {
   run: null,         // the program's run, as the pipe keeps it
   timer: 0,          // "run" or the passengers: the interval that answers each question
   reader: null,      // the trace tool's code (trace.js)
   texts: null,       // the program's texts, from the reader
-  followed: null,    // the run the reader follows (reading.js)
+  runRead: null,     // the run the reader follows (reading.js)
   fed: 0,            // how much of its output the reader has been given
-  shown: null,       // what the last status report the reader read shows
+  status: null,      // what the last status report the reader read shows
   passengers: null,  // the crowd's run and arguments, while passengers are at the panel
   addressTimer: 0,   // a long session's address waits for it
   writtenAt: -Infinity,  // when the address was last written

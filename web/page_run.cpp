@@ -3,10 +3,10 @@
 namespace page {
 
 std::string result;
-std::optional<trace::follower> followed;
+std::optional<trace::follower> follower;
 const trace::run* read = nullptr;
 std::string rejected;
-rules_file::table variant;
+rules_file::table rules_read;
 std::span<const rule_table::row> in_force = rule_table::program_rows;
 std::string in_force_text;
 

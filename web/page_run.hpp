@@ -17,12 +17,12 @@ namespace page {
 extern std::string result;
 
 // The run the program is writing, followed piece by piece, or why it is not one.
-extern std::optional<trace::follower> followed;
+extern std::optional<trace::follower> follower;
 extern const trace::run* read;
 extern std::string rejected;
 
 // The rules the runs are read by: the program's own, or those of a rules file.
-extern rules_file::table variant;
+extern rules_file::table rules_read;
 extern std::span<const rule_table::row> in_force;
 // The rules in force as the user gave them, comments and layout kept; empty for the
 // program's own as it prints them.

@@ -11,8 +11,8 @@
 
 namespace {
 
-// The rows followed live as long as the program runs.
-rules_file::table followed;
+// The rules in force, whose rows live as long as the program runs.
+rules_file::table rules_in_force;
 
 }  // namespace
 
@@ -22,14 +22,14 @@ extern "C" {
 // file (the page reads it before it gives it) or memory ran out.
 EMSCRIPTEN_KEEPALIVE int follow_rules(const char* text, int length) {
   try {
-    followed = rules_file::read(rules_file::page_file_name,
-                                std::string(text, static_cast<std::size_t>(length)));
+    rules_in_force = rules_file::read(rules_file::page_file_name,
+                                      std::string(text, static_cast<std::size_t>(length)));
   } catch (const rules_file::error&) {
     return 1;
   } catch (const std::bad_alloc&) {
     return 1;
   }
-  controller_package::follow(followed.rows, rules_file::page_file_name);
+  controller_package::follow(rules_in_force.rows, rules_file::page_file_name);
   return 0;
 }
 

@@ -3,7 +3,7 @@
 // carries data-state (running, done, cancelled) and, when done, data-json: what
 // elevator-verify --rules FILE --json prints.
 
-const $ = (id) => document.getElementById(id);
+import { $ } from "./dom.js";
 
 const count = (n) => Number(n).toLocaleString("en");
 

@@ -2,7 +2,7 @@
 // calls the reader's exports. It is given what the program wrote since it was last given
 // anything, begins again with a new run, and answers what the page asks of the run as
 // read so far: the status shown, the diagram, the summary, the last step's rule, and the
-// passengers at the panel. It writes state.followed, state.fed and state.shown.
+// passengers at the panel. It writes state.runRead, state.fed and state.status.
 
 import { replaying } from "./pipe.js";
 
@@ -44,16 +44,16 @@ function feed(reader, bytes) {
 export function follow(state) {
   const r = state.run;
   if (!r || !state.reader || replaying(r) || r.tooLarge) return;
-  if (state.followed !== r) {
-    state.followed = r;
+  if (state.runRead !== r) {
+    state.runRead = r;
     state.fed = 0;
-    state.shown = null;
+    state.status = null;
     state.reader._trace_restart();
   }
   if (r.output.length === state.fed) return;
   feed(state.reader, r.output.view(state.fed));
   state.fed = r.output.length;
-  state.shown = json(ask(state.reader, "_trace_status")) ?? state.shown;
+  state.status = json(ask(state.reader, "_trace_status")) ?? state.status;
 }
 
 // The reader speaks of what is pending now while the run goes on, at the end once it has

@@ -3,7 +3,7 @@
 // deleted; every change is a new rules file, which the page then follows as it follows
 // a file typed or opened in the text view.
 
-const $ = (id) => document.getElementById(id);
+import { $ } from "./dom.js";
 
 const looks = [
   { value: "", label: "\u00b7", title: "not looked at" },

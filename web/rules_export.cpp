@@ -70,8 +70,8 @@ EMSCRIPTEN_KEEPALIVE const char* rules_use(const char* name, const char* text, i
     if (rules_file::same_rows(read_now.rows, rule_table::program_rows)) {
       in_force = rule_table::program_rows;
     } else {
-      variant = std::move(read_now);
-      in_force = variant.rows;
+      rules_read = std::move(read_now);
+      in_force = rules_read.rows;
     }
   } catch (const rules_file::error& failure) {
     result = failure.message;

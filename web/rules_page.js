@@ -9,8 +9,8 @@ import { cancelProof, rulesChanged, showVerdict, startProof } from "./proof.js";
 import * as reading from "./reading.js";
 import { buildEditor, departure, rowsText, showRulesError } from "./rules.js";
 import { buildWhy } from "./view.js";
+import { $ } from "./dom.js";
 
-const $ = (id) => document.getElementById(id);
 
 // run: {start, type, endInput, goToCycle, stepAhead, stopRunning, renderState, download,
 // keepSessionInAddress, passengersPlay, completed}.

@@ -34,7 +34,7 @@ extern "C" {
 
 // Begins to follow a new run of the program.
 EMSCRIPTEN_KEEPALIVE void trace_restart() {
-  followed.emplace(trace::reading{
+  follower.emplace(trace::reading{
       .keep_drawing = true, .keep_requests = true, .keep_steps = true, .rules = in_force});
   read = nullptr;
   rejected.clear();
@@ -44,10 +44,10 @@ EMSCRIPTEN_KEEPALIVE void trace_restart() {
 // of the run so far.
 EMSCRIPTEN_KEEPALIVE void trace_feed(const char* text, int length) {
   read = nullptr;
-  if (!followed || !rejected.empty()) return;
+  if (!follower || !rejected.empty()) return;
   try {
-    followed->feed(text_of(text, length));
-    read = &followed->now();
+    follower->feed(text_of(text, length));
+    read = &follower->now();
   } catch (const trace::rejection& reason) {
     rejected = "line " + std::to_string(reason.line) + ": " + reason.what + "\n";
   } catch (const trace::other_rules& found) {

@@ -5,8 +5,8 @@
 
 import { largestOutput, replaying, textOf } from "./pipe.js";
 import * as reading from "./reading.js";
+import { $ } from "./dom.js";
 
-const $ = (id) => document.getElementById(id);
 
 // What the view keeps of its own: how much of which run's output the transcript shows,
 // and the diagram's frame and what it drew last.
@@ -279,8 +279,8 @@ function showEnd(state) {
 // The building as the last status report shows it: the cabin at its floor with its door
 // and motor, and the lit buttons. Kept as it was while the output stands mid-report.
 function showBuilding(state) {
-  const s = state.shown?.now;
-  const before = state.shown && state.shown.cycles > 0 ? state.shown.before : null;
+  const s = state.status?.now;
+  const before = state.status && state.status.cycles > 0 ? state.status.before : null;
   for (const floor of floorsOf(kind(state.texts, "floor"))) {
     const cabin = $(`cabin-${floor}`);
     cabin.hidden = !s || s.floor !== floor;
@@ -343,7 +343,7 @@ function showPassengers(state) {
       : "\nThe bounds beside the waits are the program's own rules': prove these rules for theirs.";
     $("traffic-summary").textContent = `${command}${bounds}\n${report.table}`;
   }
-  const at = state.shown?.now?.floor;
+  const at = state.status?.now?.floor;
   for (const floor of floorsOf(kind(state.texts, "floor"))) {
     figures($(`crowd-${floor}`), report ? report.waiting[floor] : 0);
     figures($(`riders-${floor}`), report && floor === at ? report.riding : 0);
@@ -353,7 +353,7 @@ function showPassengers(state) {
 // The diagram, the summary and the why panel: drawn at most once an animation frame,
 // from the run as the reader follows it then; data-drawn is "yes" once they show it.
 function showDiagram(state) {
-  const cycles = state.shown ? state.shown.cycles : 0;
+  const cycles = state.status ? state.status.cycles : 0;
   showWhy(state);
   const link = $("download-diagram");
   if (cycles === 0) {

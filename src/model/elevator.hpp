@@ -1,7 +1,8 @@
 #pragma once
 
 // The elevator's state, the events that change it and the status report that shows it.
-// Only initialisation and the events write the state; every other part reads it here.
+// Initialisation sets the state and the events change it; the tools' snapshot puts a
+// whole state back (control/program_snapshot.hpp). Every other part reads it here.
 
 #include <cstdint>
 

@@ -138,10 +138,6 @@ const std::string door_label = std::string(texts::separator) + std::string(texts
 constexpr std::array<std::string_view, 7> floor_images = {" 0", " 1", " 2", " 3", " 4", " 5", " 6"};
 static_assert(floor_images.size() == floors);
 
-const texts::button_texts& texts_of(button_kind kind) {
-  return texts::of(kind);
-}
-
 // A button's number as the program writes it: right-justified in the console's default
 // width, a floor that has a button of the kind.
 constexpr auto number_width = static_cast<std::size_t>(console::default_width);
@@ -153,7 +149,7 @@ bool is_button_number(std::string_view field, const texts::button_texts& kind) {
 // Fields of the default width, each followed by a comma, after the label.
 void read_buttons(reader& in, button_kind button, snapshot::state& s) {
   const auto k = static_cast<std::size_t>(button);
-  const texts::button_texts& kind = texts_of(button);
+  const texts::button_texts& kind = texts::of(button);
   const std::size_t line = in.line();
   if (!in.take(kind.report_label)) in.fail("expected \"" + std::string(kind.report_label) + "\"");
   const std::string_view fields = in.take_line();

@@ -270,10 +270,10 @@ int main(int argc, char** argv) try {
   const traffic::plan plan = plan_of(a);
   if (a.compared_path) return compare_controllers(a);
   // The rules read must outlive the run.
-  rules_file::table variant;
+  rules_file::table rules_read;
   if (a.rules_path) {
-    variant = rules_file::load_or_fail(*a.rules_path);
-    controller_package::follow(variant.rows, *a.rules_path);
+    rules_read = rules_file::load_or_fail(*a.rules_path);
+    controller_package::follow(rules_read.rows, *a.rules_path);
   }
   const traffic::bounds bounds = bounds_of(a);
   if (a.with_rates) return draw_curves(a, bounds);

@@ -1,7 +1,7 @@
 #pragma once
 
-// One cycle of the program's own controller and cabin from a state, with every check
-// the proof makes on the way.
+// One cycle of the program's controller, following the rules in force, and its cabin from
+// a state, with every check the proof makes on the way.
 
 #include <string>
 

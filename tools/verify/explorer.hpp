@@ -1,10 +1,10 @@
 #pragma once
 
-// An exhaustive explorer of the elevator's states, run on the program's own elevator,
-// controller and cabin code. A state is what stands at the start of a controller step:
-// floor, direction, motor, door, the controller's door_closing and the 19 buttons. A
-// cycle is: the panel presses any buttons not pressed yet, one controller step, one
-// cabin step.
+// An exhaustive explorer of the elevator's states, run on the program's elevator and
+// cabin code with the controller it follows: its own rules or a rules file's. A state is what
+// stands at the start of a controller step: floor, direction, motor, door, the controller's
+// door_closing and the 19 buttons. A cycle is: the panel presses any buttons not pressed yet, one
+// controller step, one cabin step.
 //
 // A wait is counted in cycles from the cycle of the press to the cycle whose controller
 // step cleared the button, both counted; elevator-trace counts it the same way.
@@ -19,7 +19,8 @@
 
 namespace verify {
 
-// The controller step to explore: the program's own, or a variant in a test.
+// The controller step to explore: the program's, following the rules in force, or one
+// broken on purpose in a test.
 using controller_step = void (*)();
 
 // What one exploration found.
