@@ -252,6 +252,22 @@ status=0
   { cat missing.err; fail "status $status for a missing rules file"; }
 echo "a bad rules file is said in one line by every tool"
 
+# A file whose name holds a quote, a backslash and a tab: the JSON that names it is JSON.
+odd=$'we"ird\\name\t1.rules'
+cp idle_going_up_deleted.rules "$odd"
+status=0
+"$build/elevator-verify" --rules="$odd" --json > odd.json || status=$?
+[ "$status" = 1 ] || fail "status $status for the proof of a file of an odd name"
+ODD="$odd" python3 -c '
+import json, os
+report = json.load(open("odd.json"))
+assert os.environ["ODD"] + ": no row holds" in report["violations"][0]["what"], report
+' || { cat odd.json; fail "the JSON of a file of an odd name does not read back"; }
+"$build/elevator-verify" --rules="$odd" > odd.txt || true
+grep -qF "replay: elevator-variant 'we\"ird\\name	1.rules' < violation-1.session" odd.txt ||
+  { cat odd.txt; fail "the replay of a file of an odd name does not name it as the shell reads it"; }
+echo "a file of an odd name is named in JSON and for the shell as each reads it"
+
 # elevator-variant takes one rules file, no more and no less.
 for usage in ":missing the rules file" "own.rules own.rules:extra operand 'own.rules'" \
   "own.rules extra.rules more.rules:extra operand 'extra.rules'"; do

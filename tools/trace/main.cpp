@@ -46,7 +46,7 @@ constexpr std::string_view help =
     "                         requests behind them, and for each row above the rule in\n"
     "                         its table the first condition that failed\n"
     "      --rules=FILE       read the run as one of the controller of the rules file\n"
-    "                         FILE (see elevator-rules(5)), as elevator-rules_read FILE\n"
+    "                         FILE (see elevator-rules(5)), as elevator-variant FILE\n"
     "                         wrote it: --why explains by those rules and the summary\n"
     "                         counts them; without it, by the program's own rules\n"
     "      --help             display this help and exit\n"
@@ -59,7 +59,7 @@ constexpr std::string_view help =
     "  elevator-trace --svg - run.txt > run.svg\n"
     "  elevator < witnesses/up-0.session | elevator-trace --requests\n"
     "  elevator < session.txt | elevator-trace --why\n"
-    "  elevator-rules_read mine.rules < session.txt | elevator-trace --rules=mine.rules --why\n"
+    "  elevator-variant mine.rules < session.txt | elevator-trace --rules=mine.rules --why\n"
     "\n"
     "Exit status: 0 when the run was read, 2 when it is not the output of a run, it\n"
     "cannot be read, a file cannot be written, or the options are wrong.\n";

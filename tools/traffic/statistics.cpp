@@ -258,28 +258,40 @@ std::string number_or_null(std::int64_t value) {
 std::string window_json(const std::optional<window_figure>& w, const char* what) {
   if (!w) return "null";
   const bool count = std::string_view(what) == "passengers";
-  return std::string("{\"") + what + "\": " + (count ? shortest(w->value) : one_decimal(w->value)) +
-         ", \"first_cycle\": " + std::to_string(w->first_cycle) +
-         ", \"last_cycle\": " + std::to_string(w->last_cycle) + "}";
+  json_text::writer out;
+  out.object()
+      .member_raw(what, count ? shortest(w->value) : one_decimal(w->value))
+      .member("first_cycle", w->first_cycle)
+      .member("last_cycle", w->last_cycle)
+      .end_object();
+  return out.text();
 }
 
 std::string spread_json(const spread& s) {
   if (s.count == 0) return "null";
-  return "{\"mean\": " + one_decimal(s.mean) + ", \"median\": " + one_decimal(s.median) +
-         ", \"p95\": " + std::to_string(s.p95) + ", \"max\": " + std::to_string(s.max) + "}";
+  json_text::writer out;
+  out.object()
+      .member_raw("mean", one_decimal(s.mean))
+      .member_raw("median", one_decimal(s.median))
+      .member("p95", s.p95)
+      .member("max", s.max)
+      .end_object();
+  return out.text();
 }
 
 }  // namespace
 
 std::string json(const outcome& o, const bounds& b, const figures_asked& asked) {
   const times t = times_of(o, asked);
-  std::string out = "{\n  \"profile\": \"" + asked.profile +
-                    "\",\n  \"cycles\": " + std::to_string(o.cycles) +
-                    ",\n  \"arrived\": " + std::to_string(t.arrived) +
-                    ",\n  \"served\": " + std::to_string(t.served) +
-                    ",\n  \"left_waiting\": " + std::to_string(t.left_waiting) +
-                    ",\n  \"left_riding\": " + std::to_string(t.left_riding) +
-                    ",\n  \"warm_up\": " + std::to_string(asked.warm_up) + ",\n";
+  json_text::writer out;
+  out.object(true)
+      .member("profile", asked.profile)
+      .member("cycles", o.cycles)
+      .member("arrived", t.arrived)
+      .member("served", t.served)
+      .member("left_waiting", t.left_waiting)
+      .member("left_riding", t.left_riding)
+      .member("warm_up", asked.warm_up);
   // The times stay in cycles; with a cycle's length, the five-minute figures come too.
   if (asked.cycle_seconds > 0) {
     const std::int64_t window = five_minutes(asked.cycle_seconds);
@@ -288,108 +300,140 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
     const round_trip_figures trip = round_trip_of(o, asked);
     const bool capacity_known = asked.profile == "up-peak" && trip.trips > 0;
     const double capacity = capacity_known ? handling_capacity(trip, asked.cycle_seconds) : 0;
-    out +=
-        "  \"cycle_seconds\": " + shortest(asked.cycle_seconds) +
-        ",\n  \"five_minutes_cycles\": " + std::to_string(window) +
-        ",\n  \"most_carried_in_five_minutes\": " + window_json(carried, "passengers") +
-        ",\n  \"handling_capacity\": " +
-        (capacity_known ? one_decimal(capacity) : std::string("null")) +
-        ",\n  \"population_percent\": " +
-        (capacity_known && asked.population > 0
-             ? one_decimal(100.0 * capacity / static_cast<double>(asked.population))
-             : std::string("null")) +
-        ",\n  \"worst_five_minutes\": {\"waiting_mean\": " + window_json(worst.waiting, "cycles") +
-        ", \"to_destination_mean\": " + window_json(worst.destination, "cycles") + "},\n";
+    out.member_raw("cycle_seconds", shortest(asked.cycle_seconds))
+        .member("five_minutes_cycles", window)
+        .member_raw("most_carried_in_five_minutes", window_json(carried, "passengers"))
+        .member_raw("handling_capacity", capacity_known ? one_decimal(capacity) : "null")
+        .member_raw("population_percent",
+                    capacity_known && asked.population > 0
+                        ? one_decimal(100.0 * capacity / static_cast<double>(asked.population))
+                        : "null")
+        .key("worst_five_minutes")
+        .object()
+        .member_raw("waiting_mean", window_json(worst.waiting, "cycles"))
+        .member_raw("to_destination_mean", window_json(worst.destination, "cycles"))
+        .end_object();
   }
-  out += "  \"waiting\": " + spread_json(t.waiting) +
-         ",\n  \"transit\": " + spread_json(t.transit) +
-         ",\n  \"to_destination\": " + spread_json(t.destination) +
-         ",\n  \"waiting_going_up\": " + spread_json(t.waiting_up) +
-         ",\n  \"waiting_going_down\": " + spread_json(t.waiting_down) + ",\n";
+  out.member_raw("waiting", spread_json(t.waiting))
+      .member_raw("transit", spread_json(t.transit))
+      .member_raw("to_destination", spread_json(t.destination))
+      .member_raw("waiting_going_up", spread_json(t.waiting_up))
+      .member_raw("waiting_going_down", spread_json(t.waiting_down));
   const round_trip_figures trip = round_trip_of(o, asked);
-  out += "  \"round_trip\": ";
+  out.key("round_trip");
   if (trip.trips == 0) {
-    out += "null,\n";
+    out.null();
   } else {
-    out += "{\"trips\": " + std::to_string(trip.trips) + ", \"mean\": " + one_decimal(trip.mean) +
-           ", \"busy\": " + one_decimal(trip.busy) + ", \"interval\": " + one_decimal(trip.mean) +
-           ", \"passengers\": " + one_decimal(trip.passengers) +
-           ", \"stops\": " + one_decimal(trip.stops) +
-           ", \"highest\": " + one_decimal(trip.highest) + ", \"predicted\": " +
-           (asked.profile == "up-peak"
-                ? "{\"round_trip\": " + one_decimal(trip.predicted) +
-                      ", \"stops\": " + one_decimal(trip.predicted_stops) +
-                      ", \"highest\": " + one_decimal(trip.predicted_highest) + "}"
-                : std::string("null, \"not_predicted\": \"the classical formula is for "
-                              "up-peak traffic, in which every passenger boards at floor 0\"")) +
-           "},\n";
+    out.object()
+        .member("trips", trip.trips)
+        .member_raw("mean", one_decimal(trip.mean))
+        .member_raw("busy", one_decimal(trip.busy))
+        .member_raw("interval", one_decimal(trip.mean))
+        .member_raw("passengers", one_decimal(trip.passengers))
+        .member_raw("stops", one_decimal(trip.stops))
+        .member_raw("highest", one_decimal(trip.highest))
+        .key("predicted");
+    if (asked.profile == "up-peak") {
+      out.object()
+          .member_raw("round_trip", one_decimal(trip.predicted))
+          .member_raw("stops", one_decimal(trip.predicted_stops))
+          .member_raw("highest", one_decimal(trip.predicted_highest))
+          .end_object();
+    } else {
+      out.null().member("not_predicted",
+                        "the classical formula is for up-peak traffic, in which every passenger "
+                        "boards at floor 0");
+    }
+    out.end_object();
   }
   // The first threshold as before, and all of them.
-  out += "  \"over\": {\"threshold\": " + std::to_string(asked.over.front()) +
-         ", \"percent\": " + share(t.over.front(), t.waiting.count) + "},\n  \"shares_over\": [";
+  out.key("over")
+      .object()
+      .member("threshold", asked.over.front())
+      .member_raw("percent", share(t.over.front(), t.waiting.count))
+      .end_object()
+      .key("shares_over")
+      .list();
   for (std::size_t at = 0; at < asked.over.size(); ++at) {
-    out += std::string(at == 0 ? "" : ", ") + "{\"threshold\": " + std::to_string(asked.over[at]) +
-           ", \"percent\": " + share(t.over[at], t.waiting.count) + "}";
+    out.object()
+        .member("threshold", asked.over[at])
+        .member_raw("percent", share(t.over[at], t.waiting.count))
+        .end_object();
   }
-  out += "],\n  \"longest_queue\": " +
-         (o.longest_queue == 0 ? std::string("null")
-                               : "{\"floor\": " + std::to_string(o.longest_queue_floor) +
-                                     ", \"passengers\": " + std::to_string(o.longest_queue) + "}") +
-         ",\n";
+  out.end_list().key("longest_queue");
+  if (o.longest_queue == 0) {
+    out.null();
+  } else {
+    out.object()
+        .member("floor", o.longest_queue_floor)
+        .member("passengers", o.longest_queue)
+        .end_object();
+  }
   const waits_by w = waits_of(o, asked);
-  out += "  \"waiting_by_floor\": [";
+  out.key("waiting_by_floor").list();
   for (std::size_t floor = 0; floor < w.floor.size(); ++floor) {
-    out += std::string(floor == 0 ? "" : ", ") + "{\"floor\": " + std::to_string(floor) +
-           ", \"passengers\": " + std::to_string(w.floor[floor].size()) +
-           ", \"waiting\": " + spread_json(spread_of(w.floor[floor])) + "}";
+    out.object()
+        .member("floor", floor)
+        .member("passengers", w.floor[floor].size())
+        .member_raw("waiting", spread_json(spread_of(w.floor[floor])))
+        .end_object();
   }
-  out += "],\n  \"waiting_histogram\": [";
+  out.end_list().key("waiting_histogram").list();
   for (std::size_t bin = 0; bin < w.bins.size(); ++bin) {
-    out += std::string(bin == 0 ? "" : ", ") +
-           "{\"from\": " + std::to_string(static_cast<std::int64_t>(bin) * bin_cycles) +
-           ", \"to\": " + std::to_string(static_cast<std::int64_t>(bin + 1) * bin_cycles - 1) +
-           ", \"passengers\": " + std::to_string(w.bins[bin]) + "}";
+    out.object()
+        .member("from", static_cast<std::int64_t>(bin) * bin_cycles)
+        .member("to", static_cast<std::int64_t>(bin + 1) * bin_cycles - 1)
+        .member("passengers", w.bins[bin])
+        .end_object();
   }
-  out += "],\n";
-  out += "  \"landing_buttons\": [";
-  bool first = true;
+  out.end_list().key("landing_buttons").list(true);
   for (const landing& l : landings_of(o, b, asked)) {
-    out += std::string(first ? "" : ",") + "\n    {\"button\": \"" + l.name +
-           "\", \"presses\": " + std::to_string(l.presses) +
-           ", \"longest_wait\": " + number_or_null(l.longest) + ", \"proven_bound\": " +
-           (l.bound == waits_for_ever ? "null, \"unbounded\": true"
-            : l.bound == unproven     ? "null, \"unproven\": " + json_text::string(asked.unproven)
-                                      : number_or_null(l.bound)) +
-           "}";
-    first = false;
+    out.object()
+        .member("button", l.name)
+        .member("presses", l.presses)
+        .member_raw("longest_wait", number_or_null(l.longest));
+    if (l.bound == waits_for_ever) {
+      out.key("proven_bound").null().member("unbounded", true);
+    } else if (l.bound == unproven) {
+      out.key("proven_bound").null().member("unproven", asked.unproven);
+    } else {
+      out.member_raw("proven_bound", number_or_null(l.bound));
+    }
+    out.end_object();
   }
   const auto [presses, breaks] = breaks_of(o, asked);
-  out += "\n  ],\n  \"restriction_breaks\": " + std::to_string(breaks) +
-         ",\n  \"presses\": " + std::to_string(presses) + ",\n  \"over_bound\": [";
-  first = true;
+  out.end_list()
+      .member("restriction_breaks", breaks)
+      .member("presses", presses)
+      .key("over_bound")
+      .list(true);
   for (const press* q : over_bounds(o, b, asked)) {
-    out += std::string(first ? "" : ",") + "\n    {\"button\": \"" + name_of(*q) +
-           "\", \"pressed_in\": " + std::to_string(q->cycle) +
-           ", \"wait\": " + std::to_string(wait_of(*q)) +
-           ", \"bound\": " + std::to_string(b.at(name_of(*q))) + "}";
-    first = false;
+    out.object()
+        .member("button", name_of(*q))
+        .member("pressed_in", q->cycle)
+        .member("wait", wait_of(*q))
+        .member("bound", b.at(name_of(*q)))
+        .end_object();
   }
-  out += std::string(first ? "" : "\n  ") +
-         "],\n  \"floors_travelled\": " + std::to_string(o.floors_travelled) +
-         ",\n  \"door_openings\": " + std::to_string(o.door_openings) + ",\n  \"passengers\": [";
-  first = true;
+  out.end_list()
+      .member("floors_travelled", o.floors_travelled)
+      .member("door_openings", o.door_openings)
+      .key("passengers")
+      .list(true);
   for (const passenger& p : o.passengers) {
-    out += std::string(first ? "" : ",") + "\n    {\"arrival\": " + std::to_string(p.arrival) +
-           ", \"from\": " + std::to_string(p.from) + ", \"to\": " + std::to_string(p.to) +
-           ", \"boarded\": " + number_or_null(p.boarded) +
-           ", \"alighted\": " + number_or_null(p.alighted) +
-           ", \"boarded_at_once\": " + (p.at_once ? "true" : "false") +
-           ", \"doors_opening_at_origin\": " + number_or_null(p.opened_at_origin) +
-           ", \"doors_opening_at_destination\": " + number_or_null(p.opened_at_destination) + "}";
-    first = false;
+    out.object()
+        .member("arrival", p.arrival)
+        .member("from", p.from)
+        .member("to", p.to)
+        .member_raw("boarded", number_or_null(p.boarded))
+        .member_raw("alighted", number_or_null(p.alighted))
+        .member("boarded_at_once", p.at_once)
+        .member_raw("doors_opening_at_origin", number_or_null(p.opened_at_origin))
+        .member_raw("doors_opening_at_destination", number_or_null(p.opened_at_destination))
+        .end_object();
   }
-  out += std::string(first ? "" : "\n  ") + "]\n}\n";
-  return out;
+  out.end_list().end_object();
+  return out.text() + "\n";
 }
 
 }  // namespace traffic

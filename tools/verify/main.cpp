@@ -50,7 +50,7 @@ constexpr std::string_view help =
     "\n"
     "      --rules=FILE        explore the controller of the rules file FILE in place\n"
     "                          of the program's own (see elevator-rules(5)); the\n"
-    "                          sessions then replay with elevator-rules_read FILE\n"
+    "                          sessions then replay with elevator-variant FILE\n"
     "      --print-rules       write the rules explored as a rules file and exit\n"
     "      --json              print one JSON object instead of the text\n"
     "      --witness-dir=DIR   write a session per button that shows its worst wait\n"
@@ -93,7 +93,8 @@ std::string printf_command(const std::string& session) {
   return "printf '" + escaped + "'";
 }
 
-// The program that replays the sessions: elevator, or the rules_read with the rules explored.
+// The program that replays the sessions: elevator, or elevator-variant with the rules
+// explored.
 std::string replayer = "elevator";
 
 // A word as the shell reads it back.
@@ -232,7 +233,7 @@ int main(int argc, char** argv) {
   if (rules_path) {
     rules_read = rules_file::load_or_fail(*rules_path);
     controller_package::follow(rules_read.rows, *rules_path);
-    replayer = "elevator-rules_read " + shell_word(*rules_path);
+    replayer = "elevator-variant " + shell_word(*rules_path);
   }
   if (print_rules) {
     cli::write_output(rules_file::print(controller_package::rules()));

@@ -104,47 +104,56 @@ std::string violation_file(std::size_t number, const std::string& session_folder
 }
 
 std::string json(const report& r, const std::string& session_folder) {
-  std::string text =
-      "{\"reachable_states\": " + std::to_string(r.states) +
-      ", \"transitions\": " + std::to_string(r.transitions) +
-      ", \"worst_case_to_rest\": " + number_or_null(r.rest_computed, r.worst_rest) +
-      ", \"worst_wait\": " + number_or_null(r.wait_computed && !r.wait_unbounded, r.worst_wait) +
-      (r.wait_unbounded ? ", \"unbounded\": true" : "") +
-      ", \"all_checks_hold\": " + (r.violation_count == 0 ? "true" : "false") + ", \"buttons\": [";
+  json_text::writer out;
+  out.object()
+      .member("reachable_states", r.states)
+      .member("transitions", r.transitions)
+      .member_raw("worst_case_to_rest", number_or_null(r.rest_computed, r.worst_rest))
+      .member_raw("worst_wait", number_or_null(r.wait_computed && !r.wait_unbounded, r.worst_wait));
+  if (r.wait_unbounded) out.member("unbounded", true);
+  out.member("all_checks_hold", r.violation_count == 0).key("buttons").list();
   for (int bit = 0; bit < button_count; ++bit) {
     const button_service& service = r.buttons[static_cast<std::size_t>(bit)];
-    text += std::string(bit > 0 ? ", " : "") + "{\"button\": \"" + button_name(bit) +
-            "\", \"without_presses\": " + number_or_null(r.wait_computed, service.without_presses) +
-            ", \"worst_wait\": " +
-            number_or_null(r.wait_computed && !service.unbounded, service.worst_wait) +
-            (service.unbounded ? ", \"unbounded\": true" : "") + "}";
+    out.object()
+        .member("button", button_name(bit))
+        .member_raw("without_presses", number_or_null(r.wait_computed, service.without_presses))
+        .member_raw("worst_wait",
+                    number_or_null(r.wait_computed && !service.unbounded, service.worst_wait));
+    if (service.unbounded) out.member("unbounded", true);
+    out.end_object();
   }
-  text += "], \"rules\": ";
-  if (!r.rules_computed) text += "null";
-  for (std::size_t index = 0; r.rules_computed && index < r.rules.size(); ++index) {
-    const rule_service& service = r.rules[index];
-    text += std::string(index > 0 ? ", " : "[") +
-            "{\"rule\": " + json_text::string(controller_package::rules()[index].name) +
-            ", \"states\": " + std::to_string(service.states) + ", \"shortest_session_cycles\": " +
-            number_or_null(service.states > 0, service.shortest_session_cycles) + "}";
+  out.end_list().key("rules");
+  if (r.rules_computed) {
+    out.list();
+    for (std::size_t index = 0; index < r.rules.size(); ++index) {
+      const rule_service& service = r.rules[index];
+      out.object()
+          .member("rule", controller_package::rules()[index].name)
+          .member("states", service.states)
+          .member_raw("shortest_session_cycles",
+                      number_or_null(service.states > 0, service.shortest_session_cycles))
+          .end_object();
+    }
+    out.end_list();
+  } else {
+    out.null();
   }
-  if (r.rules_computed) text += r.rules.empty() ? "[]" : "]";
   // Why it holds or not: each check's verdict, and the first violations with their files.
-  text += ", \"checks\": [";
-  for (std::size_t at = 0; at < checks.size(); ++at) {
-    text += std::string(at > 0 ? ", " : "") + "{\"check\": " + json_text::string(checks[at].name) +
-            ", \"verdict\": " + json_text::string(verdict_of(r, at)) + "}";
-  }
-  text += "], \"violations\": [";
+  out.key("checks").list();
+  for (std::size_t at = 0; at < checks.size(); ++at)
+    out.object().member("check", checks[at].name).member("verdict", verdict_of(r, at)).end_object();
+  out.end_list().key("violations").list();
   for (std::size_t at = 0; at < r.violations.size() && at < shown_violations; ++at) {
     const violation& v = r.violations[at];
-    text += std::string(at > 0 ? ", " : "") +
-            "{\"check\": " + json_text::string(checks.at(check_of(v.what)).name) +
-            ", \"what\": " + json_text::string(v.what) +
-            ", \"state\": " + json_text::string(describe(state_of(v.state))) +
-            ", \"session\": " + json_text::string(violation_file(at + 1, session_folder)) + "}";
+    out.object()
+        .member("check", checks.at(check_of(v.what)).name)
+        .member("what", v.what)
+        .member("state", describe(state_of(v.state)))
+        .member("session", violation_file(at + 1, session_folder))
+        .end_object();
   }
-  return text + "], \"violation_count\": " + std::to_string(r.violation_count) + "}\n";
+  out.end_list().member("violation_count", r.violation_count).end_object();
+  return out.text() + "\n";
 }
 
 }  // namespace verify
