@@ -30,11 +30,10 @@ EMSCRIPTEN_KEEPALIVE const char* trace_exercises() {
       const auto at = static_cast<std::size_t>(s.fired);
       if (at < first.size() && first[at] < 0) first[at] = s.cycle;
     }
-    std::string fired;
+    json_text::writer out(json_text::layout::compact);
+    out.object().key("first_fired").object();
     for (std::size_t at = 0; at < first.size(); ++at) {
-      if (first[at] < 0) continue;
-      fired += (fired.empty() ? "" : ",") + json_text::string(read->rules[at].name) + ":" +
-               std::to_string(first[at]);
+      if (first[at] >= 0) out.member(read->rules[at].name, first[at]);
     }
     std::map<std::string, std::int64_t> longest;
     for (const trace::request& q : read->cleared) {
@@ -42,11 +41,11 @@ EMSCRIPTEN_KEEPALIVE const char* trace_exercises() {
           std::string(texts::of(q.button).name) + " " + std::to_string(q.floor);
       longest[button] = std::max(longest[button], q.cleared_in - q.pressed_in + 1);
     }
-    std::string waits;
+    out.end_object().key("longest_wait").object();
     for (const auto& [button, cycles] : longest)
-      waits +=
-          (waits.empty() ? "" : ",") + json_text::string(button) + ":" + std::to_string(cycles);
-    result = "{\"first_fired\":{" + fired + "},\"longest_wait\":{" + waits + "}}";
+      out.member(button, cycles);
+    out.end_object().end_object();
+    result = out.text();
   } catch (const std::bad_alloc&) {
     result.clear();
   }

@@ -79,12 +79,16 @@ EMSCRIPTEN_KEEPALIVE const char* traffic_report(const char* proven) {
     static const traffic::bounds own = traffic::read_bounds(std::string(traffic::program_bounds));
     const std::string given = proven;
     const traffic::bounds bounds = given.empty() ? own : traffic::read_bounds(given);
-    const auto waiting = passengers->waiting_at();
-    result = "{\"waiting\":" + json_text::list(waiting, [](int n) { return std::to_string(n); }) +
-             ",\"riding\":" + std::to_string(passengers->riding()) +
-             ",\"command\":" + json_text::string(passengers_command) + ",\"table\":" +
-             json_text::string(traffic::table(passengers->result(), bounds, passengers_asked)) +
-             "}";
+    json_text::writer out(json_text::layout::compact);
+    out.object().key("waiting").list();
+    for (const int n : passengers->waiting_at())
+      out.number(n);
+    out.end_list()
+        .member("riding", passengers->riding())
+        .member("command", passengers_command)
+        .member("table", traffic::table(passengers->result(), bounds, passengers_asked))
+        .end_object();
+    result = out.text();
   } catch (...) {
     result.clear();
   }

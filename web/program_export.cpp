@@ -23,19 +23,28 @@ EMSCRIPTEN_KEEPALIVE const char* program_bounds() {
 // their selections and floors, the answers that end the panel and go on, the question,
 // and the actors that begin an announcement.
 EMSCRIPTEN_KEEPALIVE const char* program_texts() {
-  const std::string buttons = json_text::list(texts::buttons, [](const texts::button_texts& kind) {
-    return "{\"name\":" + json_text::string(kind.name) +
-           ",\"selection\":" + json_text::string(std::string(1, kind.selection)) +
-           ",\"prompt\":" + json_text::string(kind.prompt) +
-           ",\"first\":" + std::to_string(kind.first) + ",\"last\":" + std::to_string(kind.last) +
-           "}";
-  });
-  result = "{\"buttons\":" + buttons +
-           ",\"end_selection\":" + json_text::string(std::string(1, texts::end_selection)) +
-           ",\"continue_answer\":" + json_text::string(std::string(1, texts::continue_answer)) +
-           ",\"continue_prompt\":" + json_text::string(texts::continue_prompt) +
-           ",\"selection_prompt\":" + json_text::string(texts::selection_prompt) +
-           ",\"actors\":" + json_text::list(texts::actors, json_text::string) + "}";
+  json_text::writer out(json_text::layout::compact);
+  out.object().key("buttons").list();
+  for (const texts::button_texts& kind : texts::buttons) {
+    out.object()
+        .member("name", kind.name)
+        .member("selection", std::string(1, kind.selection))
+        .member("prompt", kind.prompt)
+        .member("first", kind.first)
+        .member("last", kind.last)
+        .end_object();
+  }
+  out.end_list()
+      .member("end_selection", std::string(1, texts::end_selection))
+      .member("continue_answer", std::string(1, texts::continue_answer))
+      .member("continue_prompt", texts::continue_prompt)
+      .member("selection_prompt", texts::selection_prompt)
+      .key("actors")
+      .list();
+  for (const std::string_view actor : texts::actors)
+    out.string(actor);
+  out.end_list().end_object();
+  result = out.text();
   return result.c_str();
 }
 

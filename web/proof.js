@@ -166,7 +166,7 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
       }
       proofState.merging = true;
       workers.slice(1).forEach((other) => other.terminate());
-      workers[0].postMessage({ waits: answers.slice(1).map((answer) => answer.waits).join("") });
+      workers[0].postMessage({ waits: answers.slice(1).flatMap((answer) => answer.waits) });
     };
     worker.onerror = (event) => {
       event.preventDefault();

@@ -5,15 +5,11 @@
 
 #include <emscripten.h>
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <new>
-#include <stdexcept>
 #include <string>
-#include <string_view>
-#include <system_error>
 
 #include "control/controller_package.hpp"
 #include "explorer.hpp"
@@ -36,79 +32,80 @@ void progress(const char* phase, std::uint64_t states) {
   page_progress(phase, static_cast<double>(states));
 }
 
-// The waits of the buttons first to end - 1, a line each, "BIT WITHOUT WORST STATE
-// LOOP_FIRST LOOP_LAST WITNESS_BYTES ENDLESS_BYTES", the two sessions after it; the loop's
-// cycles are 0 when the wait is bounded.
-std::string waits_of(const verify::report& r, int first, int end) {
-  std::string text;
+// The waits of the buttons first to end - 1 as JSON, for the worker that has the others:
+// [{"bit": BIT, "without_presses": N, "worst_wait": N, "worst_state": STATE,
+// "loop_first_cycle": N, "loop_last_cycle": N, "witness": SESSION, "endless_session":
+// SESSION}, ...]; the loop's cycles are 0 when the wait is bounded.
+void write_waits(json_text::writer& out, const verify::report& r, int first, int end) {
+  out.list();
   for (int bit = first; bit < end; ++bit) {
     const verify::button_service& b = r.buttons.at(static_cast<std::size_t>(bit));
-    text += std::to_string(bit) + " " + std::to_string(b.without_presses) + " " +
-            std::to_string(b.worst_wait) + " " + std::to_string(b.worst_state.value) + " " +
-            std::to_string(b.loop_first_cycle) + " " + std::to_string(b.loop_last_cycle) + " " +
-            std::to_string(b.witness.size()) + " " + std::to_string(b.endless_session.size()) +
-            "\n" + b.witness + b.endless_session;
+    out.object()
+        .member("bit", bit)
+        .member("without_presses", b.without_presses)
+        .member("worst_wait", b.worst_wait)
+        .member("worst_state", b.worst_state.value)
+        .member("loop_first_cycle", b.loop_first_cycle)
+        .member("loop_last_cycle", b.loop_last_cycle)
+        .member("witness", b.witness)
+        .member("endless_session", b.endless_session)
+        .end_object();
   }
-  return text;
-}
-
-// Reads the next number of the waits and the space or line feed after it.
-template <typename Number>
-Number next_number(std::string_view& text) {
-  Number n{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (error != std::errc{} || end == text.data() + text.size())
-    throw std::invalid_argument("waits");
-  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
-  return n;
-}
-
-// Puts the waits another worker worked out into the report.
-void add_waits(verify::report& r, std::string_view text) {
-  while (!text.empty()) {
-    const auto bit = next_number<std::size_t>(text);
-    verify::button_service& b = r.buttons.at(bit);
-    b.without_presses = next_number<int>(text);
-    b.worst_wait = next_number<int>(text);
-    b.worst_state.value = next_number<std::uint32_t>(text);
-    b.loop_first_cycle = next_number<int>(text);
-    b.loop_last_cycle = next_number<int>(text);
-    b.unbounded = b.loop_first_cycle > 0;
-    const auto witness = next_number<std::size_t>(text);
-    const auto endless = next_number<std::size_t>(text);
-    if (witness + endless > text.size()) throw std::invalid_argument("waits");
-    b.witness = text.substr(0, witness);
-    b.endless_session = text.substr(witness, endless);
-    text.remove_prefix(witness + endless);
-  }
+  out.end_list();
 }
 
 // The verdict beside the JSON: {"json": TEXT, "violations": [{"what", "from",
 // "session"}, ...], "violation_count": N, "rest_session": TEXT, "wait_sessions": [TEXT,
-// ...], "rule_sessions": [TEXT or null, ...]}.
+// ...], "rule_sessions": [TEXT or null, ...], "waits": WAITS}.
 std::string verdict(const verify::report& r, int first, int end) {
-  std::string text = "{\"json\":" + json_text::string(verify::json(r)) + ",\"violations\":[";
+  json_text::writer out(json_text::layout::compact);
+  out.object().member("json", verify::json(r)).key("violations").list();
   std::size_t listed = 0;
   for (const verify::violation& v : r.violations) {
-    if (listed == verify::shown_violations) break;
-    text += std::string(listed++ > 0 ? "," : "") + "{\"what\":" + json_text::string(v.what) +
-            ",\"from\":" + json_text::string(verify::describe(verify::state_of(v.state))) +
-            ",\"session\":" + json_text::string(v.session + "e\nn\n") + "}";
+    if (listed++ == verify::shown_violations) break;
+    out.object()
+        .member("what", v.what)
+        .member("from", verify::describe(verify::state_of(v.state)))
+        .member("session", v.session + "e\nn\n")
+        .end_object();
   }
-  text += "],\"violation_count\":" + std::to_string(r.violation_count);
-  text += ",\"rest_session\":" + (r.rest_computed ? json_text::string(r.rest_witness) : "null");
-  text += ",\"wait_sessions\":[";
-  for (std::size_t bit = 0; bit < r.buttons.size(); ++bit) {
-    text += (bit > 0 ? "," : "") +
-            (r.wait_computed ? json_text::string(r.buttons[bit].witness) : std::string("null"));
+  out.end_list().member("violation_count", r.violation_count).key("rest_session");
+  if (r.rest_computed) {
+    out.string(r.rest_witness);
+  } else {
+    out.null();
   }
-  text += "],\"rule_sessions\":[";
-  for (std::size_t index = 0; index < r.rules.size(); ++index) {
-    const bool shown = r.rules_computed && r.rules[index].states > 0;
-    text += (index > 0 ? "," : "") + (shown ? json_text::string(r.rules[index].witness) : "null");
+  out.key("wait_sessions").list();
+  for (const verify::button_service& b : r.buttons) {
+    if (r.wait_computed) {
+      out.string(b.witness);
+    } else {
+      out.null();
+    }
   }
-  return text + "],\"waits\":" + json_text::string(r.wait_computed ? waits_of(r, first, end) : "") +
-         "}";
+  out.end_list().key("rule_sessions").list();
+  for (const verify::rule_service& rule : r.rules) {
+    if (r.rules_computed && rule.states > 0) {
+      out.string(rule.witness);
+    } else {
+      out.null();
+    }
+  }
+  out.end_list().key("waits");
+  if (r.wait_computed) {
+    write_waits(out, r, first, end);
+  } else {
+    out.list().end_list();
+  }
+  out.end_object();
+  return out.text();
+}
+
+// {"error": MESSAGE}, as elevator-verify would say it.
+std::string error_answer(const std::string& message) {
+  json_text::writer out(json_text::layout::compact);
+  out.object().member("error", message).end_object();
+  return out.text();
 }
 
 }  // namespace
@@ -118,7 +115,7 @@ extern "C" {
 // Proves the rules of the text (the program's own when it is empty), working out the
 // waits of the buttons first to end - 1 only. The answer is the verdict, or {"error":
 // MESSAGE} as elevator-verify would say it; "waits" carries the buttons' waits worked out
-// here, for the worker that has the others (add_waits).
+// here, for the worker that has the others (add_wait).
 EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, int end) {
   try {
     if (length > 0) {
@@ -134,30 +131,41 @@ EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, 
     proven = verify::explore(controller_package::controller, how);
     result = verdict(proven, first, end);
   } catch (const rules_file::error& failure) {
-    result = "{\"error\":" + json_text::string(failure.message) + "}";
+    result = error_answer(failure.message);
   } catch (const std::bad_alloc&) {
-    result = "{\"error\":\"out of memory\"}";
+    result = error_answer("out of memory");
   } catch (const verify::worker_failure&) {
-    result = "{\"error\":\"a worker failed\"}";
+    result = error_answer("a worker failed");
   } catch (const verify::exploration_failure& failure) {
-    result =
-        "{\"error\":" + json_text::string("the exploration cannot go on: " + failure.what) + "}";
+    result = error_answer("the exploration cannot go on: " + failure.what);
   }
   return result.c_str();
 }
 
-// The verdict with the waits of the other buttons, which another worker worked out on the
-// same rules (its answer's "waits").
-EMSCRIPTEN_KEEPALIVE const char* prove_with_waits(const char* text, int length) {
+// Puts in the wait of a button that another worker worked out on the same rules (its
+// answer's "waits"), before prove_with_waits.
+EMSCRIPTEN_KEEPALIVE void add_wait(int bit, int without_presses, int worst_wait,
+                                   unsigned worst_state, int loop_first_cycle, int loop_last_cycle,
+                                   const char* witness, int witness_length, const char* endless,
+                                   int endless_length) {
+  verify::button_service& b = proven.buttons.at(static_cast<std::size_t>(bit));
+  b.without_presses = without_presses;
+  b.worst_wait = worst_wait;
+  b.worst_state.value = worst_state;
+  b.loop_first_cycle = loop_first_cycle;
+  b.loop_last_cycle = loop_last_cycle;
+  b.unbounded = loop_first_cycle > 0;
+  b.witness.assign(witness, static_cast<std::size_t>(witness_length));
+  b.endless_session.assign(endless, static_cast<std::size_t>(endless_length));
+}
+
+// The verdict, once the waits of the other buttons are in.
+EMSCRIPTEN_KEEPALIVE const char* prove_with_waits() {
   try {
-    add_waits(proven, std::string_view(text, static_cast<std::size_t>(length)));
     verify::note_waits(proven);
     result = verdict(proven, 0, 0);
   } catch (const std::exception& failure) {
-    result =
-        "{\"error\":" +
-        json_text::string(std::string("the waits could not be put together: ") + failure.what()) +
-        "}";
+    result = error_answer(std::string("the waits could not be put together: ") + failure.what());
   }
   return result.c_str();
 }

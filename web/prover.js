@@ -7,26 +7,35 @@ importScripts("prove.js");
 
 let prover = null;
 
-// Copies the text into the explorer's memory; calls answer(address, length).
-function withText(text, answer) {
+// Copies the text into the explorer's memory for the call use(address, length), and
+// frees it after.
+function withText(text, use) {
   const bytes = new TextEncoder().encode(text);
   const at = prover._malloc(bytes.length + 1);
   prover.HEAPU8.set(bytes, at);
-  const result = JSON.parse(prover.UTF8ToString(answer(at, bytes.length)));
-  prover._free(at);
-  return result;
+  try {
+    return use(at, bytes.length);
+  } finally {
+    prover._free(at);
+  }
 }
 
 onmessage = async ({ data }) => {
   try {
     if (data.waits !== undefined) {
-      postMessage({ answer: withText(data.waits, prover._prove_with_waits) });
+      for (const w of data.waits) {
+        withText(w.witness, (witness, witnessLength) => withText(w.endless_session, (endless, endlessLength) =>
+          prover._add_wait(w.bit, w.without_presses, w.worst_wait, w.worst_state, w.loop_first_cycle,
+                           w.loop_last_cycle, witness, witnessLength, endless, endlessLength)));
+      }
+      postMessage({ answer: JSON.parse(prover.UTF8ToString(prover._prove_with_waits())) });
       return;
     }
     prover = await createProver({
       progress: (phase, states) => postMessage({ progress: { phase, states } }),
     });
-    const answer = withText(data.rules, (at, length) => prover._prove(at, length, data.first, data.end));
+    const answer = JSON.parse(prover.UTF8ToString(
+      withText(data.rules, (at, length) => prover._prove(at, length, data.first, data.end))));
     postMessage({ answer, memory: prover.HEAPU8.length });
   } catch (failure) {
     postMessage({ answer: { error: `the proof stopped: ${failure}` } });

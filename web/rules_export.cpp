@@ -25,32 +25,42 @@ extern "C" {
 // table is the one of the five its conditions on the motor and the door stand for, 5
 // when none.
 EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
-  const auto identifier = [](std::string_view name) { return json_text::string(name); };
-  const std::string rules = json_text::list(in_force, [](const rule_table::row& r) {
-    std::string path = "[";
-    std::string conditions = "[";
+  json_text::writer out(json_text::layout::compact);
+  out.object()
+      .member("own", own_rules())
+      .member("text", in_force_text.empty() ? rules_file::print(in_force) : in_force_text)
+      .key("tables")
+      .list();
+  for (const std::string_view name : rule_table::table_names)
+    out.string(name);
+  out.end_list().key("terms").list();
+  for (const std::string_view term : rule_table::term_identifiers)
+    out.string(term);
+  out.end_list().key("events").list();
+  for (const rule_table::event_row& e : rule_table::events)
+    out.string(e.identifier);
+  out.end_list().key("rules").list();
+  for (const rule_table::row& r : in_force) {
+    out.object()
+        .member("rule", r.name)
+        .member("table", rule_table::table_of(r))
+        .member("sentence", r.sentence)
+        .key("path")
+        .list();
+    for (std::size_t at = 0; at < r.condition_count; ++at)
+      out.string(trace::asked(r.conditions[at]));
+    out.end_list().key("conditions").list();
     for (std::size_t at = 0; at < r.condition_count; ++at) {
       const rule_table::condition& c = r.conditions[at];
-      path += (at > 0 ? "," : "") + json_text::string(trace::asked(c));
-      conditions +=
-          std::string(at > 0 ? "," : "") + "{\"term\":" +
-          json_text::string(rule_table::term_identifiers[static_cast<std::size_t>(c.on)]) +
-          ",\"holds\":" + (c.holds ? "true" : "false") + "}";
+      out.object()
+          .member("term", rule_table::term_identifiers[static_cast<std::size_t>(c.on)])
+          .member("holds", c.holds)
+          .end_object();
     }
-    return "{\"rule\":" + json_text::string(r.name) +
-           ",\"table\":" + std::to_string(rule_table::table_of(r)) +
-           ",\"sentence\":" + json_text::string(r.sentence) + ",\"path\":" + path +
-           "],\"conditions\":" + conditions +
-           "],\"event\":" + json_text::string(rule_table::of(r.fires).identifier) + "}";
-  });
-  std::vector<std::string_view> events;
-  for (const rule_table::event_row& e : rule_table::events)
-    events.push_back(e.identifier);
-  result = "{\"own\":" + std::string(own_rules() ? "true" : "false") + ",\"text\":" +
-           json_text::string(in_force_text.empty() ? rules_file::print(in_force) : in_force_text) +
-           ",\"tables\":" + json_text::list(rule_table::table_names, identifier) +
-           ",\"terms\":" + json_text::list(rule_table::term_identifiers, identifier) +
-           ",\"events\":" + json_text::list(events, identifier) + ",\"rules\":" + rules + "}";
+    out.end_list().member("event", rule_table::of(r.fires).identifier).end_object();
+  }
+  out.end_list().end_object();
+  result = out.text();
   return result.c_str();
 }
 

@@ -15,22 +15,23 @@ namespace {
 
 // A status as JSON: {"floor": 0, "motor": "STOPPED", "direction": "UP", "door": "OPEN",
 // "pressed": {"floor": [3], "up": [], "down": []}}.
-std::string status_json(const snapshot::state& s) {
-  std::string pressed;
+void write_status(json_text::writer& out, const snapshot::state& s) {
+  out.object()
+      .member("floor", s.floor)
+      .member("motor", texts::motor_images[static_cast<std::size_t>(s.motor)])
+      .member("direction", texts::direction_images[static_cast<std::size_t>(s.direction)])
+      .member("door", texts::door_images[static_cast<std::size_t>(s.door)])
+      .key("pressed")
+      .object();
   for (const texts::button_texts& kind : texts::buttons) {
-    std::string floors;
+    out.key(kind.name).list();
     for (int f = kind.first; f <= kind.last; ++f) {
-      if (!s.pressed[static_cast<std::size_t>(kind.kind)][static_cast<std::size_t>(f)]) continue;
-      floors += (floors.empty() ? "" : ",") + std::to_string(f);
+      if (s.pressed[static_cast<std::size_t>(kind.kind)][static_cast<std::size_t>(f)])
+        out.number(f);
     }
-    pressed += (pressed.empty() ? "" : ",") + json_text::string(kind.name) + ":[" + floors + "]";
+    out.end_list();
   }
-  return "{\"floor\":" + std::to_string(s.floor) +
-         ",\"motor\":" + json_text::string(texts::motor_images[static_cast<std::size_t>(s.motor)]) +
-         ",\"direction\":" +
-         json_text::string(texts::direction_images[static_cast<std::size_t>(s.direction)]) +
-         ",\"door\":" + json_text::string(texts::door_images[static_cast<std::size_t>(s.door)]) +
-         ",\"pressed\":{" + pressed + "}}";
+  out.end_object().end_object();
 }
 
 }  // namespace
@@ -47,8 +48,13 @@ EMSCRIPTEN_KEEPALIVE const char* trace_status() {
   }
   try {
     const trace::run& r = *read;
-    result = "{\"now\":" + status_json(r.last) + ",\"before\":" + status_json(r.before_last_cycle) +
-             ",\"cycles\":" + std::to_string(r.cycles) + "}";
+    json_text::writer out(json_text::layout::compact);
+    out.object().key("now");
+    write_status(out, r.last);
+    out.key("before");
+    write_status(out, r.before_last_cycle);
+    out.member("cycles", r.cycles).end_object();
+    result = out.text();
   } catch (...) {
     result.clear();
   }

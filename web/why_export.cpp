@@ -25,16 +25,21 @@ EMSCRIPTEN_KEEPALIVE const char* trace_why() {
     }
     const trace::step& last = read->steps.back();
     const trace::explanation e = trace::explain(last, read->rules);
-    const std::string above = json_text::list(e.above, [](const auto& row_failed) {
-      return "{\"rule\":" + json_text::string(row_failed.first->name) +
-             ",\"failed\":" + json_text::string(row_failed.second) + "}";
-    });
-    result =
-        "{\"cycle\":" + std::to_string(last.cycle) +
-        ",\"rule\":" + (e.fired != nullptr ? json_text::string(e.fired->name) : "null") +
-        ",\"held\":" +
-        json_text::list(e.held, [](const std::string& held) { return json_text::string(held); }) +
-        ",\"above\":" + above + "}";
+    json_text::writer out(json_text::layout::compact);
+    out.object().member("cycle", last.cycle).key("rule");
+    if (e.fired != nullptr) {
+      out.string(e.fired->name);
+    } else {
+      out.null();
+    }
+    out.key("held").list();
+    for (const std::string& held : e.held)
+      out.string(held);
+    out.end_list().key("above").list();
+    for (const auto& [row, failed] : e.above)
+      out.object().member("rule", row->name).member("failed", failed).end_object();
+    out.end_list().end_object();
+    result = out.text();
   } catch (...) {
     result.clear();
   }

@@ -33,13 +33,6 @@ inline std::string string(std::string_view text) {
   return quoted + "\"";
 }
 
-template <typename List, typename Item>
-std::string list(const List& items, Item item) {
-  std::string text = "[";
-  for (const auto& each : items)
-    text += (text.size() > 1 ? "," : "") + item(each);
-  return text + "]";
-}
 
 // How a writer lays out what it writes: spaced as the tools print (", " and ": "), or
 // compact as the page reads it.
