@@ -5,8 +5,8 @@
 import { fingerprint } from "./fingerprint.js";
 import { linkOf, readLink } from "./link.js";
 import * as pipe from "./pipe.js";
-import { exerciseOf } from "./exercises.js";
 import * as reading from "./reading.js";
+import { rulesInForce } from "./rules_in_force.js";
 import { rulesPage } from "./rules_page.js";
 import { buildBuilding, drawingShown, render, renderState } from "./view.js";
 import { $ } from "./dom.js";
@@ -28,13 +28,10 @@ const state = {
   written: "",       // the address as the page last wrote it
   writtenFor: "",    // the session, its end and the cycle the address was written for
   holdAddress: false,  // a link being replayed: its address stays until the replay is through
-  rules: null,       // the rules in force: {own, text}, the text a rules file
-  rulesVersion: 0,   // counts the changes of the rules, for the address
-  programRules: [],  // the program's own rows, which the editor marks changes against
+  inForce: rulesInForce(),  // the rules in force, their rows and their verdict
   programBounds: null,  // the program's own proven bounds
   comparing: null,   // the run shown before the rules changed, until the new one is there
   proof: {},         // the proof that runs or ran last (proof.js)
-  proven: null,      // the last proof's answer: {rules, json}
   exercise: null,    // the exercise chosen (exercises.js)
 };
 
@@ -84,7 +81,7 @@ function whereTheRunStands(r) {
   const length = r.session.length + (ahead ? r.pending.length - r.pendingAt : 0);
   // On its way to the cycle it is held at, the run stands there already for a link.
   const at = ahead && !r.ended ? { cycle: Math.max(completed(), r.holdFrom), file: r.ahead === "file" } : null;
-  const version = `${length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}r${state.rulesVersion}x${state.exercise?.id ?? ""}`;
+  const version = `${length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}r${state.inForce.version}x${state.exercise?.id ?? ""}`;
   return { session: () => (ahead ? pipe.wholeSession(r) : r.session), at, version };
 }
 
@@ -189,7 +186,7 @@ function stop() {
   if (!r || r.ended) return;
   stopRunning();
   passengersStopped("stop ends the run");
-  const no = "n\n";
+  const no = `${state.texts.stop_answer}\n`;
   type(pipe.atQuestion(state) ? no : `${state.texts.end_selection}\n${no}`);
 }
 const start = () => {
@@ -266,7 +263,7 @@ function passengerStep() {
   } else if (reading.passengersEndCycle(state)) {
     type(`${state.texts.continue_answer}\n${reading.passengersPanel(state)}`);
   } else {
-    type("n\n");
+    type(`${state.texts.stop_answer}\n`);
     passengersNote("The passengers have all alighted: they ended the run.");
   }
 }
@@ -314,11 +311,7 @@ function download(name, data, type = "text/plain") {
 function replay(bytes, ended, at) {
   state.holdAddress = true;
   if (at) {
-    const r = stepAhead(bytes, { ahead: at.file ? "file" : "branch", holdFrom: at.cycle });
-    pipe.cyclesOf(state.texts, bytes, pipe.rulesOf(state)).then((cycles) => {
-      r.cyclesAhead = cycles;
-      if (state.run === r) renderState(state);
-    });
+    stepAhead(bytes, { ahead: at.file ? "file" : "branch", holdFrom: at.cycle });
     return;
   }
   start();
@@ -366,9 +359,7 @@ function openAddress() {
   const link = readLink(location.hash);
   state.addressKept = false;
   note("");
-  state.exercise = link.exercise === undefined ? null : exerciseOf(link.exercise);
-  rules.exerciseNote(link.exercise !== undefined && !state.exercise
-    ? `This link's exercise "${link.exercise.slice(0, 40)}" is not one of the page's: pick one from the list.` : "");
+  rules.exerciseOfLink(link.exercise);
   if (link.kind === "bad") {
     rules.useRules("", "rules", false);
     state.addressKept = true;
@@ -423,7 +414,7 @@ function wire() {
   $("restart").addEventListener("click", () => {
     stopRunning();
     rules.rulesNote("");
-    state.comparing = null;
+    rules.forgetComparison();
     state.addressKept = false;
     state.holdAddress = false;
     state.written = "";
@@ -445,13 +436,8 @@ function wire() {
     if (!file) return;
     stopRunning();
     const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-    const stepped = stepAhead(bytes, { ahead: "file", holdFrom: 1 });
-    // How many cycles the file holds, to say "cycle 12 of 81" while stepping through it,
-    // and to move within them.
-    pipe.cyclesOf(state.texts, bytes, pipe.rulesOf(state)).then((cycles) => {
-      stepped.cyclesAhead = cycles;
-      if (state.run === stepped) renderState(state);
-    });
+    // Stepped through, it says "cycle 12 of 81" once its cycles are counted.
+    stepAhead(bytes, { ahead: "file", holdFrom: 1 });
     event.target.value = "";
   });
   $("transcript").addEventListener("keydown", (event) => {
@@ -475,9 +461,8 @@ const rules = rulesPage(state, {
 globalThis.createTrace().then((reader) => {
   state.reader = reader;
   state.texts = reading.programTexts(reader);
-  state.programRules = reading.ruleTables(reader).rules;
   state.programBounds = reading.programBounds(reader);
-  state.tables = reading.ruleTables(reader);
+  state.inForce.attach(reader);
   buildBuilding(state.texts, press);
   rules.showRules();
   wire();

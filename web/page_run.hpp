@@ -22,12 +22,14 @@ extern const trace::run* read;
 extern std::string rejected;
 
 // The rules the runs are read by: the program's own, or those of a rules file.
-extern rules_file::table rules_read;
 extern std::span<const rule_table::row> in_force;
 // The rules in force as the user gave them, comments and layout kept; empty for the
 // program's own as it prints them.
 extern std::string in_force_text;
 bool own_rules();
+// Puts the program's own rules in force, or those read, as the text gave them.
+void follow_program_rules(std::string text = {});
+void follow_rules_read(rules_file::table rules, std::string text);
 
 inline std::string_view text_of(const char* text, int length) {
   return {text, static_cast<std::size_t>(length)};

@@ -191,7 +191,7 @@ function runMain(program, rulesText) {
 }
 
 // The rules of the runs: null for the program's own, or the text of a rules file.
-export const rulesOf = (state) => (state.rules && !state.rules.own ? state.rules.text : null);
+export const rulesOf = (state) => state.inForce.file();
 
 // Starts a new run of the program's own main, so that its end is seen whether main
 // returns or the fatal end calls exit; changed(now) is told whenever there is more to
@@ -242,11 +242,18 @@ export function endInput(state, changed) {
 // Steps through bytes ahead: a session file ("file"), or a run's session stepped back to
 // an earlier cycle ("branch"). They go to the program up to each " Continue? " from the
 // cycle holdFrom on (0: the program waits at its first panel); cycles is how many the
-// whole completes, when known.
+// whole completes, when known, and otherwise counted by a run of their own under the
+// same rules, after which the page is told again.
 export function stepThrough(state, bytes, changed, { ahead = "file", holdFrom = 1, cycles } = {}) {
   const r = start(state, changed);
   Object.assign(r, { pending: bytes, ahead, holdFrom, cyclesAhead: cycles });
   wake(state, changed);
+  if (cycles === undefined) {
+    cyclesOf(state.texts, bytes, r.rules).then((counted) => {
+      r.cyclesAhead = counted;
+      if (state.run === r) changed(true);
+    });
+  }
   return r;
 }
 

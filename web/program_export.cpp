@@ -12,6 +12,15 @@
 
 using namespace page;  // NOLINT(google-build-using-namespace): the exports share the run
 
+namespace {
+
+// Any answer but the one that goes on ends the run; the tools' sessions and the page type
+// this one.
+constexpr char stop_answer = 'n';
+static_assert(stop_answer != texts::continue_answer);
+
+}  // namespace
+
 extern "C" {
 
 // The program's own proven bounds, as elevator-verify --json prints them.
@@ -37,6 +46,7 @@ EMSCRIPTEN_KEEPALIVE const char* program_texts() {
   out.end_list()
       .member("end_selection", std::string(1, texts::end_selection))
       .member("continue_answer", std::string(1, texts::continue_answer))
+      .member("stop_answer", std::string(1, stop_answer))
       .member("continue_prompt", texts::continue_prompt)
       .member("selection_prompt", texts::selection_prompt)
       .key("actors")

@@ -71,17 +71,14 @@ EMSCRIPTEN_KEEPALIVE const char* rules_use(const char* name, const char* text, i
   result.clear();
   try {
     if (length == 0) {
-      in_force = rule_table::program_rows;
-      in_force_text.clear();
+      follow_program_rules();
       return result.c_str();
     }
     rules_file::table read_now = rules_file::read(name, std::string(text_of(text, length)));
-    in_force_text = text_of(text, length);
     if (rules_file::same_rows(read_now.rows, rule_table::program_rows)) {
-      in_force = rule_table::program_rows;
+      follow_program_rules(std::string(text_of(text, length)));
     } else {
-      rules_read = std::move(read_now);
-      in_force = rules_read.rows;
+      follow_rules_read(std::move(read_now), std::string(text_of(text, length)));
     }
   } catch (const rules_file::error& failure) {
     result = failure.message;

@@ -21,11 +21,13 @@ export function rulesPage(state, run) {
   // The exercise against the run read so far, the rules in force and their proof.
   function showExercise() {
     if (!state.reader) return;
-    const proven = state.proven && state.proven.rules === (pipe.rulesOf(state) ?? "") ? state.proven : null;
-    const bounds = state.rules?.own ? state.programBounds : proven ? JSON.parse(proven.json) : null;
+    const { inForce } = state;
+    const verdict = inForce.verdict();
+    const proven = verdict ? { json: verdict.answer.json } : null;
+    const bounds = inForce.own ? state.programBounds : proven ? JSON.parse(proven.json) : null;
     showExercises(state.exercise, (exercise) => standing(exercise, {
       figures: state.exercise && state.exercise.kind !== "improve" ? reading.exerciseFigures(state) : null,
-      bounds, proven, rows: state.tables.rules, programRows: state.programRules, programBounds: state.programBounds,
+      bounds, proven, rows: inForce.rows, programRows: inForce.programRows, programBounds: state.programBounds,
     }), chooseExercise);
   }
 
@@ -35,15 +37,25 @@ export function rulesPage(state, run) {
     showExercise();
   }
 
+  // The exercise a link carries, or none; one the page does not have is said.
+  function exerciseOfLink(id) {
+    state.exercise = id === undefined ? null : exerciseOf(id);
+    exerciseNote(id !== undefined && !state.exercise
+      ? `This link's exercise "${id.slice(0, 40)}" is not one of the page's: pick one from the list.` : "");
+  }
+
+  // A run started afresh is compared with nothing.
+  function forgetComparison() {
+    state.comparing = null;
+  }
+
   // The rules in force: the program's own, or a rules file's. A file that is not a rules
   // file changes nothing, and its error is shown on the line it names. A change starts the
   // run again under the new rules, with every byte read so far (replay).
   function showRules() {
-    const tables = reading.ruleTables(state.reader);
-    state.rules = { own: tables.own, text: tables.text };
-    state.tables = tables;
+    const { tables } = state.inForce;
     buildWhy(tables);
-    buildEditor(tables, state.programRules, (rows) => useRules(rowsText(rows), "rules"));
+    buildEditor(tables, state.inForce.programRows, (rows) => useRules(rowsText(rows), "rules"));
     $("rules").value = tables.text;
     $("rules-state").textContent = tables.own
       ? "The program's own rules are in force."
@@ -51,14 +63,13 @@ export function rulesPage(state, run) {
   }
 
   function useRules(text, name, replay = true) {
-    const before = state.rules?.text;
-    const error = reading.useRules(state.reader, name, text);
+    const before = state.inForce.version;
+    const error = state.inForce.use(name, text);
     showRulesError(error, text);
     state.rulesError = error;
     if (error) return error;
     showRules();
-    if (state.rules.text === before) return "";
-    ++state.rulesVersion;
+    if (state.inForce.version === before) return "";
     rulesChanged(state.proof, pipe.rulesOf(state));
     if (replay) runAgain();
     return "";
@@ -143,18 +154,14 @@ export function rulesPage(state, run) {
     state.comparing = null;
     rulesNote("");
     const bytes = pipe.bytesOf(session);
-    const stepped = stepAhead(bytes, { ahead: "file", holdFrom: 1 });
-    pipe.cyclesOf(state.texts, bytes, pipe.rulesOf(state)).then((cycles) => {
-      stepped.cyclesAhead = cycles;
-      if (state.run === stepped) run.renderState(state);
-    });
+    stepAhead(bytes, { ahead: "file", holdFrom: 1 });
     document.getElementById("transcript-pane").scrollIntoView({ block: "nearest" });
   }
 
   function wireRules() {
     $("rules").addEventListener("change", () => useRules($("rules").value, "rules"));
     $("program-rules").addEventListener("click", () => useRules("", "rules"));
-    $("download-rules").addEventListener("click", () => download("mine.rules", state.rules.text));
+    $("download-rules").addEventListener("click", () => download("mine.rules", state.inForce.text));
     $("open-rules").addEventListener("change", async (event) => {
       const file = event.target.files[0];
       if (!file) return;
@@ -168,14 +175,13 @@ export function rulesPage(state, run) {
   }
 
   function prove() {
-    startProof(state.proof, { text: pipe.rulesOf(state), own: state.rules.own }, state.programBounds,
+    startProof(state.proof, { text: pipe.rulesOf(state), own: state.inForce.own }, state.programBounds,
       openViolation, proven);
   }
 
   // A verdict, made now or kept over a reload: the exercises follow it.
   function proven(proof, answer) {
-    state.proven = { rules: proof.rules ?? "", json: answer.json };
-    state.verdict = { rules: proof.rules ?? null, answer, seconds: proof.seconds };
+    state.inForce.proven({ rules: proof.rules ?? null, answer, seconds: proof.seconds });
     showExercise();
   }
 
@@ -186,10 +192,8 @@ export function rulesPage(state, run) {
 
   function keepForReload(address) {
     const typed = $("rules").value;
-    const inForce = pipe.rulesOf(state);
-    const draft = typed !== state.rules?.text ? { text: typed, error: state.rulesError ?? "" } : null;
-    const verdict = state.verdict && state.verdict.rules === inForce && $("proof").dataset.state === "done"
-      ? state.verdict : null;
+    const draft = typed !== state.inForce.text ? { text: typed, error: state.rulesError ?? "" } : null;
+    const verdict = $("proof").dataset.state === "done" ? state.inForce.verdict() : null;
     const proving = state.proof.workers ? { rules: state.proof.rules ?? null } : null;
     try {
       sessionStorage.setItem(keptRules, JSON.stringify({ address, draft, verdict, proving }));
@@ -224,6 +228,7 @@ export function rulesPage(state, run) {
     }
   }
 
-  return { showRules, useRules, useLinkRules, rulesNote, exerciseNote, compareWithShown, showExercise, wireRules,
+  return { showRules, useRules, useLinkRules, rulesNote, exerciseOfLink, forgetComparison, compareWithShown,
+           showExercise, wireRules,
            keepForReload, restoreAfterReload };
 }

@@ -168,10 +168,11 @@ function waitingFor(state) {
   if (!r || r.ended || !r.waiting) return "";
   const text = textOf(r.output.view(r.output.length - 64));
   if (text.endsWith(state.texts.continue_prompt)) {
-    return "The program waits for the answer to \u201c Continue? \u201d: y goes on, anything else ends the run.";
+    return `The program waits for the answer to \u201c${state.texts.continue_prompt}\u201d: ${state.texts.continue_answer} goes on, anything else ends the run.`;
   }
   if (text.endsWith(state.texts.selection_prompt)) {
-    return "The program waits for a selection at the panel: f, u, d, or e to end the panel.";
+    const selections = state.texts.buttons.map((k) => k.selection).join(", ");
+    return `The program waits for a selection at the panel: ${selections}, or ${state.texts.end_selection} to end the panel.`;
   }
   const kind = state.texts.buttons.find((k) => text.endsWith(k.prompt));
   return kind ? `The program waits for a ${kind.name} button's number, ${kind.first} to ${kind.last}.` : "";
@@ -267,7 +268,7 @@ function showEnd(state) {
   ended.hidden = !r.ended;
   if (!r.ended) return;
   if (r.status === 0) {
-    ended.textContent = "The run has ended: the answer to \u201c Continue? \u201d was not y (status 0).";
+    ended.textContent = `The run has ended: the answer to \u201c${state.texts.continue_prompt}\u201d was not ${state.texts.continue_answer} (status 0).`;
   } else {
     const report = /raised (\S+)(?: : (.*))?/.exec(textOf(r.errors));
     ended.textContent = report
@@ -331,8 +332,7 @@ function showPassengers(state) {
   const playing = state.passengers && state.passengers.run === state.run;
   // Under rules of the user's own, the bounds are those of their proof once it is made;
   // until then the program's rules' stand beside the waits, and the page says so.
-  const own = !state.rules || state.rules.own;
-  const proof = !own && state.proven && state.proven.rules === state.rules.text ? state.proven.json : "";
+  const proof = state.inForce.own ? "" : state.inForce.verdict()?.answer.json ?? "";
   const holds = proof !== "" && JSON.parse(proof).all_checks_hold;
   const report = playing ? reading.passengersReport(state, holds ? proof : "") : null;
   $("traffic-summary").hidden = !report;
