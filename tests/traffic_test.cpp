@@ -187,8 +187,15 @@ TEST(TrafficTest, EveryProfileReplaysAndIsServedWithinItsBounds) {
       std::sort(waits.begin(), waits.end());
       EXPECT_EQ(waits, landing_waits_traced(run));
       if (kept_to_restriction) {
-        EXPECT_NE(traffic::table(o, proven(), {}).find("waits over their bound: none\n"),
+        EXPECT_NE(traffic::table(o, proven(), {}).find("waits over their button's bound: none\n"),
                   std::string::npos);
+      }
+      // A wait over its button's bound had a press that broke the restriction while it
+      // waited, which voids the bound: none contradicts the proof.
+      for (const auto& [q, broke] : traffic::over_bounds(o, proven(), {})) {
+        ASSERT_NE(broke, nullptr) << traffic::name_of(*q) << " pressed in cycle " << q->cycle;
+        EXPECT_TRUE(broke->breaks_restriction && broke->cycle >= q->cycle &&
+                    broke->cycle <= q->cleared);
       }
     }
   }
@@ -255,16 +262,33 @@ TEST(TrafficTest, SpreadsAndBoundsAreCountedAsDefined) {
   EXPECT_NE(more.find("\"waiting\": {\"mean\": 7.0, \"median\": 7.0, \"p95\": 13, \"max\": 13}"),
             std::string::npos)
       << more;
+  // A wait at its bound is not over it; one over it is void when a press broke the
+  // restriction while it waited (the press itself, or one in the cycle it was cleared),
+  // and otherwise contradicts the proof.
   traffic::outcome at_bound;
   const std::int64_t bound = proven().at("up 0");
   at_bound.presses = {{texts::button_kind::up, 0, 1, false, bound},
-                      {texts::button_kind::up, 0, 100, false, 100 + bound}};
+                      {texts::button_kind::up, 0, 100, false, 100 + bound},
+                      {texts::button_kind::down, 3, 99, true, 100},
+                      {texts::button_kind::up, 0, 200, false, 200 + bound},
+                      {texts::button_kind::down, 4, 200 + bound, true, 201 + bound},
+                      {texts::button_kind::up, 0, 400, true, 400 + bound},
+                      {texts::button_kind::down, 5, 401 + bound, true, 402 + bound}};
   const std::string table = traffic::table(at_bound, proven(), {.profile = "by hand"});
-  EXPECT_NE(table.find("waits over their bound:\n  up 0 pressed in cycle 100 waited " +
-                       std::to_string(bound + 1) + " cycles, over its bound of " +
-                       std::to_string(bound) + "\n"),
+  const std::string over = " cycles, over its button's bound of " + std::to_string(bound) + ": ";
+  const std::string waited = " waited " + std::to_string(bound + 1);
+  EXPECT_NE(table.find("waits over their button's bound:\n  up 0 pressed in cycle 100" + waited +
+                       over + "a contradiction of the proof, no press broke the restriction\n" +
+                       "  up 0 pressed in cycle 200" + waited + over +
+                       "void, down 4 pressed in cycle " + std::to_string(200 + bound) +
+                       " broke the restriction\n  up 0 pressed in cycle 400" + waited + over +
+                       "void, up 0 pressed in cycle 400 broke the restriction\n"),
             std::string::npos)
       << table;
+  const std::vector<traffic::over_bound> found = traffic::over_bounds(at_bound, proven(), {});
+  ASSERT_EQ(found.size(), 3U);
+  EXPECT_EQ(found[0].broke, nullptr);
+  EXPECT_EQ(found[1].broke, &at_bound.presses[4]);
 }
 
 TEST(TrafficTest, ACycleLimitCutsTheRunAndLeavesTravellersUnserved) {
@@ -355,7 +379,7 @@ TEST(TrafficTest, CyclesReadAsSecondsWithTheFiveMinuteFigures) {
            // waits 4 and takes 15: the worst five minutes are the first to hold it alone.
            "worst 5 minutes of arrivals: waiting 8.0 s (cycles 51-200), time to destination "
            "30.0 s (cycles 51-200) on the average\n",
-           "landing button  presses  longest wait  proven bound  (seconds)\n",
+           "landing button  presses  longest wait  button's bound  (seconds)\n",
        }) {
     EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;
   }
@@ -772,6 +796,18 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
   const std::string output = own + "both";
   const std::string link_to_it = own + "link";
   ASSERT_EQ(::symlink(output.c_str(), link_to_it.c_str()), 0);
+  // Bounds no controller keeps: every button's worst wait 1 cycle.
+  const std::string too_tight = own + "tight.json";
+  {
+    std::string entries;
+    for (const auto& [button, wait] : proven())
+      entries +=
+          (entries.empty() ? "" : ", ") + ("{\"button\": \"" + button) + "\", \"worst_wait\": 1}";
+    std::FILE* file = std::fopen(too_tight.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(("{\"buttons\": [" + entries + "]}\n").c_str(), file);
+    std::fclose(file);
+  }
   struct tool_case {
     const char* name;
     std::vector<std::string> arguments;
@@ -794,6 +830,11 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
        "cannot write /nonexistent/s"},
       {"run unwritable", {with_bounds, "--run=/dev/full"}, 2, "cannot write /dev/full"},
       {"a passenger by hand", {with_bounds, "--passenger=1:0:3"}, 0, "passengers served: 1 of 1\n"},
+      // A wait over its button's bound with no break of the restriction contradicts it.
+      {"a wait the bounds deny",
+       {"--bounds=" + too_tight, "--passenger=1:3:0"},
+       1,
+       "elevator-traffic: down 3 pressed in cycle 1 waited "},
       // Bounds that are no file, or no end of one.
       {"bounds a folder", {"--bounds=" + own}, 2, "Is a directory"},
       {"bounds without end",
@@ -848,7 +889,12 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
     EXPECT_EQ(r.status, c.status) << r.errors;
     EXPECT_NE((c.status == 0 ? r.output : r.errors).find(c.says), std::string::npos)
         << r.output << r.errors;
-    if (c.status != 0) {
+    // A failure writes nothing but its line; a run that contradicts the proof (status 1)
+    // writes its figures, which show it, and then says so.
+    if (c.status == 1) {
+      EXPECT_NE(r.output.find("a contradiction of the proof"), std::string::npos) << r.output;
+      EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+    } else if (c.status != 0) {
       EXPECT_EQ(r.output, "");
       // One line, and the pointer to --help where the options are wrong.
       const std::string first = r.errors.substr(0, r.errors.find('\n') + 1);

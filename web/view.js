@@ -332,7 +332,8 @@ function showPassengers(state) {
   const playing = state.passengers && state.passengers.run === state.run;
   // Under rules of the user's own, the bounds are those of their proof once it is made;
   // until then the program's rules' stand beside the waits, and the page says so.
-  const proof = state.inForce.own ? "" : state.inForce.verdict()?.answer.json ?? "";
+  const { own } = state.inForce;
+  const proof = own ? "" : state.inForce.verdict()?.answer.json ?? "";
   const holds = proof !== "" && JSON.parse(proof).all_checks_hold;
   const report = playing ? reading.passengersReport(state, holds ? proof : "") : null;
   $("traffic-summary").hidden = !report;

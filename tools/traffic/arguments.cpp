@@ -86,8 +86,10 @@ constexpr std::string_view help =
     "  elevator-traffic --passenger=1:0:3 --passenger=1:0:5 --json\n"
     "  elevator-traffic --cycles=1000 --session=s.txt && elevator < s.txt | elevator-trace\n"
     "\n"
-    "Exit status: 0 when the run was made and reported, 2 when the options are wrong, a\n"
-    "file cannot be read or written, or the bounds cannot be had.\n";
+    "Exit status: 0 when the run was made and reported, 1 when a wait went over its\n"
+    "button's proven bound and no press broke the restriction meanwhile (the run\n"
+    "contradicts the proof), 2 when the options are wrong, a file cannot be read or\n"
+    "written, or the bounds cannot be had.\n";
 
 constexpr std::int64_t longest_run = traffic::longest_run;
 constexpr std::int64_t no_most = std::numeric_limits<std::int64_t>::max();

@@ -457,8 +457,8 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
   out += "<line x1=\"" + number(width - right + 16) + "\" y1=\"" + number(legend) + "\" x2=\"" +
          number(width - right + 40) + "\" y2=\"" + number(legend) +
          "\" stroke=\"#d62728\" stroke-dasharray=\"6 4\"/>\n<text x=\"" +
-         number(width - right + 46) + "\" y=\"" + number(legend + 4) + "\">proven worst wait, " +
-         std::to_string(proven_bound) + "</text>\n";
+         number(width - right + 46) + "\" y=\"" + number(legend + 4) +
+         "\">a button's proven worst wait, " + std::to_string(proven_bound) + "</text>\n";
   out += "</svg>\n";
   return out;
 }

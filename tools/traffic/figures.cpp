@@ -111,14 +111,23 @@ std::vector<landing> landings_of(const outcome& o, const bounds& b, const figure
   return all;
 }
 
-std::vector<const press*> over_bounds(const outcome& o, const bounds& b,
-                                      const figures_asked& asked) {
-  std::vector<const press*> over;
+std::vector<over_bound> over_bounds(const outcome& o, const bounds& b, const figures_asked& asked) {
+  std::vector<over_bound> over;
   for (const press& q : o.presses) {
     if (q.cycle <= asked.warm_up) continue;
     const auto bound = b.find(name_of(q));
-    if (q.cleared >= 0 && bound != b.end() && is_bound(bound->second) && wait_of(q) > bound->second)
-      over.push_back(&q);
+    if (q.cleared < 0 || bound == b.end() || !is_bound(bound->second) ||
+        wait_of(q) <= bound->second)
+      continue;
+    // The presses are in the order they were made: the breaks from the press on.
+    over_bound found{&q, nullptr};
+    for (const press& p : o.presses) {
+      if (p.breaks_restriction && p.cycle >= q.cycle && p.cycle <= q.cleared) {
+        found.broke = &p;
+        break;
+      }
+    }
+    over.push_back(found);
   }
   return over;
 }

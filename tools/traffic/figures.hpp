@@ -139,9 +139,14 @@ struct landing {
 };
 std::vector<landing> landings_of(const outcome& o, const bounds& b, const figures_asked& asked);
 
-// The presses counted whose wait went over their button's bound.
-std::vector<const press*> over_bounds(const outcome& o, const bounds& b,
-                                      const figures_asked& asked);
+// A press counted whose wait went over its button's bound, and the first press that broke
+// the restriction the bound is proven under while it waited, which voids the bound; with
+// none, the wait contradicts the proof.
+struct over_bound {
+  const press* waited = nullptr;
+  const press* broke = nullptr;
+};
+std::vector<over_bound> over_bounds(const outcome& o, const bounds& b, const figures_asked& asked);
 
 // The presses counted, and of them those that broke the restriction.
 std::pair<std::int64_t, std::int64_t> breaks_of(const outcome& o, const figures_asked& asked);

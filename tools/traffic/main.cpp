@@ -259,6 +259,17 @@ int run_once(const traffic::arguments& a, traffic::plan plan, const traffic::bou
   if (a.session_path) write_or_fail(session_file, *a.session_path, outcome.session);
   cli::write_output(a.as_json ? traffic::json(outcome, bounds, a.asked)
                               : traffic::table(outcome, bounds, a.asked));
+  // A wait over its button's bound with no press that broke the restriction meanwhile
+  // is what the proof says cannot be: the figures are out, and the run is an error.
+  for (const auto& [q, broke] : traffic::over_bounds(outcome, bounds, a.asked)) {
+    if (broke == nullptr)
+      cli::fail(traffic::name_of(*q) + " pressed in cycle " + std::to_string(q->cycle) +
+                    " waited " + std::to_string(traffic::wait_of(*q)) +
+                    " cycles, over its button's proven bound of " +
+                    std::to_string(bounds.at(traffic::name_of(*q))) +
+                    ", and no press broke the restriction: the run contradicts the proof",
+                1);
+  }
   return 0;
 }
 

@@ -220,7 +220,7 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
            (w.bins[bin] == 0 ? "" : " " + std::string((w.bins[bin] * 30 + most - 1) / most, '#')) +
            "\n";
   }
-  out += std::string("landing button  presses  longest wait  proven bound") +
+  out += std::string("landing button  presses  longest wait  button's bound") +
          (u.seconds > 0 ? "  (seconds)" : "") + "\n";
   for (const landing& l : landings_of(o, b, asked)) {
     out += l.name + std::string(16 - l.name.size(), ' ') + padded(std::to_string(l.presses), 7) +
@@ -234,11 +234,14 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
   out += "presses that broke the restriction: " + std::to_string(breaks) + " of " +
          std::to_string(presses) + "\n";
   const auto over = over_bounds(o, b, asked);
-  out += "waits over their bound:";
-  for (const press* q : over) {
+  out += "waits over their button's bound:";
+  for (const auto& [q, broke] : over) {
     out += "\n  " + name_of(*q) + " pressed in cycle " + std::to_string(q->cycle) + " waited " +
-           std::to_string(wait_of(*q)) + " cycles, over its bound of " +
-           std::to_string(b.at(name_of(*q)));
+           std::to_string(wait_of(*q)) + " cycles, over its button's bound of " +
+           std::to_string(b.at(name_of(*q))) + ": " +
+           (broke != nullptr ? "void, " + name_of(*broke) + " pressed in cycle " +
+                                   std::to_string(broke->cycle) + " broke the restriction"
+                             : "a contradiction of the proof, no press broke the restriction");
   }
   out += over.empty() ? " none\n" : "\n";
   out += "floors travelled: " + std::to_string(o.floors_travelled) + ", " +
@@ -407,13 +410,22 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
       .member("presses", presses)
       .key("over_bound")
       .list(true);
-  for (const press* q : over_bounds(o, b, asked)) {
+  for (const auto& [q, broke] : over_bounds(o, b, asked)) {
     out.object()
         .member("button", name_of(*q))
         .member("pressed_in", q->cycle)
         .member("wait", wait_of(*q))
         .member("bound", b.at(name_of(*q)))
-        .end_object();
+        .key("voided_by");
+    if (broke != nullptr) {
+      out.object()
+          .member("button", name_of(*broke))
+          .member("pressed_in", broke->cycle)
+          .end_object();
+    } else {
+      out.null();
+    }
+    out.end_object();
   }
   out.end_list()
       .member("floors_travelled", o.floors_travelled)
