@@ -332,10 +332,16 @@ TEST(TrafficTest, ThresholdsDirectionsQueuesWarmUpAndWhoIsLeft) {
   for (const char* expected :
        {"\nwaits over 5 cycles: 100.0%\nwaits over 10 cycles: 50.0%\nwaits over 15 cycles: 50.0%\n",
         "\nlongest queue at a landing: 2 at floor 2\n",
-        // By the floor they came from, and in bins of ten cycles.
-        "\nwaiting by floor      passengers    mean  95th   max\nfloor 2                         2 "
-        "    6.0     6     6\nfloor 4                         1    32.0    32    32\nfloor 6       "
-        "                  1    16.0    16    16\n",
+        // By the floor they came from and the one they went to, and in bins of ten cycles.
+        "\nwaiting by floor      passengers    mean  median  95th   max\n"
+        "floor 2                         2     6.0     6.0     6     6\n"
+        "floor 4                         1    32.0    32.0    32    32\n"
+        "floor 6                         1    16.0    16.0    16    16\n"
+        "to floor              passengers  transit  to destination  95th   max\n"
+        "floor 0                         1     14.0            46.0    46    46\n"
+        "floor 1                         1     20.0            36.0    36    36\n"
+        "floor 5                         1      8.0            14.0    14    14\n"
+        "floor 6                         1     14.0            20.0    20    20\n",
         "\nwaiting in cycles     passengers\n0-9                            2 "
         "##############################\n10-19                          1 ###############\n20-29   "
         "                       0\n30-39                          1 ###############\n",
@@ -554,10 +560,14 @@ TEST(TrafficTest, TheIntervalAndTheHandlingCapacityFollowFromTheTrips) {
   for (const std::string& expected :
        {"round trip: " + tenth(round_trip) + " seconds, " + tenth(busy) +
             " busy (without the rest), over " + std::to_string(static_cast<int>(trips)) +
-            " trips; interval " + tenth(round_trip) + " (one car)\n",
+            " trips; interval " + tenth(round_trip) + " seconds (one car)\n",
         "handling capacity: 300 P / RTT = 300 x " + tenth(load) + " / " + tenth(busy) +
             " s = " + tenth(capacity) + " passengers in 5 minutes, " + tenth(100 * capacity / 400) +
-            "% of 400\n"}) {
+            "% of 400\n",
+        // Every figure in seconds says so: the prediction's formula, the floors and the bins.
+        std::string(" seconds = (2H + 5(S+1) + 2) x 1.5 s with H "),
+        std::string("waiting by floor      passengers    mean  median  95th   max  (seconds)\n"),
+        std::string("\nwaiting in seconds    passengers\n0.0-13.5   ")}) {
     EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;
   }
 }

@@ -247,6 +247,10 @@ waits_by waits_of(const outcome& o, const figures_asked& asked) {
     const auto bin = static_cast<std::size_t>(wait / bin_cycles);
     if (w.bins.size() <= bin) w.bins.resize(bin + 1, 0);
     ++w.bins[bin];
+    if (p.alighted < 0) continue;
+    w.transit_to.at(static_cast<std::size_t>(p.to))
+        .push_back(p.opened_at_destination - waiting_ends(p));
+    w.destination_to.at(static_cast<std::size_t>(p.to)).push_back(to_destination(p));
   }
   return w;
 }

@@ -177,6 +177,9 @@ worst_window worst_of(const outcome& o, const figures_asked& asked, std::int64_t
 struct waits_by {
   std::array<std::vector<std::int64_t>, snapshot::floors> floor;
   std::vector<std::size_t> bins;  // bins[k]: waits of 10k to 10k+9 cycles
+  // The served passengers' transit and time to destination, by the floor they went to.
+  std::array<std::vector<std::int64_t>, snapshot::floors> transit_to;
+  std::array<std::vector<std::int64_t>, snapshot::floors> destination_to;
 };
 constexpr std::int64_t bin_cycles = 10;
 waits_by waits_of(const outcome& o, const figures_asked& asked);

@@ -188,12 +188,15 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
   if (asked.profile == "up-peak" && trip.trips > 0) {
     out += "round trip: " + u.tenth(trip.mean) + " " + u.name() + ", " + u.tenth(trip.busy) +
            " busy (without the rest), over " + std::to_string(trip.trips) + " trips; interval " +
-           u.tenth(trip.mean) + " (one car)\n";
+           u.tenth(trip.mean) + " " + u.name() + " (one car)\n";
     out += "a trip: " + one_decimal(trip.passengers) + " passengers, " + one_decimal(trip.stops) +
            " stops above floor 0, highest floor " + one_decimal(trip.highest) + "\n";
     out += "classical prediction for " + one_decimal(trip.passengers) + " passengers: round trip " +
-           u.tenth(trip.predicted) + " = 2H + 5(S+1) + 2 with H " +
-           one_decimal(trip.predicted_highest) + ", S " + one_decimal(trip.predicted_stops) + "\n";
+           u.tenth(trip.predicted) + " " + u.name() + " = " +
+           (u.seconds > 0 ? "(2H + 5(S+1) + 2) x " + shortest(u.seconds) + " s"
+                          : std::string("2H + 5(S+1) + 2")) +
+           " with H " + one_decimal(trip.predicted_highest) + ", S " +
+           one_decimal(trip.predicted_stops) + "\n";
   }
   out += "longest queue at a landing: " +
          (o.longest_queue == 0 ? std::string("nobody waited")
@@ -201,21 +204,33 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
                                      std::to_string(o.longest_queue_floor)) +
          "\n";
   const waits_by w = waits_of(o, asked);
-  out += "waiting by floor      passengers    mean  95th   max\n";
+  const std::string in_unit = u.seconds > 0 ? "  (seconds)" : "";
+  out += "waiting by floor      passengers    mean  median  95th   max" + in_unit + "\n";
   for (std::size_t floor = 0; floor < w.floor.size(); ++floor) {
     const spread s = spread_of(w.floor[floor]);
     if (s.count == 0) continue;
     out += "floor " + std::to_string(floor) + std::string(15, ' ') +
            padded(std::to_string(s.count), 11) + padded(u.tenth(s.mean), 8) +
-           padded(u.whole(s.p95), 6) + padded(u.whole(s.max), 6) + "\n";
+           padded(u.tenth(s.median), 8) + padded(u.whole(s.p95), 6) + padded(u.whole(s.max), 6) +
+           "\n";
   }
-  out += "waiting in cycles     passengers\n";
+  out += "to floor              passengers  transit  to destination  95th   max" + in_unit + "\n";
+  for (std::size_t floor = 0; floor < w.transit_to.size(); ++floor) {
+    const spread transit = spread_of(w.transit_to[floor]);
+    const spread destination = spread_of(w.destination_to[floor]);
+    if (destination.count == 0) continue;
+    out += "floor " + std::to_string(floor) + std::string(15, ' ') +
+           padded(std::to_string(destination.count), 11) + padded(u.tenth(transit.mean), 9) +
+           padded(u.tenth(destination.mean), 16) + padded(u.whole(destination.p95), 6) +
+           padded(u.whole(destination.max), 6) + "\n";
+  }
+  out += "waiting in " + u.name() + std::string(u.seconds > 0 ? 4 : 5, ' ') + "passengers\n";
   std::size_t most = 1;
   for (const std::size_t count : w.bins)
     most = std::max(most, count);
   for (std::size_t bin = 0; bin < w.bins.size(); ++bin) {
-    const std::string range = std::to_string(static_cast<std::int64_t>(bin) * bin_cycles) + "-" +
-                              std::to_string(static_cast<std::int64_t>(bin + 1) * bin_cycles - 1);
+    const std::string range = u.whole(static_cast<std::int64_t>(bin) * bin_cycles) + "-" +
+                              u.whole(static_cast<std::int64_t>(bin + 1) * bin_cycles - 1);
     out += range + std::string(22 - range.size(), ' ') + padded(std::to_string(w.bins[bin]), 10) +
            (w.bins[bin] == 0 ? "" : " " + std::string((w.bins[bin] * 30 + most - 1) / most, '#')) +
            "\n";
@@ -379,6 +394,15 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
         .member("floor", floor)
         .member("passengers", w.floor[floor].size())
         .member_raw("waiting", spread_json(spread_of(w.floor[floor])))
+        .end_object();
+  }
+  out.end_list().key("by_destination_floor").list();
+  for (std::size_t floor = 0; floor < w.destination_to.size(); ++floor) {
+    out.object()
+        .member("floor", floor)
+        .member("passengers", w.destination_to[floor].size())
+        .member_raw("transit", spread_json(spread_of(w.transit_to[floor])))
+        .member_raw("to_destination", spread_json(spread_of(w.destination_to[floor])))
         .end_object();
   }
   out.end_list().key("waiting_histogram").list();
