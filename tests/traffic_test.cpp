@@ -156,7 +156,8 @@ std::vector<std::string> landing_waits_traced(const std::string& run) {
 
 TEST(TrafficTest, EveryProfileReplaysAndIsServedWithinItsBounds) {
   for (const auto kind : {traffic::profile::up_peak, traffic::profile::down_peak,
-                          traffic::profile::interfloor, traffic::profile::mixed}) {
+                          traffic::profile::interfloor, traffic::profile::mixed,
+                          traffic::profile::lunch}) {
     for (const std::uint64_t seed : {1U, 2U, 3U}) {
       SCOPED_TRACE("profile " + std::to_string(static_cast<int>(kind)) + ", seed " +
                    std::to_string(seed));
@@ -651,6 +652,25 @@ TEST(TrafficTest, RunsWithoutAFigureAreLeftOutOfItsMean) {
   EXPECT_NE(empty.find("\n5      0.0 ± 0.0       none           none"), std::string::npos) << empty;
 }
 
+// Lunchtime's split: the passengers go in from floor 0, out to it and between the floors
+// above it in the shares given, and each trip is between two floors.
+TEST(TrafficTest, LunchtimeSplitsThePassengersAsGiven) {
+  for (const traffic::lunch_split split : {traffic::lunch_split{}, traffic::lunch_split{50, 30, 20},
+                                           traffic::lunch_split{100, 0, 0}}) {
+    const std::vector<traffic::passenger> all =
+        traffic::arrivals(traffic::profile::lunch, 50, 20000, 0, 7, split);
+    ASSERT_EQ(all.size(), 20000U);
+    std::array<double, 3> shares{};
+    for (const traffic::passenger& p : all) {
+      ASSERT_NE(p.from, p.to);
+      shares.at(p.from == 0 ? 0 : p.to == 0 ? 1 : 2) += 100.0 / 20000;
+    }
+    EXPECT_NEAR(shares[0], split.in, 1.5);
+    EXPECT_NEAR(shares[1], split.out, 1.5);
+    EXPECT_NEAR(shares[2], split.between, 1.5);
+  }
+}
+
 // The classical prediction of the round trip is given only where it applies: up-peak.
 TEST(TrafficTest, TheRoundTripIsPredictedForUpPeakOnly) {
   for (const auto& [kind, name] : {std::pair{traffic::profile::up_peak, "up-peak"},
@@ -827,7 +847,11 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
   const tool_case cases[] = {
       {"help", {"--help"}, 0, "Usage: elevator-traffic"},
       {"version", {"--version"}, 0, "elevator-traffic"},
-      {"unknown profile", {"--profile=lunch"}, 2, "unknown profile 'lunch'"},
+      {"unknown profile", {"--profile=brunch"}, 2, "unknown profile 'brunch'"},
+      {"a lunch split of two", {"--profile=lunch:50:50"}, 2, "expected lunch:IN:OUT:BETWEEN"},
+      {"a lunch split over 100", {"--profile=lunch:50:30:30"}, 2, "which sum to 100"},
+      {"a lunch split not a number", {"--profile=lunch:50:3x:20"}, 2, "which sum to 100"},
+      {"a split of another profile", {"--profile=up-peak:50:30:20"}, 2, "only lunch takes a split"},
       {"zero rate", {"--rate=0"}, 2, "invalid rate '0'"},
       {"rate not a number", {"--rate=fast"}, 2, "invalid rate 'fast'"},
       {"bad passenger", {"--passenger=1:3:3"}, 2, "invalid passenger '1:3:3'"},

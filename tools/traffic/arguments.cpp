@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <limits>
@@ -30,8 +31,10 @@ constexpr std::string_view help =
     "holds everyone: the program models no capacity.\n"
     "\n"
     "      --profile=NAME      up-peak (from floor 0 to 1-6), down-peak (from 1-6 to 0),\n"
-    "                          interfloor (any two floors) or mixed (half to or from\n"
-    "                          floor 0, half between 1-6); default up-peak\n"
+    "                          interfloor (any two floors), mixed (half to or from\n"
+    "                          floor 0, half between 1-6), or lunch:IN:OUT:BETWEEN (the\n"
+    "                          percent in from 0, out to 0 and between 1-6; lunch alone\n"
+    "                          is lunch:40:40:20); default up-peak\n"
     "      --rate=R            passengers per 100 cycles, Poisson arrivals; default 10\n"
     "      --passengers=N      N passengers arrive; then the run goes on until all have\n"
     "                          alighted (default 100)\n"
@@ -104,6 +107,27 @@ std::int64_t number_of(std::string_view text, const char* option, std::int64_t l
                      (most == no_most ? " or more" : " to " + std::to_string(most)));
   }
   return value;
+}
+
+// lunch:IN:OUT:BETWEEN, three whole percentages that sum to 100.
+traffic::lunch_split split_of(std::string_view text) {
+  std::array<int, 3> shares{};
+  std::string_view rest = text.substr(text.find(':') + 1);
+  bool read = true;
+  for (std::size_t at = 0; at < shares.size() && read; ++at) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view digits = rest.substr(0, colon);
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), shares.at(at));
+    read = error == std::errc{} && end == digits.data() + digits.size() && !digits.empty() &&
+           shares.at(at) >= 0 && (colon == std::string_view::npos) == (at + 1 == shares.size());
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  }
+  if (!read || shares[0] + shares[1] + shares[2] != 100)
+    cli::usage_error("invalid profile '" + std::string(text) +
+                     "': expected lunch:IN:OUT:BETWEEN, the percentages going in from floor 0, "
+                     "out to it and between the floors above it, which sum to 100");
+  return {shares[0], shares[1], shares[2]};
 }
 
 double rate_of(std::string_view text) {
@@ -223,12 +247,19 @@ arguments options_of(int argc, char** argv) {
     switch (result) {
       case profile_option: {
         a.profile_name = value;
+        const std::string_view name = value.substr(0, value.find(':'));
         const auto* const named =
-            std::find(traffic::profile_names.begin(), traffic::profile_names.end(), value);
+            std::find(traffic::profile_names.begin(), traffic::profile_names.end(), name);
         if (named == traffic::profile_names.end())
           cli::usage_error("unknown profile '" + std::string(value) +
-                           "': expected up-peak, down-peak, interfloor or mixed");
+                           "': expected up-peak, down-peak, interfloor, mixed or "
+                           "lunch[:IN:OUT:BETWEEN]");
         a.profile = static_cast<traffic::profile>(named - traffic::profile_names.begin());
+        if (a.profile == traffic::profile::lunch && name.size() < value.size())
+          a.curves.split = split_of(value);
+        else if (name.size() < value.size())
+          cli::usage_error("invalid profile '" + std::string(value) +
+                           "': only lunch takes a split");
         break;
       }
       case rate_option:

@@ -20,7 +20,8 @@ using trace::one_decimal;
 
 run_figures one_run(const curve_plan& plan, std::size_t rate, std::uint64_t seed) {
   traffic::plan p;
-  p.passengers = arrivals(plan.kind, plan.rates[rate], plan.passengers, plan.cycles, seed);
+  p.passengers =
+      arrivals(plan.kind, plan.rates[rate], plan.passengers, plan.cycles, seed, plan.split);
   p.cycle_limit = plan.cycles;
   p.warm_up = plan.asked.warm_up;
   return figures_of(run(p), plan.asked);

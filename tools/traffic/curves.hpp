@@ -15,6 +15,7 @@ namespace traffic {
 
 struct curve_plan {
   profile kind = profile::up_peak;
+  lunch_split split;  // of the lunch profile
   std::vector<double> rates;
   std::vector<std::string> rate_texts;  // as given, for the output
   int seeds = 5;

@@ -129,7 +129,7 @@ traffic::plan plan_of(traffic::arguments& a) {
   traffic::plan plan;
   if (a.by_hand_passengers.empty()) {
     plan.passengers = traffic::arrivals(a.profile.value_or(traffic::profile::up_peak), a.rate,
-                                        a.passengers, a.cycles, a.seed);
+                                        a.passengers, a.cycles, a.seed, a.curves.split);
     a.asked.profile = a.profile_name;
   } else {
     std::stable_sort(a.by_hand_passengers.begin(), a.by_hand_passengers.end(),

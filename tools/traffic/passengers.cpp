@@ -24,7 +24,16 @@ int poisson(cli::random& r, double mean) {
   return count;
 }
 
-passenger trip(profile kind, cli::random& r) {
+// A trip between two floors above floor 0.
+passenger between_upper_floors(cli::random& r) {
+  passenger p;
+  p.from = 1 + r.below(top_floor);
+  p.to = 1 + r.below(top_floor - 1);
+  if (p.to >= p.from) ++p.to;
+  return p;
+}
+
+passenger trip(profile kind, cli::random& r, const lunch_split& split) {
   passenger p;
   const auto upper = [&] { return 1 + r.below(top_floor); };  // 1 to 6
   switch (kind) {
@@ -43,20 +52,29 @@ passenger trip(profile kind, cli::random& r) {
       break;
     case profile::mixed:
       if (r.below(2) == 0) {
-        p = trip(r.below(2) == 0 ? profile::up_peak : profile::down_peak, r);
-      } else {  // between the floors above the ground
-        p.from = upper();
-        p.to = 1 + r.below(top_floor - 1);
-        if (p.to >= p.from) ++p.to;
+        p = trip(r.below(2) == 0 ? profile::up_peak : profile::down_peak, r, split);
+      } else {
+        p = between_upper_floors(r);
       }
       break;
+    case profile::lunch: {
+      const int share = r.below(100);
+      if (share < split.in) {
+        p = trip(profile::up_peak, r, split);
+      } else if (share < split.in + split.out) {
+        p = trip(profile::down_peak, r, split);
+      } else {
+        p = between_upper_floors(r);
+      }
+      break;
+    }
   }
   return p;
 }
 }  // namespace
 
 std::vector<passenger> arrivals(profile kind, double rate, std::int64_t count, std::int64_t cycles,
-                                std::uint64_t seed) {
+                                std::uint64_t seed, lunch_split split) {
   cli::random r(seed);
   std::vector<passenger> all;
   for (std::int64_t cycle = 1;
@@ -65,7 +83,7 @@ std::vector<passenger> arrivals(profile kind, double rate, std::int64_t count, s
        ++cycle) {
     for (int n = poisson(r, rate / 100.0); n > 0; --n) {
       if (count > 0 && static_cast<std::int64_t>(all.size()) == count) break;
-      passenger p = trip(kind, r);
+      passenger p = trip(kind, r, split);
       p.arrival = cycle;
       all.push_back(p);
     }

@@ -88,14 +88,22 @@ std::string failure_text(const console::error& failure);
 // The last cycle in which a passenger may arrive, and so the longest run asked for.
 constexpr std::int64_t longest_run = 100000000;
 
-enum class profile { up_peak, down_peak, interfloor, mixed };
+enum class profile { up_peak, down_peak, interfloor, mixed, lunch };
 // As --profile names them, in the enumeration's order.
-constexpr std::array<std::string_view, 4> profile_names = {"up-peak", "down-peak", "interfloor",
-                                                           "mixed"};
+constexpr std::array<std::string_view, 5> profile_names = {"up-peak", "down-peak", "interfloor",
+                                                           "mixed", "lunch"};
+
+// Lunchtime's split of the passengers, in percent: in from floor 0, out to it, and between
+// the floors above it; they sum to 100.
+struct lunch_split {
+  int in = 40;
+  int out = 40;
+  int between = 20;
+};
 
 // Poisson arrivals at `rate` passengers per 100 cycles: `count` of them (count > 0), or
 // all that arrive in the first `cycles` cycles; none arrive after longest_run.
 std::vector<passenger> arrivals(profile kind, double rate, std::int64_t count, std::int64_t cycles,
-                                std::uint64_t seed);
+                                std::uint64_t seed, lunch_split split = {});
 
 }  // namespace traffic
