@@ -155,9 +155,9 @@ std::vector<std::string> landing_waits_traced(const std::string& run) {
 }
 
 TEST(TrafficTest, EveryProfileReplaysAndIsServedWithinItsBounds) {
-  for (const auto kind : {traffic::profile::up_peak, traffic::profile::down_peak,
-                          traffic::profile::interfloor, traffic::profile::mixed,
-                          traffic::profile::lunch}) {
+  for (const auto kind :
+       {traffic::profile::up_peak, traffic::profile::down_peak, traffic::profile::interfloor,
+        traffic::profile::mixed, traffic::profile::lunch}) {
     for (const std::uint64_t seed : {1U, 2U, 3U}) {
       SCOPED_TRACE("profile " + std::to_string(static_cast<int>(kind)) + ", seed " +
                    std::to_string(seed));
@@ -650,6 +650,44 @@ TEST(TrafficTest, RunsWithoutAFigureAreLeftOutOfItsMean) {
   plan.asked.warm_up = 40;
   const std::string empty = traffic::curves_table(plan, traffic::run_curves(plan));
   EXPECT_NE(empty.find("\n5      0.0 ± 0.0       none           none"), std::string::npos) << empty;
+}
+
+// A car of a few places at a busy up-peak: nobody boards a full car, the ones left
+// behind press again and are all served, no trip carries more than the car holds, and a
+// car that holds everyone is no car of a capacity at all.
+TEST(TrafficTest, ACarHoldsNoMoreThanItsCapacity) {
+  const std::vector<traffic::passenger> arriving =
+      traffic::arrivals(traffic::profile::up_peak, 40, 200, 0, 5);
+  traffic::plan p;
+  p.passengers = arriving;
+  p.keep_session = true;
+  p.capacity = 4;
+  const traffic::outcome o = traffic::run(p);
+  std::map<std::int64_t, int> change;  // riders from the end of each cycle on
+  for (const traffic::passenger& q : o.passengers) {
+    ASSERT_GE(q.alighted, 0) << "a passenger left unserved";
+    ++change[q.boarded];
+    --change[q.alighted];
+  }
+  int riding = 0;
+  int most = 0;
+  for (const auto& [cycle, delta] : change) {
+    riding += delta;
+    most = std::max(most, riding);
+  }
+  EXPECT_EQ(most, 4);
+  for (const traffic::round_trip& t : o.trips)
+    EXPECT_LE(t.passengers, 4);
+  const traffic::round_trip_figures r = traffic::round_trip_of(o, {.profile = "up-peak"});
+  EXPECT_EQ(r.most, 4);
+  EXPECT_NE(traffic::table(o, proven(), {.profile = "up-peak", .capacity = 4})
+                .find(" (100.0% of the car's 4), "),
+            std::string::npos);
+  // Room for everyone: the same run as without a capacity.
+  p.capacity = 1000;
+  const traffic::outcome roomy = traffic::run(p);
+  p.capacity = 0;
+  EXPECT_EQ(roomy.session, traffic::run(p).session);
 }
 
 // Lunchtime's split: the passengers go in from floor 0, out to it and between the floors

@@ -28,7 +28,8 @@ constexpr std::string_view help =
     "is lit, and board at the end of the first cycle that shows the way open. They press\n"
     "their floor button in the next panel, unless it is lit, and alight at the end of the\n"
     "first later cycle that shows the cabin at their floor with its door open. The cabin\n"
-    "holds everyone: the program models no capacity.\n"
+    "holds everyone unless --capacity says otherwise: the program models no capacity, its\n"
+    "passengers keep to it.\n"
     "\n"
     "      --profile=NAME      up-peak (from floor 0 to 1-6), down-peak (from 1-6 to 0),\n"
     "                          interfloor (any two floors), mixed (half to or from\n"
@@ -46,6 +47,8 @@ constexpr std::string_view help =
     "      --over=N[,N]...     the shares of waits over N cycles (default 30)\n"
     "      --warm-up=N         the arrivals, presses and queues of the first N cycles\n"
     "                          are not counted (default 0)\n"
+    "      --capacity=N        the car holds N passengers (1 to 1000): who does not fit\n"
+    "                          stays and presses again once the car has left\n"
     "      --cycle-seconds=S   a cycle lasts S seconds (0.01 to 300): the table's times\n"
     "                          are in seconds, with the handling capacity and the worst\n"
     "                          five minutes of arrivals\n"
@@ -208,6 +211,7 @@ arguments options_of(int argc, char** argv) {
     warm_up_option,
     cycle_seconds_option,
     population_option,
+    capacity_option,
     rates_option,
     seeds_option,
     csv_option,
@@ -227,6 +231,7 @@ arguments options_of(int argc, char** argv) {
                             {"passenger", required_argument, nullptr, passenger_option},
                             {"over", required_argument, nullptr, over_option},
                             {"warm-up", required_argument, nullptr, warm_up_option},
+                            {"capacity", required_argument, nullptr, capacity_option},
                             {"cycle-seconds", required_argument, nullptr, cycle_seconds_option},
                             {"population", required_argument, nullptr, population_option},
                             {"rates", required_argument, nullptr, rates_option},
@@ -284,6 +289,9 @@ arguments options_of(int argc, char** argv) {
         break;
       }
       case warm_up_option: a.asked.warm_up = number_of(value, "--warm-up", 0, longest_run); break;
+      case capacity_option:
+        a.asked.capacity = static_cast<int>(number_of(value, "--capacity", 1, 1000));
+        break;
       case cycle_seconds_option: {
         double seconds = 0;
         const auto [end, error] =

@@ -33,8 +33,11 @@ bool way_open(const snapshot::state& s, const passenger& p) {
 
 }  // namespace
 
-crowd::crowd(std::vector<passenger> arriving, std::int64_t cycle_limit, std::int64_t warm_up)
-    : cycle_limit_(cycle_limit), warm_up_(warm_up) {
+crowd::crowd(std::vector<passenger> arriving, std::int64_t cycle_limit, std::int64_t warm_up,
+             int capacity)
+    : cycle_limit_(cycle_limit),
+      warm_up_(warm_up),
+      capacity_(static_cast<std::size_t>(std::max(capacity, 0))) {
   done_.passengers = std::move(arriving);
 }
 
@@ -62,13 +65,25 @@ std::string crowd::panel(const snapshot::state& before) {
   snapshot::state panel = before;
   std::vector<passenger>& all = done_.passengers;
   std::vector<std::size_t> boarding_now;
+  // Who was left behind presses again once the doors have closed and the car has left:
+  // a press where it stands stopped would open its doors again, and a full car would
+  // never leave.
+  std::erase_if(left_behind_, [&](std::size_t who) {
+    const passenger& p = all[who];
+    if (before.floor == p.from) return false;
+    type_press(typed, panel, going_up(p) ? button_kind::up : button_kind::down, p.from);
+    return true;
+  });
   while (next_arrival_ < all.size() && all[next_arrival_].arrival == cycle_) {
     const std::size_t who = next_arrival_++;
-    if (way_open(before, all[who])) {
+    if (way_open(before, all[who]) && fits(boarding_now.size())) {
       all[who].boarded = cycle_;
       all[who].at_once = true;
       if (all[who].from == 0) ++boarded_at_lobby_;
       boarding_now.push_back(who);
+    } else if (way_open(before, all[who])) {
+      waiting_.push_back(who);  // the car stands open their way, full
+      left_behind_.push_back(who);
     } else {
       type_press(typed, panel, going_up(all[who]) ? button_kind::up : button_kind::down,
                  all[who].from);
@@ -125,6 +140,12 @@ bool crowd::end_cycle(const snapshot::state& after) {
   std::erase_if(waiting_, [&](std::size_t who) {
     passenger& p = all[who];
     if (!way_open(after, p)) return false;
+    if (!fits()) {
+      if (std::find(left_behind_.begin(), left_behind_.end(), who) == left_behind_.end())
+        left_behind_.push_back(who);
+      return false;
+    }
+    std::erase(left_behind_, who);
     p.boarded = cycle_;
     p.opened_at_origin = opening_began_;
     if (p.from == 0) ++boarded_at_lobby_;

@@ -19,8 +19,11 @@ constexpr int floors = floor_package::top_floor + 1;
 
 class crowd {
  public:
-  // Queues are counted from the cycle after the warm-up.
-  crowd(std::vector<passenger> arriving, std::int64_t cycle_limit, std::int64_t warm_up = 0);
+  // Queues are counted from the cycle after the warm-up. The car holds `capacity`
+  // passengers (0: everyone): who does not fit stays at the landing and presses again
+  // once the doors have closed and the car has left.
+  crowd(std::vector<passenger> arriving, std::int64_t cycle_limit, std::int64_t warm_up = 0,
+        int capacity = 0);
 
   // The panel of the next cycle, from the report shown before it: those who boarded press
   // their floors, and those who arrive board at once or press their landing button. The
@@ -36,6 +39,10 @@ class crowd {
   // How many wait at each floor, and how many ride.
   [[nodiscard]] std::array<int, floors> waiting_at() const;
   [[nodiscard]] int riding() const { return static_cast<int>(riding_.size()); }
+  // True when one more passenger fits in the car, beside those about to board.
+  [[nodiscard]] bool fits(std::size_t boarding = 0) const {
+    return capacity_ == 0 || riding_.size() + boarding < capacity_;
+  }
 
  private:
   void type_press(std::string& typed, snapshot::state& panel, texts::button_kind kind, int floor);
@@ -45,13 +52,15 @@ class crowd {
   outcome done_;
   std::int64_t cycle_limit_;
   std::int64_t warm_up_;
-  std::size_t next_arrival_ = 0;        // the first passenger who has not arrived
-  std::vector<std::size_t> waiting_;    // arrived, not boarded
-  std::vector<std::size_t> riding_;     // boarded, not alighted
-  std::vector<std::size_t> to_press_;   // boarded, their floor button not pressed yet
-  std::vector<std::size_t> uncleared_;  // presses not cleared yet
-  std::int64_t cycle_ = 0;              // the cycle whose panel was typed last
-  bool seen_ = false;                   // a report was seen: the one before the first panel
+  std::size_t capacity_;                  // 0: everyone fits
+  std::vector<std::size_t> left_behind_;  // did not fit: press again once the doors close
+  std::size_t next_arrival_ = 0;          // the first passenger who has not arrived
+  std::vector<std::size_t> waiting_;      // arrived, not boarded
+  std::vector<std::size_t> riding_;       // boarded, not alighted
+  std::vector<std::size_t> to_press_;     // boarded, their floor button not pressed yet
+  std::vector<std::size_t> uncleared_;    // presses not cleared yet
+  std::int64_t cycle_ = 0;                // the cycle whose panel was typed last
+  bool seen_ = false;                     // a report was seen: the one before the first panel
   int last_floor_ = 0;
   door_package::door_type last_door_ = door_package::door_type::OPEN;
   motor_package::motor_type last_motor_ = motor_package::motor_type::STOPPED;

@@ -24,6 +24,7 @@ run_figures one_run(const curve_plan& plan, std::size_t rate, std::uint64_t seed
       arrivals(plan.kind, plan.rates[rate], plan.passengers, plan.cycles, seed, plan.split);
   p.cycle_limit = plan.cycles;
   p.warm_up = plan.asked.warm_up;
+  p.capacity = plan.asked.capacity;
   return figures_of(run(p), plan.asked);
 }
 

@@ -282,6 +282,7 @@ round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {
     cycles += static_cast<double>(t.returned - t.departed);
     resting += static_cast<double>(t.resting);
     passengers += t.passengers;
+    r.most = std::max(r.most, t.passengers);
     stops += t.stops;
     highest += t.highest;
   }

@@ -47,6 +47,7 @@ struct figures_asked {
                                        // are not counted
   double cycle_seconds = 0;            // a cycle's length in seconds; 0: figures in cycles
   std::int64_t population = 0;         // of the building, for the handling capacity; 0: none
+  int capacity = 0;                    // the passengers the car holds; 0: everyone
   std::string unproven{};              // why the bounds are unproven: "the proof fails ..."
 };
 
@@ -61,6 +62,7 @@ struct round_trip_figures {
   double mean = 0;        // cycles from leaving floor 0 to leaving it again
   double busy = 0;        // the same without the cycles of rest
   double passengers = 0;  // boarded at floor 0, per trip
+  int most = 0;           // the most a trip carried from floor 0
   double stops = 0;       // above floor 0, per trip
   double highest = 0;     // the highest floor reached, per trip
   double predicted_stops = 0;

@@ -139,6 +139,7 @@ traffic::plan plan_of(traffic::arguments& a) {
   }
   plan.cycle_limit = a.cycles;
   plan.warm_up = a.asked.warm_up;
+  plan.capacity = a.asked.capacity;
   plan.keep_session = a.session_path.has_value();
 
   return plan;

@@ -46,6 +46,7 @@ struct plan {
   std::vector<passenger> passengers;
   std::int64_t cycle_limit = 0;
   std::int64_t warm_up = 0;  // the first cycles, whose queues are not counted
+  int capacity = 0;          // the passengers the car holds; 0: everyone
   bool keep_session = false;
   int run_descriptor = -1;  // where the program's output goes, if anywhere
 };

@@ -64,7 +64,7 @@ void type_more() {
 }  // namespace
 
 outcome run(const plan& p) {
-  crowd passengers(p.passengers, p.cycle_limit, p.warm_up);
+  crowd passengers(p.passengers, p.cycle_limit, p.warm_up, p.capacity);
   now = running{};
   now.asked = &p;
   now.passengers = &passengers;

@@ -90,8 +90,9 @@ std::string share(std::size_t part, std::size_t whole) {
                     : one_decimal(100.0 * static_cast<double>(part) / static_cast<double>(whole));
 }
 
+// Right-justified in the column, and apart from the one before it however long.
 std::string padded(const std::string& text, std::size_t width) {
-  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+  return std::string(width > text.size() ? width - text.size() : 1, ' ') + text;
 }
 
 // A number as it would be written: 1.5, 0.25, 2.
@@ -120,6 +121,11 @@ std::string in_window(const window_figure& w) {
 }
 const std::string shorter_than_window = "the counted cycles are fewer than 5 minutes";
 
+// "62.5% of the car's 8": a load as a share of the car's capacity.
+std::string share_of_car(double load, int capacity) {
+  return one_decimal(100.0 * load / capacity) + "% of the car's " + std::to_string(capacity);
+}
+
 std::string row(const std::string& label, const spread& s, const unit& u) {
   std::string out = label + std::string(22 - label.size(), ' ');
   if (s.count == 0) return out + padded("none", 7) + "\n";
@@ -133,9 +139,12 @@ std::string row(const std::string& label, const spread& s, const unit& u) {
 std::string table(const outcome& o, const bounds& b, const figures_asked& asked) {
   const unit u{asked.cycle_seconds};
   const times t = times_of(o, asked);
-  std::string out = "profile: " + asked.profile + ", " + std::to_string(t.arrived) +
-                    " passengers, " + std::to_string(o.cycles) + " cycles" +
-                    (u.seconds > 0 ? " of " + shortest(u.seconds) + " s" : "") + "\n";
+  std::string out =
+      "profile: " + asked.profile + ", " + std::to_string(t.arrived) + " passengers, " +
+      std::to_string(o.cycles) + " cycles" +
+      (u.seconds > 0 ? " of " + shortest(u.seconds) + " s" : "") +
+      (asked.capacity > 0 ? ", a car of " + std::to_string(asked.capacity) + " passengers" : "") +
+      "\n";
   if (asked.warm_up > 0) {
     out += "warm-up: the first " + std::to_string(asked.warm_up) +
            " cycles' arrivals and presses are not counted\n";
@@ -189,8 +198,13 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
     out += "round trip: " + u.tenth(trip.mean) + " " + u.name() + ", " + u.tenth(trip.busy) +
            " busy (without the rest), over " + std::to_string(trip.trips) + " trips; interval " +
            u.tenth(trip.mean) + " " + u.name() + " (one car)\n";
-    out += "a trip: " + one_decimal(trip.passengers) + " passengers, " + one_decimal(trip.stops) +
-           " stops above floor 0, highest floor " + one_decimal(trip.highest) + "\n";
+    out += "a trip: " + one_decimal(trip.passengers) + " passengers" +
+           (asked.capacity > 0 ? " (" + share_of_car(trip.passengers, asked.capacity) +
+                                     "), at most " + std::to_string(trip.most) + " (" +
+                                     share_of_car(trip.most, asked.capacity) + ")"
+                               : std::string{}) +
+           ", " + one_decimal(trip.stops) + " stops above floor 0, highest floor " +
+           one_decimal(trip.highest) + "\n";
     out += "classical prediction for " + one_decimal(trip.passengers) + " passengers: round trip " +
            u.tenth(trip.predicted) + " " + u.name() + " = " +
            (u.seconds > 0 ? "(2H + 5(S+1) + 2) x " + shortest(u.seconds) + " s"
@@ -309,7 +323,8 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
       .member("served", t.served)
       .member("left_waiting", t.left_waiting)
       .member("left_riding", t.left_riding)
-      .member("warm_up", asked.warm_up);
+      .member("warm_up", asked.warm_up)
+      .member_raw("capacity", asked.capacity > 0 ? std::to_string(asked.capacity) : "null");
   // The times stay in cycles; with a cycle's length, the five-minute figures come too.
   if (asked.cycle_seconds > 0) {
     const std::int64_t window = five_minutes(asked.cycle_seconds);
@@ -348,6 +363,7 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
         .member_raw("busy", one_decimal(trip.busy))
         .member_raw("interval", one_decimal(trip.mean))
         .member_raw("passengers", one_decimal(trip.passengers))
+        .member("most_passengers", trip.most)
         .member_raw("stops", one_decimal(trip.stops))
         .member_raw("highest", one_decimal(trip.highest))
         .key("predicted");
