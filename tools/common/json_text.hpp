@@ -33,7 +33,6 @@ inline std::string string(std::string_view text) {
   return quoted + "\"";
 }
 
-
 // How a writer lays out what it writes: spaced as the tools print (", " and ": "), or
 // compact as the page reads it.
 enum class layout { spaced, compact };
