@@ -636,7 +636,7 @@ TEST(TrafficTest, RunsWithoutAFigureAreLeftOutOfItsMean) {
     std::stringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');)
       fields.push_back(cell);
-    fields.resize(12);
+    fields.resize(13);
     if (r.figures.boarded == 0) {
       EXPECT_EQ(fields[5], "") << line;
     } else {
@@ -683,6 +683,19 @@ TEST(TrafficTest, ACarHoldsNoMoreThanItsCapacity) {
   EXPECT_NE(traffic::table(o, proven(), {.profile = "up-peak", .capacity = 4})
                 .find(" (100.0% of the car's 4), "),
             std::string::npos);
+  // Over the rates, the queue at floor 0 stays within the car's load at a light rate, and
+  // grows past it at one the car cannot carry.
+  traffic::curve_plan curves;
+  curves.rates = {5, 60};
+  curves.rate_texts = {"5", "60"};
+  curves.seeds = 2;
+  curves.asked.profile = "up-peak";
+  curves.asked.capacity = 4;
+  const std::string table = traffic::curves_table(curves, traffic::run_curves(curves));
+  EXPECT_NE(table.find("saturation: the queue at floor 0 as the last passenger arrives stays "
+                       "within the car's 4 up to rate 5 on the average; at rate 60 it is longer\n"),
+            std::string::npos)
+      << table;
   // Room for everyone: the same run as without a capacity.
   p.capacity = 1000;
   const traffic::outcome roomy = traffic::run(p);
@@ -778,7 +791,7 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
   std::getline(rows, line);
   EXPECT_EQ(line,
             "rate,seed,arrived,boarded,served,waiting_mean,waiting_p95,waiting_max,transit_mean,"
-            "destination_mean,destination_p95,destination_max");
+            "destination_mean,destination_p95,destination_max,lobby_backlog");
   std::map<std::string, std::vector<double>> waiting_means;
   std::map<std::string, std::vector<double>> destination_maxes;
   std::size_t count = 0;
@@ -787,7 +800,7 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
     std::istringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');)
       fields.push_back(cell);
-    ASSERT_EQ(fields.size(), 12U) << line;
+    ASSERT_EQ(fields.size(), 13U) << line;
     waiting_means[fields[0]].push_back(std::stod(fields[5]));
     destination_maxes[fields[0]].push_back(std::stod(fields[11]));
     ++count;

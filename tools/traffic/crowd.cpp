@@ -98,6 +98,10 @@ std::string crowd::panel(const snapshot::state& before) {
   }
   to_press_.clear();
   const std::array<int, floors> queues = waiting_at();
+  if (next_arrival_ == all.size() && !backlog_seen_) {
+    done_.lobby_backlog = queues[0];
+    backlog_seen_ = true;
+  }
   for (int floor = 0; floor < floors && cycle_ > warm_up_; ++floor) {
     const int queue = queues.at(static_cast<std::size_t>(floor));
     if (queue <= done_.longest_queue) continue;

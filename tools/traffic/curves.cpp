@@ -31,11 +31,12 @@ run_figures one_run(const curve_plan& plan, std::size_t rate, std::uint64_t seed
 // A run's figures on a line, exactly as a double reads back.
 std::string line_of(std::size_t index, const run_figures& f) {
   std::array<char, 512> text{};
-  std::snprintf(text.data(), text.size(), "%zu %zu %zu %zu %.17g %lld %lld %.17g %.17g %lld %lld\n",
-                index, f.arrived, f.boarded, f.served, f.waiting_mean,
-                static_cast<long long>(f.waiting_p95), static_cast<long long>(f.waiting_max),
-                f.transit_mean, f.destination_mean, static_cast<long long>(f.destination_p95),
-                static_cast<long long>(f.destination_max));
+  std::snprintf(text.data(), text.size(),
+                "%zu %zu %zu %zu %.17g %lld %lld %.17g %.17g %lld %lld %lld\n", index, f.arrived,
+                f.boarded, f.served, f.waiting_mean, static_cast<long long>(f.waiting_p95),
+                static_cast<long long>(f.waiting_max), f.transit_mean, f.destination_mean,
+                static_cast<long long>(f.destination_p95),
+                static_cast<long long>(f.destination_max), static_cast<long long>(f.lobby_backlog));
   return text.data();
 }
 
@@ -44,9 +45,11 @@ bool read_line(std::istringstream& in, std::size_t& index, run_figures& f) {
   long long max = 0;
   long long dp95 = 0;
   long long dmax = 0;
+  long long backlog = 0;
   if (!(in >> index >> f.arrived >> f.boarded >> f.served >> f.waiting_mean >> p95 >> max >>
-        f.transit_mean >> f.destination_mean >> dp95 >> dmax))
+        f.transit_mean >> f.destination_mean >> dp95 >> dmax >> backlog))
     return false;
+  f.lobby_backlog = backlog;
   f.waiting_p95 = p95;
   f.waiting_max = max;
   f.destination_p95 = dp95;
@@ -206,6 +209,37 @@ std::string cell(const estimate& e, std::size_t width) {
   return text + std::string(width > columns ? width - columns : 1, ' ');
 }
 
+// Where the queue at floor 0 stops staying bounded: a rate whose queue, as the last
+// passenger arrives, is on the average more than the car holds grows with the run's length.
+std::string saturation(const curve_plan& plan, const std::vector<curve_run>& runs) {
+  std::string bounded;
+  std::string grows;
+  double highest = -1;
+  for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
+    std::vector<double> backlogs;
+    for (const curve_run& r : runs) {
+      if (r.rate == rate) backlogs.push_back(static_cast<double>(r.figures.lobby_backlog));
+    }
+    const double mean = estimate_of(backlogs).mean;
+    if (mean <= plan.asked.capacity) {
+      if (plan.rates[rate] > highest) {
+        highest = plan.rates[rate];
+        bounded = plan.rate_texts[rate];
+      }
+    } else if (grows.empty()) {
+      grows = plan.rate_texts[rate];
+    }
+  }
+  const std::string car = "the car's " + std::to_string(plan.asked.capacity);
+  if (bounded.empty())
+    return "saturation: at every rate the queue at floor 0 as the last passenger arrives is "
+           "longer than " +
+           car + " on the average\n";
+  return "saturation: the queue at floor 0 as the last passenger arrives stays within " + car +
+         " up to rate " + bounded + " on the average" +
+         (grows.empty() ? ", at every rate given" : "; at rate " + grows + " it is longer") + "\n";
+}
+
 std::string padded_right(const std::string& text, std::size_t width) {
   return text + std::string(width > text.size() ? width - text.size() : 1, ' ');
 }
@@ -248,6 +282,7 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
       row.pop_back();
     out += row + "\n";
   }
+  if (plan.asked.capacity > 0) out += saturation(plan, runs);
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
     const rate_runs r = runs_of_rate(runs, rate);
     if (r.nobody_boarded + r.nobody_served == 0) continue;
@@ -277,7 +312,7 @@ std::string exact(std::int64_t value, bool known) {
 std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& runs) {
   std::string out =
       "rate,seed,arrived,boarded,served,waiting_mean,waiting_p95,waiting_max,transit_mean,"
-      "destination_mean,destination_p95,destination_max\n";
+      "destination_mean,destination_p95,destination_max,lobby_backlog\n";
   for (const curve_run& r : runs) {
     const run_figures& f = r.figures;
     const bool waits = f.boarded > 0;
@@ -287,7 +322,8 @@ std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& run
            std::to_string(f.served) + "," + exact(f.waiting_mean, waits) + "," +
            exact(f.waiting_p95, waits) + "," + exact(f.waiting_max, waits) + "," +
            exact(f.transit_mean, travel) + "," + exact(f.destination_mean, travel) + "," +
-           exact(f.destination_p95, travel) + "," + exact(f.destination_max, travel) + "\n";
+           exact(f.destination_p95, travel) + "," + exact(f.destination_max, travel) + "," +
+           std::to_string(f.lobby_backlog) + "\n";
   }
   return out;
 }

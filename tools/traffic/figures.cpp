@@ -266,7 +266,8 @@ run_figures figures_of(const outcome& o, const figures_asked& asked) {
           .transit_mean = t.transit.mean,
           .destination_mean = t.destination.mean,
           .destination_p95 = t.destination.p95,
-          .destination_max = t.destination.max};
+          .destination_max = t.destination.max,
+          .lobby_backlog = o.lobby_backlog};
 }
 
 round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {

@@ -83,6 +83,7 @@ struct run_figures {
   double destination_mean = 0;
   std::int64_t destination_p95 = 0;
   std::int64_t destination_max = 0;
+  std::int64_t lobby_backlog = 0;  // waiting at floor 0 as the last passenger arrived
 };
 run_figures figures_of(const outcome& o, const figures_asked& asked);
 
