@@ -636,14 +636,14 @@ TEST(TrafficTest, RunsWithoutAFigureAreLeftOutOfItsMean) {
     std::stringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');)
       fields.push_back(cell);
-    fields.resize(13);
+    fields.resize(24);
     if (r.figures.boarded == 0) {
-      EXPECT_EQ(fields[5], "") << line;
+      EXPECT_EQ(fields[10], "") << line;
     } else {
-      EXPECT_EQ(std::stod(fields[5]), r.figures.waiting_mean) << line;
+      EXPECT_EQ(std::stod(fields[10]), r.figures.waiting_mean) << line;
     }
     if (r.figures.served == 0) {
-      EXPECT_EQ(fields[8], "") << line;
+      EXPECT_EQ(fields[13], "") << line;
     }
   }
   // Nobody at all: every figure but the served is none.
@@ -790,19 +790,31 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
   std::string line;
   std::getline(rows, line);
   EXPECT_EQ(line,
-            "rate,seed,arrived,boarded,served,waiting_mean,waiting_p95,waiting_max,transit_mean,"
-            "destination_mean,destination_p95,destination_max,lobby_backlog");
+            "profile,rate_per_100_cycles,seed,passengers,cycles,warm_up_cycles,capacity,arrived,"
+            "boarded,served,waiting_mean_cycles,waiting_p95_cycles,waiting_max_cycles,"
+            "transit_mean_cycles,destination_mean_cycles,destination_p95_cycles,"
+            "destination_max_cycles,lobby_backlog,trips,round_trip_cycles,busy_round_trip_cycles,"
+            "load,stops,highest_floor");
   std::map<std::string, std::vector<double>> waiting_means;
   std::map<std::string, std::vector<double>> destination_maxes;
+  std::map<std::string, std::vector<double>> round_trips;
+  std::map<std::string, std::vector<double>> capacities;
   std::size_t count = 0;
   while (std::getline(rows, line)) {
     std::vector<std::string> fields;
     std::istringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');)
       fields.push_back(cell);
-    ASSERT_EQ(fields.size(), 13U) << line;
-    waiting_means[fields[0]].push_back(std::stod(fields[5]));
-    destination_maxes[fields[0]].push_back(std::stod(fields[11]));
+    ASSERT_EQ(fields.size(), 24U) << line;
+    EXPECT_EQ(fields[0] + "," + fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6],
+              "up-peak,40,,0,")
+        << line;
+    waiting_means[fields[1]].push_back(std::stod(fields[10]));
+    destination_maxes[fields[1]].push_back(std::stod(fields[16]));
+    if (fields[18] != "0") {
+      round_trips[fields[1]].push_back(std::stod(fields[19]));
+      capacities[fields[1]].push_back(100 * std::stod(fields[21]) / std::stod(fields[20]));
+    }
     ++count;
   }
   EXPECT_EQ(count, 9U);
@@ -821,6 +833,16 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
     ASSERT_TRUE(std::regex_search(tables[0], match, row)) << tables[0];
     EXPECT_NEAR(std::stod(match[1]), mean(waiting_means[rate]), 0.051);
     EXPECT_NEAR(std::stod(match[3]), mean(destination_maxes[rate]), 0.051);
+    // And its row of round trips, after the first table: the interval and the handling
+    // capacity 100 P / busy round trip.
+    const std::size_t trips_at = tables[0].find("\nround trips from floor 0: ");
+    ASSERT_NE(trips_at, std::string::npos) << tables[0];
+    const std::string trips = tables[0].substr(trips_at);
+    const std::regex trip_row("\n" + std::string(rate) +
+                              R"( +([0-9.]+) ± [0-9.]+ .* ([0-9.]+) ± [0-9.]+\n)");
+    ASSERT_TRUE(std::regex_search(trips, match, trip_row)) << trips;
+    EXPECT_NEAR(std::stod(match[1]), mean(round_trips[rate]), 0.051);
+    EXPECT_NEAR(std::stod(match[2]), mean(capacities[rate]), 0.051);
   }
 }
 

@@ -30,31 +30,21 @@ run_figures one_run(const curve_plan& plan, std::size_t rate, std::uint64_t seed
 
 // A run's figures on a line, exactly as a double reads back.
 std::string line_of(std::size_t index, const run_figures& f) {
-  std::array<char, 512> text{};
-  std::snprintf(text.data(), text.size(),
-                "%zu %zu %zu %zu %.17g %lld %lld %.17g %.17g %lld %lld %lld\n", index, f.arrived,
-                f.boarded, f.served, f.waiting_mean, static_cast<long long>(f.waiting_p95),
-                static_cast<long long>(f.waiting_max), f.transit_mean, f.destination_mean,
-                static_cast<long long>(f.destination_p95),
-                static_cast<long long>(f.destination_max), static_cast<long long>(f.lobby_backlog));
-  return text.data();
+  std::ostringstream out;
+  out.precision(17);
+  out << index << ' ' << f.arrived << ' ' << f.boarded << ' ' << f.served << ' ' << f.waiting_mean
+      << ' ' << f.waiting_p95 << ' ' << f.waiting_max << ' ' << f.transit_mean << ' '
+      << f.destination_mean << ' ' << f.destination_p95 << ' ' << f.destination_max << ' '
+      << f.lobby_backlog << ' ' << f.trips << ' ' << f.round_trip << ' ' << f.busy << ' ' << f.load
+      << ' ' << f.stops << ' ' << f.highest << '\n';
+  return out.str();
 }
 
 bool read_line(std::istringstream& in, std::size_t& index, run_figures& f) {
-  long long p95 = 0;
-  long long max = 0;
-  long long dp95 = 0;
-  long long dmax = 0;
-  long long backlog = 0;
-  if (!(in >> index >> f.arrived >> f.boarded >> f.served >> f.waiting_mean >> p95 >> max >>
-        f.transit_mean >> f.destination_mean >> dp95 >> dmax >> backlog))
-    return false;
-  f.lobby_backlog = backlog;
-  f.waiting_p95 = p95;
-  f.waiting_max = max;
-  f.destination_p95 = dp95;
-  f.destination_max = dmax;
-  return true;
+  return static_cast<bool>(in >> index >> f.arrived >> f.boarded >> f.served >> f.waiting_mean >>
+                           f.waiting_p95 >> f.waiting_max >> f.transit_mean >> f.destination_mean >>
+                           f.destination_p95 >> f.destination_max >> f.lobby_backlog >> f.trips >>
+                           f.round_trip >> f.busy >> f.load >> f.stops >> f.highest);
 }
 
 // The runs of the worker `slot` of `jobs`: every jobs-th from its slot. A run in which
@@ -209,6 +199,48 @@ std::string cell(const estimate& e, std::size_t width) {
   return text + std::string(width > columns ? width - columns : 1, ' ');
 }
 
+std::string padded_right(const std::string& text, std::size_t width) {
+  return text + std::string(width > text.size() ? width - text.size() : 1, ' ');
+}
+
+// The round trips of each rate: the round trip (one car's interval), its load P, stops S
+// and highest floor H, and the handling capacity 100 P / RTT (the round trip without its
+// rest), in passengers per 100 cycles as the rates are, over the runs that made a trip.
+std::string trips_table(const curve_plan& plan, const std::vector<curve_run>& runs) {
+  const std::array<std::string, 7> heads = {"rate",    "round trip", "busy",    "load P",
+                                            "stops S", "highest H",  "capacity"};
+  const std::array<std::size_t, 7> widths = {7, 16, 16, 15, 15, 15, 15};
+  std::string out =
+      "round trips from floor 0: interval of one car, load P, stops S, highest floor H, and the "
+      "handling capacity 100 P / busy round trip in passengers per 100 cycles\n";
+  std::string head;
+  for (std::size_t at = 0; at < heads.size(); ++at)
+    head += padded_right(heads[at], widths[at]);
+  while (!head.empty() && head.back() == ' ')
+    head.pop_back();
+  out += head + "\n";
+  for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
+    std::array<std::vector<double>, 6> v;
+    for (const curve_run& r : runs) {
+      const run_figures& f = r.figures;
+      if (r.rate != rate || f.trips == 0) continue;
+      v[0].push_back(f.round_trip);
+      v[1].push_back(f.busy);
+      v[2].push_back(f.load);
+      v[3].push_back(f.stops);
+      v[4].push_back(f.highest);
+      if (f.busy > 0) v[5].push_back(100 * f.load / f.busy);
+    }
+    std::string row = padded_right(plan.rate_texts[rate], widths[0]);
+    for (std::size_t at = 0; at < v.size(); ++at)
+      row += cell(estimate_of(v[at]), widths[at + 1]);
+    while (!row.empty() && row.back() == ' ')
+      row.pop_back();
+    out += row + "\n";
+  }
+  return out;
+}
+
 // Where the queue at floor 0 stops staying bounded: a rate whose queue, as the last
 // passenger arrives, is on the average more than the car holds grows with the run's length.
 std::string saturation(const curve_plan& plan, const std::vector<curve_run>& runs) {
@@ -238,10 +270,6 @@ std::string saturation(const curve_plan& plan, const std::vector<curve_run>& run
   return "saturation: the queue at floor 0 as the last passenger arrives stays within " + car +
          " up to rate " + bounded + " on the average" +
          (grows.empty() ? ", at every rate given" : "; at rate " + grows + " it is longer") + "\n";
-}
-
-std::string padded_right(const std::string& text, std::size_t width) {
-  return text + std::string(width > text.size() ? width - text.size() : 1, ' ');
 }
 
 }  // namespace
@@ -282,6 +310,7 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
       row.pop_back();
     out += row + "\n";
   }
+  if (profile == "up-peak") out += trips_table(plan, runs);
   if (plan.asked.capacity > 0) out += saturation(plan, runs);
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
     const rate_runs r = runs_of_rate(runs, rate);
@@ -310,20 +339,31 @@ std::string exact(std::int64_t value, bool known) {
 }  // namespace
 
 std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& runs) {
+  // What made each run, then its figures, each with its unit where it has one.
   std::string out =
-      "rate,seed,arrived,boarded,served,waiting_mean,waiting_p95,waiting_max,transit_mean,"
-      "destination_mean,destination_p95,destination_max,lobby_backlog\n";
+      "profile,rate_per_100_cycles,seed,passengers,cycles,warm_up_cycles,capacity,arrived,boarded,"
+      "served,waiting_mean_cycles,waiting_p95_cycles,waiting_max_cycles,transit_mean_cycles,"
+      "destination_mean_cycles,destination_p95_cycles,destination_max_cycles,lobby_backlog,"
+      "trips,round_trip_cycles,busy_round_trip_cycles,load,stops,highest_floor\n";
+  const std::string made = plan.asked.profile + ",";
   for (const curve_run& r : runs) {
     const run_figures& f = r.figures;
     const bool waits = f.boarded > 0;
     const bool travel = f.served > 0;
-    out += plan.rate_texts[r.rate] + "," + std::to_string(r.seed) + "," +
+    const bool trips = f.trips > 0;
+    out += made + plan.rate_texts[r.rate] + "," + std::to_string(r.seed) + "," +
+           (plan.passengers > 0 ? std::to_string(plan.passengers) : "") + "," +
+           (plan.cycles > 0 ? std::to_string(plan.cycles) : "") + "," +
+           std::to_string(plan.asked.warm_up) + "," +
+           (plan.asked.capacity > 0 ? std::to_string(plan.asked.capacity) : "") + "," +
            std::to_string(f.arrived) + "," + std::to_string(f.boarded) + "," +
            std::to_string(f.served) + "," + exact(f.waiting_mean, waits) + "," +
            exact(f.waiting_p95, waits) + "," + exact(f.waiting_max, waits) + "," +
            exact(f.transit_mean, travel) + "," + exact(f.destination_mean, travel) + "," +
            exact(f.destination_p95, travel) + "," + exact(f.destination_max, travel) + "," +
-           std::to_string(f.lobby_backlog) + "\n";
+           std::to_string(f.lobby_backlog) + "," + std::to_string(f.trips) + "," +
+           exact(f.round_trip, trips) + "," + exact(f.busy, trips) + "," + exact(f.load, trips) +
+           "," + exact(f.stops, trips) + "," + exact(f.highest, trips) + "\n";
   }
   return out;
 }

@@ -257,6 +257,7 @@ waits_by waits_of(const outcome& o, const figures_asked& asked) {
 
 run_figures figures_of(const outcome& o, const figures_asked& asked) {
   const times t = times_of(o, asked);
+  const round_trip_figures trip = round_trip_of(o, asked);
   return {.arrived = t.arrived,
           .boarded = t.waiting.count,
           .served = t.served,
@@ -267,7 +268,13 @@ run_figures figures_of(const outcome& o, const figures_asked& asked) {
           .destination_mean = t.destination.mean,
           .destination_p95 = t.destination.p95,
           .destination_max = t.destination.max,
-          .lobby_backlog = o.lobby_backlog};
+          .lobby_backlog = o.lobby_backlog,
+          .trips = trip.trips,
+          .round_trip = trip.mean,
+          .busy = trip.busy,
+          .load = trip.passengers,
+          .stops = trip.stops,
+          .highest = trip.highest};
 }
 
 round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {

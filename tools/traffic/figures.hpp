@@ -84,6 +84,13 @@ struct run_figures {
   std::int64_t destination_p95 = 0;
   std::int64_t destination_max = 0;
   std::int64_t lobby_backlog = 0;  // waiting at floor 0 as the last passenger arrived
+  // The round trips from floor 0 counted in full (none: the figures below are 0).
+  std::size_t trips = 0;
+  double round_trip = 0;  // cycles, the interval of one car
+  double busy = 0;        // the same without the rest
+  double load = 0;        // passengers boarded at floor 0, P
+  double stops = 0;       // S
+  double highest = 0;     // H
 };
 run_figures figures_of(const outcome& o, const figures_asked& asked);
 
