@@ -5,6 +5,7 @@
 #include "passengers.hpp"
 #include "statistics.hpp"
 #include "student_t.hpp"
+#include "waits_drawing.hpp"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -703,6 +704,36 @@ TEST(TrafficTest, ACarHoldsNoMoreThanItsCapacity) {
   EXPECT_EQ(roomy.session, traffic::run(p).session);
 }
 
+// A run's waits drawn: a bar a bin of ten cycles, and with seconds the share that waited
+// over a minute, as the waits themselves give it.
+TEST(TrafficTest, ARunsWaitsAreDrawnWithTheShareOverAMinute) {
+  traffic::plan p;
+  p.passengers = traffic::arrivals(traffic::profile::interfloor, 30, 300, 0, 1);
+  const traffic::outcome o = traffic::run(p);
+  const traffic::figures_asked asked{.profile = "interfloor", .cycle_seconds = 1.5};
+  const std::string svg = traffic::waits_svg(o, asked, "a<b.rules");
+  EXPECT_TRUE(svg.starts_with("<svg ") && svg.ends_with("</svg>\n"));
+  EXPECT_NE(svg.find("Waiting times: interfloor, a&lt;b.rules"), std::string::npos);
+  const traffic::waits_by w = traffic::waits_of(o, asked);
+  std::size_t bars = 0;
+  for (std::size_t at = svg.find("fill=\"#aec7e8\""); at != std::string::npos;
+       at = svg.find("fill=\"#aec7e8\"", at + 1))
+    ++bars;
+  EXPECT_EQ(bars, w.bins.size());
+  double over = 0;
+  double boarded = 0;
+  for (const traffic::passenger& q : o.passengers) {
+    if (q.boarded < 0) continue;
+    ++boarded;
+    if (static_cast<double>(traffic::waiting_time(q)) * 1.5 > 60) ++over;
+  }
+  std::ostringstream share;
+  share.setf(std::ios::fixed);
+  share.precision(1);
+  share << 100 * over / boarded << "% waited over 60 s";
+  EXPECT_NE(svg.find(share.str()), std::string::npos) << share.str() << "\n" << svg;
+}
+
 // Lunchtime's split: the passengers go in from floor 0, out to it and between the floors
 // above it in the shares given, and each trip is between two floors.
 TEST(TrafficTest, LunchtimeSplitsThePassengersAsGiven) {
@@ -736,6 +767,32 @@ TEST(TrafficTest, TheRoundTripIsPredictedForUpPeakOnly) {
               !predicted)
         << json;
   }
+}
+
+// Rates close together keep their labels apart: one that would run into the one before it
+// is left out.
+TEST(TrafficTest, TheCurvesLabelsOfCloseRatesStayApart) {
+  traffic::curve_plan plan;
+  plan.rates = {5, 5.5, 30};
+  plan.rate_texts = {"5", "5.5", "30"};
+  plan.seeds = 2;
+  plan.asked.profile = "up-peak";
+  std::vector<traffic::curve_run> runs;
+  for (std::size_t rate = 0; rate < 3; ++rate) {
+    for (const std::uint64_t seed : {1U, 2U}) {
+      traffic::curve_run r;
+      r.rate = rate;
+      r.seed = seed;
+      r.figures.boarded = 1;
+      r.figures.served = 1;
+      r.figures.waiting_mean = static_cast<double>(seed);
+      runs.push_back(r);
+    }
+  }
+  const std::string svg = traffic::curves_svg(plan, runs, 78);
+  EXPECT_NE(svg.find("text-anchor=\"middle\">5</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("text-anchor=\"middle\">5.5</text>"), std::string::npos);
+  EXPECT_NE(svg.find("text-anchor=\"middle\">30</text>"), std::string::npos);
 }
 
 // Two controllers' figures and their difference, the second's less the first's.
@@ -785,6 +842,14 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
   EXPECT_EQ(csvs[0], csvs[1]);
   EXPECT_EQ(svgs[0], svgs[1]);
   EXPECT_TRUE(svgs[0].starts_with("<svg ")) << svgs[0];
+  // It says what it shows, draws the waiting's maximum and its intervals with caps.
+  for (const char* shown :
+       {">Times over the arrival rate: up-peak, the program's own rules</text>",
+        ">40 passengers a run, 3 seeds a rate (1 to 3); each point the mean over the seeds, its "
+        "bar the 95% interval</text>",
+        ">waiting, max</text>", ">95% interval over the seeds</text>",
+        ">a button's proven worst wait, 78</text>"})
+    EXPECT_NE(svgs[0].find(shown), std::string::npos) << shown;
   // One row a rate and seed.
   std::istringstream rows(csvs[0]);
   std::string line;
@@ -962,7 +1027,7 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
       {"a cycle of no length", {"--cycle-seconds=0"}, 2, "the seconds of a cycle, 0.01 to 300"},
       {"a population without seconds", {"--population=500"}, 2, "needs --cycle-seconds"},
       {"curves as one run's JSON", {"--rates=5,10", "--json"}, 2, "--json is for one run"},
-      {"a drawing of no curves", {"--csv=/dev/null"}, 2, "--csv draws curves: give --rates"},
+      {"the curves' runs without curves", {"--csv=/dev/null"}, 2, "--csv gives the curves' runs"},
       {"a rate and rates", {"--rate=5", "--rates=5,10"}, 2, "give --rate or --rates, not both"},
       {"curves in seconds", {"--rates=5", "--cycle-seconds=2"}, 2, "not with --rates"},
       {"seeds past the last",

@@ -70,8 +70,8 @@ constexpr std::string_view help =
     "      --seeds=K           with --rates, the seeds of each rate, from --seed on\n"
     "                          (default 5)\n"
     "      --csv=FILE          with --rates, one row per rate and seed to FILE\n"
-    "      --svg=FILE          with --rates, the curves drawn to FILE, with the\n"
-    "                          proven worst wait as a line\n"
+    "      --svg=FILE          the run's waits drawn to FILE; with --rates, the curves,\n"
+    "                          with a button's proven worst wait as a line\n"
     "      --jobs=N            with --rates, the runs in N worker processes (default:\n"
     "                          the cores available); the output is the same for any N\n"
     "      --session=FILE      write the bytes typed to FILE: elevator < FILE gives the\n"
@@ -359,8 +359,8 @@ void check_together(arguments& a, int argc, char** argv) {
                                    : a.session_path ? "--session"
                                                     : "--run") +
                        " is for one run; with --rates, --csv gives every run");
-  } else if (a.csv_path || a.svg_path) {
-    cli::usage_error(std::string(a.csv_path ? "--csv" : "--svg") + " draws curves: give --rates");
+  } else if (a.csv_path) {
+    cli::usage_error("--csv gives the curves' runs: give --rates");
   }
   if (a.asked.population > 0 && a.asked.cycle_seconds == 0)
     cli::usage_error("--population is for the handling capacity, which needs --cycle-seconds");

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "decimal.hpp"
 #include "student_t.hpp"
 #include "worker_pool.hpp"
+#include "xml_text.hpp"
 
 namespace traffic {
 
@@ -441,11 +443,11 @@ std::string comparison_table(const curve_plan& plan, const compared& first,
 
 std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& runs,
                        std::int64_t proven_bound) {
-  constexpr double width = 720;
-  constexpr double height = 440;
+  constexpr double width = 800;
+  constexpr double height = 480;
   constexpr double left = 60;
-  constexpr double right = 200;
-  constexpr double top = 30;
+  constexpr double right = 250;
+  constexpr double top = 64;
   constexpr double bottom = 50;
   std::vector<rate_figures> figures;
   // A wait that is not bounded draws no line.
@@ -455,7 +457,8 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
     figures.push_back(of_rate(runs, rate));
     const rate_figures& f = figures.back();
-    highest = std::max({highest, f.waiting_p95.mean, f.destination_mean.mean, f.transit_mean.mean});
+    for (const estimate* e : {&f.waiting_max, &f.waiting_p95, &f.destination_mean, &f.transit_mean})
+      highest = std::max(highest, e->mean + e->half_width);
     most_rate = std::max(most_rate, plan.rates[rate]);
   }
   const double step = highest <= 50 ? 10 : highest <= 100 ? 20 : highest <= 250 ? 50 : 100;
@@ -464,21 +467,45 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
     return left + (width - left - right) * (most_rate > 0 ? rate / most_rate : 0);
   };
   const auto y = [&](double value) {
-    return top + (height - top - bottom) * (1 - (y_top > 0 ? value / y_top : 0));
+    return top + (height - top - bottom) * (1 - (y_top > 0 ? std::max(value, 0.0) / y_top : 0));
   };
   const auto number = [](double v) { return one_decimal(v); };
+  const auto line = [&](double x1, double y1, double x2, double y2, const std::string& style) {
+    return "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
+           "\" y2=\"" + number(y2) + "\" " + style + "/>\n";
+  };
+  const std::string runs_made =
+      (plan.passengers > 0 ? std::to_string(plan.passengers) + " passengers"
+                           : std::to_string(plan.cycles) + " cycles") +
+      " a run, " + std::to_string(plan.seeds) + " seeds a rate (" +
+      std::to_string(plan.first_seed) + " to " +
+      std::to_string(plan.first_seed + static_cast<std::uint64_t>(plan.seeds) - 1) + ")" +
+      (plan.asked.capacity > 0 ? ", a car of " + std::to_string(plan.asked.capacity) : "");
+  const std::string rules = plan.rules.empty() ? "the program's own rules" : plan.rules;
   std::string out =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"440\" "
-      "viewBox=\"0 0 720 440\" font-family=\"sans-serif\" font-size=\"12\">\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"480\" "
+      "viewBox=\"0 0 800 480\" font-family=\"sans-serif\" font-size=\"12\">\n"
       "<title>Times over the arrival rate, " +
-      plan.asked.profile + "</title>\n<rect width=\"720\" height=\"440\" fill=\"white\"/>\n";
+      xml_text::escaped(plan.asked.profile) + ", " + xml_text::escaped(rules) +
+      "</title>\n<rect width=\"800\" height=\"480\" fill=\"white\"/>\n";
+  // What it shows, in it.
+  out += "<text x=\"" + number(left) +
+         "\" y=\"22\" font-size=\"14\">Times over the arrival "
+         "rate: " +
+         xml_text::escaped(plan.asked.profile) + ", " + xml_text::escaped(rules) + "</text>\n";
+  out += "<text x=\"" + number(left) + "\" y=\"40\">" + xml_text::escaped(runs_made) +
+         "; each point the mean over the seeds, its bar the 95% interval</text>\n";
   // The axes, with the rates across and the cycles up.
-  out += "<line x1=\"" + number(left) + "\" y1=\"" + number(y(0)) + "\" x2=\"" +
-         number(width - right) + "\" y2=\"" + number(y(0)) + "\" stroke=\"black\"/>\n";
-  out += "<line x1=\"" + number(left) + "\" y1=\"" + number(top) + "\" x2=\"" + number(left) +
-         "\" y2=\"" + number(y(0)) + "\" stroke=\"black\"/>\n";
+  out += line(left, y(0), width - right, y(0), "stroke=\"black\"");
+  out += line(left, top, left, y(0), "stroke=\"black\"");
+  // A rate's label where it stands, unless it would run into the one before it.
+  double last_label = -1e9;
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
-    out += "<text x=\"" + number(x(plan.rates[rate])) + "\" y=\"" + number(y(0) + 16) +
+    const double at = x(plan.rates[rate]);
+    if (at - last_label < 7.0 * static_cast<double>(plan.rate_texts[rate].size()) + 8) continue;
+    last_label = at;
+    out += line(at, y(0), at, y(0) + 4, "stroke=\"black\"");
+    out += "<text x=\"" + number(at) + "\" y=\"" + number(y(0) + 16) +
            "\" text-anchor=\"middle\">" + plan.rate_texts[rate] + "</text>\n";
   }
   const auto ticks = static_cast<long long>(std::llround(y_top / step));
@@ -495,47 +522,57 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
   struct line_kind {
     const char* name;
     const char* colour;
+    const char* dashes;  // none: ""
     estimate rate_figures::*field;
   };
-  const std::array<line_kind, 4> lines = {{
-      {"waiting, mean", "#1f77b4", &rate_figures::waiting_mean},
-      {"waiting, 95th", "#aec7e8", &rate_figures::waiting_p95},
-      {"transit, mean", "#ff7f0e", &rate_figures::transit_mean},
-      {"to destination, mean", "#2ca02c", &rate_figures::destination_mean},
+  // Colours that stay apart, and a dash for the two curves of the waiting's spread.
+  const std::array<line_kind, 5> lines = {{
+      {"waiting, mean", "#1f77b4", "", &rate_figures::waiting_mean},
+      {"waiting, 95th percentile", "#1f77b4", "stroke-dasharray=\"5 3\" ",
+       &rate_figures::waiting_p95},
+      {"waiting, max", "#9467bd", "stroke-dasharray=\"2 2\" ", &rate_figures::waiting_max},
+      {"transit, mean", "#ff7f0e", "", &rate_figures::transit_mean},
+      {"to destination, mean", "#2ca02c", "", &rate_figures::destination_mean},
   }};
   double legend = top + 10;
   for (const line_kind& kind : lines) {
+    const std::string colour = "stroke=\"" + std::string(kind.colour) + "\"";
     std::string points;
     for (std::size_t rate = 0; rate < figures.size(); ++rate) {
       const estimate& e = figures[rate].*kind.field;
       if (e.count == 0) continue;  // no run of the rate has the figure
+      const double at = x(plan.rates[rate]);
       if (!points.empty()) points += ' ';
-      points.append(number(x(plan.rates[rate]))).append(",").append(number(y(e.mean)));
-      // The interval as a bar.
-      out += "<line x1=\"" + number(x(plan.rates[rate])) + "\" y1=\"" +
-             number(y(e.mean - e.half_width)) + "\" x2=\"" + number(x(plan.rates[rate])) +
-             "\" y2=\"" + number(y(e.mean + e.half_width)) + "\" stroke=\"" + kind.colour +
-             "\"/>\n";
+      points.append(number(at)).append(",").append(number(y(e.mean)));
+      // The interval as a bar with its caps.
+      if (e.half_width > 0) {
+        out += line(at, y(e.mean - e.half_width), at, y(e.mean + e.half_width), colour);
+        for (const double end : {e.mean - e.half_width, e.mean + e.half_width})
+          out += line(at - 3, y(end), at + 3, y(end), colour);
+      }
     }
-    out += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" + std::string(kind.colour) +
-           "\" points=\"" + points + "\"/>\n";
-    out += "<line x1=\"" + number(width - right + 16) + "\" y1=\"" + number(legend) + "\" x2=\"" +
-           number(width - right + 40) + "\" y2=\"" + number(legend) +
-           "\" stroke-width=\"2\" stroke=\"" + kind.colour + "\"/>\n<text x=\"" +
-           number(width - right + 46) + "\" y=\"" + number(legend + 4) + "\">" + kind.name +
-           "</text>\n";
+    out += "<polyline fill=\"none\" stroke-width=\"2\" " + std::string(kind.dashes) + colour +
+           " points=\"" + points + "\"/>\n";
+    out += line(width - right + 16, legend, width - right + 40, legend,
+                "stroke-width=\"2\" " + std::string(kind.dashes) + colour);
+    out += "<text x=\"" + number(width - right + 46) + "\" y=\"" + number(legend + 4) + "\">" +
+           kind.name + "</text>\n";
     legend += 20;
   }
+  // The legend of the bars.
+  out += line(width - right + 28, legend - 6, width - right + 28, legend + 6, "stroke=\"black\"");
+  for (const double end : {legend - 6, legend + 6})
+    out += line(width - right + 25, end, width - right + 31, end, "stroke=\"black\"");
+  out += "<text x=\"" + number(width - right + 46) + "\" y=\"" + number(legend + 4) +
+         "\">95% interval over the seeds</text>\n";
+  legend += 20;
   // The proven bound of a landing button's wait.
   if (!bounded) return out + "</svg>\n";
-  out += "<line x1=\"" + number(left) + "\" y1=\"" + number(y(static_cast<double>(proven_bound))) +
-         "\" x2=\"" + number(width - right) + "\" y2=\"" +
-         number(y(static_cast<double>(proven_bound))) +
-         "\" stroke=\"#d62728\" stroke-dasharray=\"6 4\"/>\n";
-  out += "<line x1=\"" + number(width - right + 16) + "\" y1=\"" + number(legend) + "\" x2=\"" +
-         number(width - right + 40) + "\" y2=\"" + number(legend) +
-         "\" stroke=\"#d62728\" stroke-dasharray=\"6 4\"/>\n<text x=\"" +
-         number(width - right + 46) + "\" y=\"" + number(legend + 4) +
+  const std::string bound_style = "stroke=\"#d62728\" stroke-dasharray=\"8 4\"";
+  out += line(left, y(static_cast<double>(proven_bound)), width - right,
+              y(static_cast<double>(proven_bound)), bound_style);
+  out += line(width - right + 16, legend, width - right + 40, legend, bound_style);
+  out += "<text x=\"" + number(width - right + 46) + "\" y=\"" + number(legend + 4) +
          "\">a button's proven worst wait, " + std::to_string(proven_bound) + "</text>\n";
   out += "</svg>\n";
   return out;

@@ -24,6 +24,7 @@ struct curve_plan {
   std::int64_t cycles = 0;
   int jobs = 1;
   figures_asked asked;
+  std::string rules{};  // the rules file followed; empty for the program's own
 };
 
 // One run of a rate and a seed.

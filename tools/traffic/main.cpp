@@ -34,6 +34,7 @@
 #include "program_bounds.hpp"
 #include "rules_file.hpp"
 #include "statistics.hpp"
+#include "waits_drawing.hpp"
 
 namespace {
 
@@ -215,6 +216,7 @@ int draw_curves(traffic::arguments& a, const traffic::bounds& bounds) {
   a.curves.passengers = a.cycles > 0 ? 0 : a.passengers;
   a.curves.cycles = a.cycles;
   a.curves.asked = a.asked;
+  if (a.rules_path) a.curves.rules = *a.rules_path;
   cli::output csv;
   cli::output svg;
   if (a.csv_path) csv = open_or_fail(*a.csv_path);
@@ -248,6 +250,8 @@ int run_once(const traffic::arguments& a, traffic::plan plan, const traffic::bou
     plan.run_descriptor = run_file.descriptor;
   }
   if (a.session_path) session_file = open_or_fail(*a.session_path);
+  cli::output svg_file;
+  if (a.svg_path) svg_file = open_or_fail(*a.svg_path);
   traffic::outcome outcome;
   try {
     outcome = traffic::run(plan);
@@ -258,6 +262,9 @@ int run_once(const traffic::arguments& a, traffic::plan plan, const traffic::bou
   }
   if (a.run_path) finish_or_fail(run_file, *a.run_path, outcome.run_error);
   if (a.session_path) write_or_fail(session_file, *a.session_path, outcome.session);
+  if (a.svg_path)
+    write_or_fail(svg_file, *a.svg_path,
+                  traffic::waits_svg(outcome, a.asked, a.rules_path.value_or("")));
   cli::write_output(a.as_json ? traffic::json(outcome, bounds, a.asked)
                               : traffic::table(outcome, bounds, a.asked));
   // A wait over its button's bound with no press that broke the restriction meanwhile
