@@ -769,6 +769,59 @@ TEST(TrafficTest, TheRoundTripIsPredictedForUpPeakOnly) {
   }
 }
 
+// Two controllers over two rates: a comparison's table for each rate, the pairs of the
+// same passengers side by side in the CSV, and both curves drawn with their difference.
+TEST(TrafficTest, TwoControllersAreComparedAtEveryRate) {
+  traffic::curve_plan plan;
+  plan.rates = {10, 20};
+  plan.rate_texts = {"10", "20"};
+  plan.seeds = 2;
+  plan.asked.profile = "up-peak";
+  traffic::compared first;
+  traffic::compared second;
+  first.name = "a.rules";
+  second.name = "b,c.rules";
+  first.proven_bound = 78;
+  second.proven_bound = 64;
+  for (std::size_t rate = 0; rate < 2; ++rate) {
+    for (const std::uint64_t seed : {1U, 2U}) {
+      traffic::curve_run run;
+      run.rate = rate;
+      run.seed = seed;
+      run.figures.boarded = 1;
+      run.figures.served = 1;
+      run.figures.waiting_mean = 10.0 * static_cast<double>(rate + 1) + static_cast<double>(seed);
+      first.runs.push_back(run);
+      run.figures.waiting_mean += 2;
+      second.runs.push_back(run);
+    }
+  }
+  const std::string tables = traffic::comparison_tables(plan, first, second);
+  EXPECT_NE(tables.find("profile: up-peak, rate 10, "), std::string::npos) << tables;
+  EXPECT_NE(tables.find("\n\nprofile: up-peak, rate 20, "), std::string::npos) << tables;
+  EXPECT_TRUE(std::regex_search(tables, std::regex("rate 20,.*\n.*\n.*\nwaiting mean +21\\.5 ± "
+                                                   "[0-9.]+ +23\\.5 ± [0-9.]+ +2\\.0 ± 0\\.0\n")))
+      << tables;
+  std::istringstream csv(traffic::comparison_csv(plan, first, second));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_TRUE(line.starts_with("rules,profile,rate_per_100_cycles,seed,")) << line;
+  std::vector<std::string> leads;
+  while (std::getline(csv, line))
+    leads.push_back(line.substr(0, line.find(",up-peak,") + 13));
+  EXPECT_EQ(leads,
+            (std::vector<std::string>{"a.rules,up-peak,10,1", "\"b,c.rules\",up-peak,10,1",
+                                      "a.rules,up-peak,10,2", "\"b,c.rules\",up-peak,10,2",
+                                      "a.rules,up-peak,20,1", "\"b,c.rules\",up-peak,20,1",
+                                      "a.rules,up-peak,20,2", "\"b,c.rules\",up-peak,20,2"}));
+  const std::string svg = traffic::comparison_svg(plan, first, second);
+  for (const char* shown :
+       {">Two controllers over the arrival rate: up-peak</text>",
+        "b,c.rules less a.rules: 10: 2.0 ± 0.0, 20: 2.0 ± 0.0</text>", ">a.rules</text>",
+        ">b,c.rules</text>", ">proven worst wait, 64</text>"})
+    EXPECT_NE(svg.find(shown), std::string::npos) << shown << "\n" << svg;
+}
+
 // Rates close together keep their labels apart: one that would run into the one before it
 // is left out.
 TEST(TrafficTest, TheCurvesLabelsOfCloseRatesStayApart) {
@@ -1035,7 +1088,14 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
        2,
        "--seed=9223372036854775807 with --seeds=2 runs past the last seed, 9223372036854775807"},
       {"three controllers", {"--rules=a", "--rules=b", "--rules=c"}, 2, "two controllers at most"},
-      {"two controllers as JSON", {"--rules=a", "--rules=b", "--json"}, 2, "not with --rates"},
+      {"two controllers as JSON",
+       {"--rules=a", "--rules=b", "--json"},
+       2,
+       "not with --passenger, --json"},
+      {"two controllers drawn without rates",
+       {"--rules=a", "--rules=b", "--svg=/dev/null"},
+       2,
+       "--svg of two --rules draws their curves: give --rates"},
       {"thresholds, seconds and a warm-up",
        {"--passenger=1:0:3", "--over=0,5", "--cycle-seconds=1.5", "--warm-up=0"},
        0,

@@ -345,11 +345,12 @@ void check_together(arguments& a, int argc, char** argv) {
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
   if (a.passengers > 0 && a.cycles > 0) cli::usage_error("give --passengers or --cycles, not both");
   if (a.compared_path) {
-    if (a.with_rates || !a.by_hand_passengers.empty() || a.as_json || a.session_path ||
-        a.run_path || a.bounds_path)
+    if (!a.by_hand_passengers.empty() || a.as_json || a.session_path || a.run_path || a.bounds_path)
       cli::usage_error(
-          "two --rules compare the controllers on a profile's runs: not with --rates, "
-          "--passenger, --json, --session, --run or --bounds");
+          "two --rules compare the controllers on a profile's runs: not with --passenger, "
+          "--json, --session, --run or --bounds");
+    if (a.svg_path && !a.with_rates)
+      cli::usage_error("--svg of two --rules draws their curves: give --rates");
   }
   if (a.with_rates) {
     if (a.given_rate) cli::usage_error("give --rate or --rates, not both");

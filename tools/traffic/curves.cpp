@@ -441,26 +441,56 @@ std::string comparison_table(const curve_plan& plan, const compared& first,
   return out;
 }
 
-std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& runs,
-                       std::int64_t proven_bound) {
+namespace {
+
+// A curve of the drawing: an estimate at each rate of the plan, drawn in its colour and
+// dashes; one without a name is left out of the legend.
+struct series {
+  std::string name;
+  std::string colour;
+  std::string dashes;  // a stroke-dasharray, or empty
+  std::vector<estimate> points;
+};
+// A proven bound drawn across, with its label.
+struct bound_line {
+  std::string label;
+  std::int64_t bound = 0;
+  std::string dashes;
+};
+
+// A line of the legend that stands for no curve of its own: a style and its name.
+struct key {
+  std::string style;
+  std::string name;
+};
+
+// The curves over the rates, each point with its interval as a bar with caps, and the
+// proven bounds as lines across; the title and the lines under it (one a line feed) say
+// what it shows.
+std::string drawing_of(const curve_plan& plan, const std::string& title,
+                       const std::string& subtitle, const std::vector<series>& curves,
+                       const std::vector<bound_line>& across, const std::vector<key>& keys = {}) {
+  std::vector<std::string> said;
+  for (std::size_t from = 0;;) {
+    const std::size_t end = subtitle.find('\n', from);
+    said.push_back(subtitle.substr(from, end == std::string::npos ? end : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
   constexpr double width = 800;
   constexpr double height = 480;
   constexpr double left = 60;
   constexpr double right = 250;
-  constexpr double top = 64;
+  const double top = 48 + 16 * static_cast<double>(said.size());
   constexpr double bottom = 50;
-  std::vector<rate_figures> figures;
-  // A wait that is not bounded draws no line.
-  const bool bounded = is_bound(proven_bound);
-  double highest = bounded ? static_cast<double>(proven_bound) : 0;
-  double most_rate = 0;
-  for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
-    figures.push_back(of_rate(runs, rate));
-    const rate_figures& f = figures.back();
-    for (const estimate* e : {&f.waiting_max, &f.waiting_p95, &f.destination_mean, &f.transit_mean})
-      highest = std::max(highest, e->mean + e->half_width);
-    most_rate = std::max(most_rate, plan.rates[rate]);
+  double highest = 0;
+  for (const bound_line& b : across)
+    highest = std::max(highest, static_cast<double>(b.bound));
+  for (const series& c : curves) {
+    for (const estimate& e : c.points)
+      highest = std::max(highest, e.mean + e.half_width);
   }
+  const double most_rate = *std::max_element(plan.rates.begin(), plan.rates.end());
   const double step = highest <= 50 ? 10 : highest <= 100 ? 20 : highest <= 250 ? 50 : 100;
   const double y_top = std::ceil(highest * 1.05 / step) * step;
   const auto x = [&](double rate) {
@@ -474,27 +504,19 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
     return "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
            "\" y2=\"" + number(y2) + "\" " + style + "/>\n";
   };
-  const std::string runs_made =
-      (plan.passengers > 0 ? std::to_string(plan.passengers) + " passengers"
-                           : std::to_string(plan.cycles) + " cycles") +
-      " a run, " + std::to_string(plan.seeds) + " seeds a rate (" +
-      std::to_string(plan.first_seed) + " to " +
-      std::to_string(plan.first_seed + static_cast<std::uint64_t>(plan.seeds) - 1) + ")" +
-      (plan.asked.capacity > 0 ? ", a car of " + std::to_string(plan.asked.capacity) : "");
-  const std::string rules = plan.rules.empty() ? "the program's own rules" : plan.rules;
+  const auto dashed = [](const std::string& dashes) {
+    return dashes.empty() ? std::string{} : "stroke-dasharray=\"" + dashes + "\" ";
+  };
   std::string out =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"480\" "
-      "viewBox=\"0 0 800 480\" font-family=\"sans-serif\" font-size=\"12\">\n"
-      "<title>Times over the arrival rate, " +
-      xml_text::escaped(plan.asked.profile) + ", " + xml_text::escaped(rules) +
-      "</title>\n<rect width=\"800\" height=\"480\" fill=\"white\"/>\n";
-  // What it shows, in it.
-  out += "<text x=\"" + number(left) +
-         "\" y=\"22\" font-size=\"14\">Times over the arrival "
-         "rate: " +
-         xml_text::escaped(plan.asked.profile) + ", " + xml_text::escaped(rules) + "</text>\n";
-  out += "<text x=\"" + number(left) + "\" y=\"40\">" + xml_text::escaped(runs_made) +
-         "; each point the mean over the seeds, its bar the 95% interval</text>\n";
+      "viewBox=\"0 0 800 480\" font-family=\"sans-serif\" font-size=\"12\">\n<title>" +
+      xml_text::escaped(title) + "</title>\n<rect width=\"800\" height=\"480\" fill=\"white\"/>\n";
+  out += "<text x=\"" + number(left) + "\" y=\"22\" font-size=\"14\">" + xml_text::escaped(title) +
+         "</text>\n";
+  for (std::size_t at = 0; at < said.size(); ++at) {
+    out += "<text x=\"" + number(left) + "\" y=\"" + number(40 + 16 * static_cast<double>(at)) +
+           "\">" + xml_text::escaped(said[at]) + "</text>\n";
+  }
   // The axes, with the rates across and the cycles up.
   out += line(left, y(0), width - right, y(0), "stroke=\"black\"");
   out += line(left, top, left, y(0), "stroke=\"black\"");
@@ -519,46 +541,34 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
   out += "<text x=\"14\" y=\"" + number(top + (height - top - bottom) / 2) +
          "\" transform=\"rotate(-90 14 " + number(top + (height - top - bottom) / 2) +
          ")\" text-anchor=\"middle\">cycles</text>\n";
-  struct line_kind {
-    const char* name;
-    const char* colour;
-    const char* dashes;  // none: ""
-    estimate rate_figures::*field;
-  };
-  // Colours that stay apart, and a dash for the two curves of the waiting's spread.
-  const std::array<line_kind, 5> lines = {{
-      {"waiting, mean", "#1f77b4", "", &rate_figures::waiting_mean},
-      {"waiting, 95th percentile", "#1f77b4", "stroke-dasharray=\"5 3\" ",
-       &rate_figures::waiting_p95},
-      {"waiting, max", "#9467bd", "stroke-dasharray=\"2 2\" ", &rate_figures::waiting_max},
-      {"transit, mean", "#ff7f0e", "", &rate_figures::transit_mean},
-      {"to destination, mean", "#2ca02c", "", &rate_figures::destination_mean},
-  }};
   double legend = top + 10;
-  for (const line_kind& kind : lines) {
-    const std::string colour = "stroke=\"" + std::string(kind.colour) + "\"";
+  const auto legend_line = [&](const std::string& style, const std::string& name) {
+    out += line(width - right + 16, legend, width - right + 40, legend, style);
+    out += "<text x=\"" + number(width - right + 46) + "\" y=\"" + number(legend + 4) + "\">" +
+           xml_text::escaped(name) + "</text>\n";
+    legend += 20;
+  };
+  for (const series& c : curves) {
+    const std::string colour = "stroke=\"" + c.colour + "\"";
     std::string points;
-    for (std::size_t rate = 0; rate < figures.size(); ++rate) {
-      const estimate& e = figures[rate].*kind.field;
+    for (std::size_t rate = 0; rate < c.points.size(); ++rate) {
+      const estimate& e = c.points[rate];
       if (e.count == 0) continue;  // no run of the rate has the figure
       const double at = x(plan.rates[rate]);
       if (!points.empty()) points += ' ';
       points.append(number(at)).append(",").append(number(y(e.mean)));
-      // The interval as a bar with its caps.
       if (e.half_width > 0) {
         out += line(at, y(e.mean - e.half_width), at, y(e.mean + e.half_width), colour);
         for (const double end : {e.mean - e.half_width, e.mean + e.half_width})
           out += line(at - 3, y(end), at + 3, y(end), colour);
       }
     }
-    out += "<polyline fill=\"none\" stroke-width=\"2\" " + std::string(kind.dashes) + colour +
+    out += "<polyline fill=\"none\" stroke-width=\"2\" " + dashed(c.dashes) + colour +
            " points=\"" + points + "\"/>\n";
-    out += line(width - right + 16, legend, width - right + 40, legend,
-                "stroke-width=\"2\" " + std::string(kind.dashes) + colour);
-    out += "<text x=\"" + number(width - right + 46) + "\" y=\"" + number(legend + 4) + "\">" +
-           kind.name + "</text>\n";
-    legend += 20;
+    if (!c.name.empty()) legend_line("stroke-width=\"2\" " + dashed(c.dashes) + colour, c.name);
   }
+  for (const key& k : keys)
+    legend_line(k.style, k.name);
   // The legend of the bars.
   out += line(width - right + 28, legend - 6, width - right + 28, legend + 6, "stroke=\"black\"");
   for (const double end : {legend - 6, legend + 6})
@@ -566,16 +576,156 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
   out += "<text x=\"" + number(width - right + 46) + "\" y=\"" + number(legend + 4) +
          "\">95% interval over the seeds</text>\n";
   legend += 20;
-  // The proven bound of a landing button's wait.
-  if (!bounded) return out + "</svg>\n";
-  const std::string bound_style = "stroke=\"#d62728\" stroke-dasharray=\"8 4\"";
-  out += line(left, y(static_cast<double>(proven_bound)), width - right,
-              y(static_cast<double>(proven_bound)), bound_style);
-  out += line(width - right + 16, legend, width - right + 40, legend, bound_style);
-  out += "<text x=\"" + number(width - right + 46) + "\" y=\"" + number(legend + 4) +
-         "\">a button's proven worst wait, " + std::to_string(proven_bound) + "</text>\n";
-  out += "</svg>\n";
+  for (const bound_line& b : across) {
+    const std::string style = "stroke=\"#d62728\" " + dashed(b.dashes);
+    out += line(left, y(static_cast<double>(b.bound)), width - right,
+                y(static_cast<double>(b.bound)), style);
+    legend_line(style, b.label);
+  }
+  return out + "</svg>\n";
+}
+
+// What the runs were: the passengers or cycles of a run, the seeds, the car.
+std::string runs_made(const curve_plan& plan) {
+  return (plan.passengers > 0 ? std::to_string(plan.passengers) + " passengers"
+                              : std::to_string(plan.cycles) + " cycles") +
+         " a run, " + std::to_string(plan.seeds) + " seeds a rate (" +
+         std::to_string(plan.first_seed) + " to " +
+         std::to_string(plan.first_seed + static_cast<std::uint64_t>(plan.seeds) - 1) + ")" +
+         (plan.asked.capacity > 0 ? ", a car of " + std::to_string(plan.asked.capacity) : "");
+}
+
+}  // namespace
+
+std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& runs,
+                       std::int64_t proven_bound) {
+  // Colours that stay apart, and dashes for the two curves of the waiting's spread.
+  std::vector<series> curves = {
+      {"waiting, mean", "#1f77b4", "", {}},
+      {"waiting, 95th percentile", "#1f77b4", "5 3", {}},
+      {"waiting, max", "#9467bd", "2 2", {}},
+      {"transit, mean", "#ff7f0e", "", {}},
+      {"to destination, mean", "#2ca02c", "", {}},
+  };
+  for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
+    const rate_figures f = of_rate(runs, rate);
+    curves[0].points.push_back(f.waiting_mean);
+    curves[1].points.push_back(f.waiting_p95);
+    curves[2].points.push_back(f.waiting_max);
+    curves[3].points.push_back(f.transit_mean);
+    curves[4].points.push_back(f.destination_mean);
+  }
+  const std::string rules = plan.rules.empty() ? "the program's own rules" : plan.rules;
+  std::vector<bound_line> across;
+  if (is_bound(proven_bound))
+    across.push_back(
+        {"a button's proven worst wait, " + std::to_string(proven_bound), proven_bound, "8 4"});
+  return drawing_of(
+      plan, "Times over the arrival rate: " + plan.asked.profile + ", " + rules,
+      runs_made(plan) + "; each point the mean over the seeds, its bar the 95% interval", curves,
+      across);
+}
+
+namespace {
+
+// The runs of one rate, as the runs of a plan of that rate alone.
+compared of_one_rate(const compared& c, std::size_t rate) {
+  compared one = c;
+  one.runs.clear();
+  for (curve_run r : c.runs) {
+    if (r.rate != rate) continue;
+    r.rate = 0;
+    one.runs.push_back(r);
+  }
+  return one;
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line feed.
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text)
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string comparison_tables(const curve_plan& plan, const compared& first,
+                              const compared& second) {
+  std::string out;
+  for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
+    curve_plan one = plan;
+    one.rates = {plan.rates[rate]};
+    one.rate_texts = {plan.rate_texts[rate]};
+    out += (rate > 0 ? "\n" : "") +
+           comparison_table(one, of_one_rate(first, rate), of_one_rate(second, rate));
+  }
   return out;
+}
+
+std::string comparison_csv(const curve_plan& plan, const compared& first, const compared& second) {
+  // The same passengers through both, a row each, side by side by rate and seed.
+  const auto lines = [&](const compared& c) {
+    std::vector<std::string> all;
+    std::istringstream in(curves_csv(plan, c.runs));
+    for (std::string line; std::getline(in, line);)
+      all.push_back(line);
+    return all;
+  };
+  const std::vector<std::string> a = lines(first);
+  const std::vector<std::string> b = lines(second);
+  std::string out = "rules," + a.front() + "\n";
+  for (std::size_t at = 1; at < a.size() && at < b.size(); ++at) {
+    out += csv_field(first.name) + "," + a[at] + "\n";
+    out += csv_field(second.name) + "," + b[at] + "\n";
+  }
+  return out;
+}
+
+std::string comparison_svg(const curve_plan& plan, const compared& first, const compared& second) {
+  std::vector<series> curves;
+  std::string differences;
+  for (const auto& [c, dashes] : {std::pair{&first, ""}, std::pair{&second, "6 3"}}) {
+    // The legend names the figures once, by the first's curves, and the files by dashes.
+    const bool named = c == &first;
+    series waiting{named ? "waiting, mean" : "", "#1f77b4", dashes, {}};
+    series destination{named ? "to destination, mean" : "", "#2ca02c", dashes, {}};
+    for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
+      const rate_figures f = of_rate(c->runs, rate);
+      waiting.points.push_back(f.waiting_mean);
+      destination.points.push_back(f.destination_mean);
+    }
+    curves.push_back(waiting);
+    curves.push_back(destination);
+  }
+  // The difference in the waiting's mean, the pairs of the same passengers.
+  for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
+    std::vector<double> difference;
+    for (std::size_t at = 0; at < first.runs.size() && at < second.runs.size(); ++at) {
+      const run_figures& x = first.runs[at].figures;
+      const run_figures& y = second.runs[at].figures;
+      if (first.runs[at].rate != rate || x.boarded == 0 || y.boarded == 0) continue;
+      difference.push_back(y.waiting_mean - x.waiting_mean);
+    }
+    const estimate e = estimate_of(difference);
+    differences += (rate > 0 ? ", " : "") + plan.rate_texts[rate] + ": " +
+                   (e.count == 0 ? std::string("none")
+                                 : one_decimal(e.mean) + " \u00b1 " + one_decimal(e.half_width));
+  }
+  std::vector<bound_line> across;
+  for (const auto& [c, dashes] : {std::pair{&first, ""}, std::pair{&second, "6 3"}}) {
+    if (is_bound(c->proven_bound))
+      across.push_back(
+          {"proven worst wait, " + std::to_string(c->proven_bound), c->proven_bound, dashes});
+  }
+  const std::vector<key> keys = {
+      {"stroke=\"black\" stroke-width=\"2\"", first.name},
+      {"stroke=\"black\" stroke-width=\"2\" stroke-dasharray=\"6 3\"", second.name}};
+  return drawing_of(plan, "Two controllers over the arrival rate: " + plan.asked.profile,
+                    runs_made(plan) + "; the same passengers through both\nthe waiting's mean, " +
+                        second.name + " less " + first.name + ": " + differences,
+                    curves, across, keys);
 }
 
 }  // namespace traffic

@@ -63,5 +63,12 @@ struct compared {
   std::string unproven;           // why, when it is unproven
 };
 std::string comparison_table(const curve_plan& plan, const compared& first, const compared& second);
+// Over several rates: a comparison's table for each rate; the CSV of the pairs, a row a
+// controller, rate and seed; and the picture of both controllers' curves and their
+// difference in the waiting's mean.
+std::string comparison_tables(const curve_plan& plan, const compared& first,
+                              const compared& second);
+std::string comparison_csv(const curve_plan& plan, const compared& first, const compared& second);
+std::string comparison_svg(const curve_plan& plan, const compared& first, const compared& second);
 
 }  // namespace traffic

@@ -151,8 +151,10 @@ traffic::plan plan_of(traffic::arguments& a) {
 int compare_controllers(const traffic::arguments& a) {
   traffic::curve_plan curves = a.curves;
   curves.kind = a.profile.value_or(traffic::profile::up_peak);
-  curves.rates = {a.rate};
-  curves.rate_texts = {a.rate_text};
+  if (!a.with_rates) {
+    curves.rates = {a.rate};
+    curves.rate_texts = {a.rate_text};
+  }
   curves.first_seed = a.seed;
   curves.passengers = a.cycles > 0 ? 0 : a.passengers;
   curves.cycles = a.cycles;
@@ -175,6 +177,10 @@ int compare_controllers(const traffic::arguments& a) {
                 std::string(missing.what()));
     }
   }
+  cli::output csv;
+  cli::output svg;
+  if (a.csv_path) csv = open_or_fail(*a.csv_path);
+  if (a.svg_path) svg = open_or_fail(*a.svg_path);
   for (std::size_t at = 0; at < 2; ++at) {
     controller_package::follow(tables.at(at).rows, paths.at(at));
     try {
@@ -183,7 +189,18 @@ int compare_controllers(const traffic::arguments& a) {
       cli::fail(std::string("the runs cannot be made: ") + failure.what());
     }
   }
-  cli::write_output(traffic::comparison_table(curves, both[0], both[1]));
+  // Both files written before either takes its place.
+  const int csv_error =
+      a.csv_path ? cli::write_all(csv.descriptor, traffic::comparison_csv(curves, both[0], both[1]))
+                 : 0;
+  if (csv_error != 0) finish_or_fail(csv, *a.csv_path, csv_error);
+  const int svg_error =
+      a.svg_path ? cli::write_all(svg.descriptor, traffic::comparison_svg(curves, both[0], both[1]))
+                 : 0;
+  if (svg_error != 0) finish_or_fail(svg, *a.svg_path, svg_error);
+  if (a.csv_path) finish_or_fail(csv, *a.csv_path);
+  if (a.svg_path) finish_or_fail(svg, *a.svg_path);
+  cli::write_output(traffic::comparison_tables(curves, both[0], both[1]));
   return 0;
 }
 
