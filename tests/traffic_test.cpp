@@ -2,6 +2,7 @@
 // the tool's binary for what is replayed and how it fails.
 
 #include "curves.hpp"
+#include "demand.hpp"
 #include "passengers.hpp"
 #include "statistics.hpp"
 #include "student_t.hpp"
@@ -734,6 +735,61 @@ TEST(TrafficTest, ARunsWaitsAreDrawnWithTheShareOverAMinute) {
   EXPECT_NE(svg.find(share.str()), std::string::npos) << share.str() << "\n" << svg;
 }
 
+// A day's demand read from its periods: each period's arrivals within its cycles and of
+// its profile, its figures those of its own passengers, and a file that is not one said
+// with its line.
+TEST(TrafficTest, ADaysDemandIsRunPeriodByPeriod) {
+  const std::vector<traffic::period> periods = traffic::read_demand(
+      "day", "# a morning\n300 30 up-peak\n\n200 0 mixed\r\n 300 20 down-peak  # home\n");
+  ASSERT_EQ(periods.size(), 3U);
+  EXPECT_EQ(periods[1].first_cycle, 301);
+  EXPECT_EQ(periods[2].first_cycle, 501);
+  EXPECT_EQ(periods[2].profile_name, "down-peak");
+  traffic::plan p;
+  p.passengers = traffic::arrivals_over(periods, 4);
+  for (const traffic::passenger& q : p.passengers) {
+    ASSERT_TRUE(q.arrival <= 300 || q.arrival > 500) << "an arrival in a period of rate 0";
+    EXPECT_EQ(q.arrival <= 300 ? q.from : q.to, 0) << q.arrival;
+  }
+  const traffic::outcome o = traffic::run(p);
+  const traffic::figures_asked asked{.profile = "demand of day", .periods = periods};
+  const std::string table = traffic::table(o, proven(), asked);
+  std::vector<std::int64_t> morning;
+  for (const traffic::passenger& q : o.passengers) {
+    if (q.arrival <= 300) morning.push_back(traffic::waiting_time(q));
+  }
+  const traffic::spread s = traffic::spread_of(morning);
+  std::ostringstream expected;
+  expected.setf(std::ios::fixed);
+  expected.precision(1);
+  expected << "period 1: cycles 1-300, up-peak at 30: " << morning.size() << " passengers, "
+           << morning.size() << " served\n  waiting";
+  EXPECT_NE(table.find(expected.str()), std::string::npos) << expected.str() << "\n" << table;
+  expected.str("");
+  expected << " " << s.mean << " ";
+  EXPECT_NE(table.find(expected.str(), table.find("period 1:")), std::string::npos) << table;
+  EXPECT_NE(table.find("period 2: cycles 301-500, mixed at 0: 0 passengers, 0 served\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(traffic::json(o, proven(), asked).find("\"periods\": [\n    {\"first_cycle\": 1, "),
+            std::string::npos);
+  const std::pair<const char*, const char*> bad[] = {
+      {"", "day: no period: a line reads CYCLES RATE PROFILE"},
+      {"100 20\n", "day:1: expected CYCLES RATE PROFILE, such as 1000 20 up-peak"},
+      {"100 20 up-peak\n0 20 up-peak\n", "day:2: invalid cycles '0': expected a whole number"},
+      {"100 fast up-peak\n", "day:1: invalid rate 'fast'"},
+      {"100 20 lunch:50:50:50\n", "day:1: invalid profile 'lunch:50:50:50'"},
+  };
+  for (const auto& [text, message] : bad) {
+    try {
+      (void)traffic::read_demand("day", text);
+      ADD_FAILURE() << text;
+    } catch (const traffic::demand_error& e) {
+      EXPECT_TRUE(e.message.starts_with(message)) << e.message;
+    }
+  }
+}
+
 // Lunchtime's split: the passengers go in from floor 0, out to it and between the floors
 // above it in the shares given, and each trip is between two floors.
 TEST(TrafficTest, LunchtimeSplitsThePassengersAsGiven) {
@@ -1043,6 +1099,8 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
       {"a lunch split over 100", {"--profile=lunch:50:30:30"}, 2, "which sum to 100"},
       {"a lunch split not a number", {"--profile=lunch:50:3x:20"}, 2, "which sum to 100"},
       {"a split of another profile", {"--profile=up-peak:50:30:20"}, 2, "only lunch takes a split"},
+      {"a demand and a rate", {"--demand=/dev/null", "--rate=5"}, 2, "--demand gives the periods'"},
+      {"a demand of no period", {with_bounds, "--demand=/dev/null"}, 2, "/dev/null: no period"},
       {"zero rate", {"--rate=0"}, 2, "invalid rate '0'"},
       {"rate not a number", {"--rate=fast"}, 2, "invalid rate 'fast'"},
       {"bad passenger", {"--passenger=1:3:3"}, 2, "invalid passenger '1:3:3'"},

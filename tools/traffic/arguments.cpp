@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cli.hpp"
+#include "demand.hpp"
 
 namespace traffic {
 
@@ -41,6 +42,8 @@ constexpr std::string_view help =
     "                          alighted (default 100)\n"
     "      --cycles=N          passengers arrive for N cycles, and the run ends there;\n"
     "                          who has not alighted is not served\n"
+    "      --demand=FILE       the day's periods, a line each: CYCLES RATE PROFILE; the\n"
+    "                          figures of each period and of the whole day\n"
     "      --seed=S            the arrivals' seed; the same arguments give the same run\n"
     "      --passenger=C:F:T   a passenger arriving in cycle C at floor F going to floor\n"
     "                          T, in place of a profile; repeatable\n"
@@ -110,27 +113,6 @@ std::int64_t number_of(std::string_view text, const char* option, std::int64_t l
                      (most == no_most ? " or more" : " to " + std::to_string(most)));
   }
   return value;
-}
-
-// lunch:IN:OUT:BETWEEN, three whole percentages that sum to 100.
-traffic::lunch_split split_of(std::string_view text) {
-  std::array<int, 3> shares{};
-  std::string_view rest = text.substr(text.find(':') + 1);
-  bool read = true;
-  for (std::size_t at = 0; at < shares.size() && read; ++at) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view digits = rest.substr(0, colon);
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), shares.at(at));
-    read = error == std::errc{} && end == digits.data() + digits.size() && !digits.empty() &&
-           shares.at(at) >= 0 && (colon == std::string_view::npos) == (at + 1 == shares.size());
-    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-  }
-  if (!read || shares[0] + shares[1] + shares[2] != 100)
-    cli::usage_error("invalid profile '" + std::string(text) +
-                     "': expected lunch:IN:OUT:BETWEEN, the percentages going in from floor 0, "
-                     "out to it and between the floors above it, which sum to 100");
-  return {shares[0], shares[1], shares[2]};
 }
 
 double rate_of(std::string_view text) {
@@ -221,7 +203,8 @@ arguments options_of(int argc, char** argv) {
     json_option,
     session_option,
     run_option,
-    rules_option
+    rules_option,
+    demand_option
   };
   const option options[] = {{"profile", required_argument, nullptr, profile_option},
                             {"rate", required_argument, nullptr, rate_option},
@@ -244,6 +227,7 @@ arguments options_of(int argc, char** argv) {
                             {"session", required_argument, nullptr, session_option},
                             {"run", required_argument, nullptr, run_option},
                             {"rules", required_argument, nullptr, rules_option},
+                            {"demand", required_argument, nullptr, demand_option},
                             cli::help_entry,
                             cli::version_entry,
                             cli::end_entry};
@@ -252,19 +236,10 @@ arguments options_of(int argc, char** argv) {
     switch (result) {
       case profile_option: {
         a.profile_name = value;
-        const std::string_view name = value.substr(0, value.find(':'));
-        const auto* const named =
-            std::find(traffic::profile_names.begin(), traffic::profile_names.end(), name);
-        if (named == traffic::profile_names.end())
-          cli::usage_error("unknown profile '" + std::string(value) +
-                           "': expected up-peak, down-peak, interfloor, mixed or "
-                           "lunch[:IN:OUT:BETWEEN]");
-        a.profile = static_cast<traffic::profile>(named - traffic::profile_names.begin());
-        if (a.profile == traffic::profile::lunch && name.size() < value.size())
-          a.curves.split = split_of(value);
-        else if (name.size() < value.size())
-          cli::usage_error("invalid profile '" + std::string(value) +
-                           "': only lunch takes a split");
+        traffic::profile kind = traffic::profile::up_peak;
+        const std::string wrong = traffic::profile_of(value, kind, a.curves.split);
+        if (!wrong.empty()) cli::usage_error(wrong);
+        a.profile = kind;
         break;
       }
       case rate_option:
@@ -334,6 +309,7 @@ arguments options_of(int argc, char** argv) {
         if (a.compared_path) cli::usage_error("--rules compares two controllers at most");
         (a.rules_path ? a.compared_path : a.rules_path) = std::string(value);
         break;
+      case demand_option: a.demand_path = value; break;
       default: break;
     }
   }
@@ -344,6 +320,11 @@ arguments options_of(int argc, char** argv) {
 void check_together(arguments& a, int argc, char** argv) {
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
   if (a.passengers > 0 && a.cycles > 0) cli::usage_error("give --passengers or --cycles, not both");
+  if (a.demand_path && (a.profile || a.given_rate || a.with_rates || a.passengers > 0 ||
+                        a.cycles > 0 || !a.by_hand_passengers.empty() || a.compared_path))
+    cli::usage_error(
+        "--demand gives the periods' profiles, rates and cycles: not with --profile, --rate, "
+        "--rates, --passengers, --cycles, --passenger or two --rules");
   if (a.compared_path) {
     if (!a.by_hand_passengers.empty() || a.as_json || a.session_path || a.run_path || a.bounds_path)
       cli::usage_error(
@@ -368,7 +349,7 @@ void check_together(arguments& a, int argc, char** argv) {
   if ((a.with_rates || a.compared_path) && a.asked.cycle_seconds > 0)
     cli::usage_error(std::string("--cycle-seconds reads one run's table in seconds: not with ") +
                      (a.with_rates ? "--rates" : "two --rules"));
-  // The seeds of the runs are --a.seed and those after it, each one that --a.seed accepts.
+  // The seeds of the runs are --seed and those after it, each one that --seed accepts.
   if (static_cast<std::uint64_t>(a.curves.seeds - 1) > static_cast<std::uint64_t>(no_most) - a.seed)
     cli::usage_error("--seed=" + std::to_string(a.seed) +
                      " with --seeds=" + std::to_string(a.curves.seeds) +
@@ -376,16 +357,19 @@ void check_together(arguments& a, int argc, char** argv) {
   if (!a.by_hand_passengers.empty() && (a.profile || a.passengers > 0))
     cli::usage_error("--passenger takes the place of a profile and its --passengers");
 
-  refuse_shared_files(
-      {{"--rules", &a.rules_path}, {"--rules", &a.compared_path}, {"--bounds", &a.bounds_path}},
-      {{"--csv", &a.csv_path},
-       {"--svg", &a.svg_path},
-       {"--session", &a.session_path},
-       {"--run", &a.run_path}});
-  if (a.passengers == 0 && a.cycles == 0 && a.by_hand_passengers.empty()) a.passengers = 100;
+  refuse_shared_files({{"--rules", &a.rules_path},
+                       {"--rules", &a.compared_path},
+                       {"--bounds", &a.bounds_path},
+                       {"--demand", &a.demand_path}},
+                      {{"--csv", &a.csv_path},
+                       {"--svg", &a.svg_path},
+                       {"--session", &a.session_path},
+                       {"--run", &a.run_path}});
+  if (a.passengers == 0 && a.cycles == 0 && a.by_hand_passengers.empty() && !a.demand_path)
+    a.passengers = 100;
   // Arrivals that would come later than half the longest run, on the average, are refused:
-  // the run must end, and its a.passengers must all come. Arrivals for so many a.cycles at the
-  // a.rate would be more a.passengers than a run keeps.
+  // the run must end, and its passengers must all come. Arrivals for so many cycles at the
+  // rate would be more passengers than a run keeps.
   const std::vector<double> rates = a.with_rates ? a.curves.rates : std::vector<double>{a.rate};
   for (std::size_t at = 0; at < rates.size(); ++at) {
     const std::string said =

@@ -34,6 +34,7 @@ struct arguments {
   std::optional<std::string> compared_path;  // a second --rules: the two compared
   std::optional<std::string> csv_path;
   std::optional<std::string> svg_path;
+  std::optional<std::string> demand_path;  // the periods of a day's demand
   traffic::curve_plan curves;
   bool with_rates = false;
   bool given_rate = false;

@@ -48,6 +48,7 @@ struct figures_asked {
   double cycle_seconds = 0;            // a cycle's length in seconds; 0: figures in cycles
   std::int64_t population = 0;         // of the building, for the handling capacity; 0: none
   int capacity = 0;                    // the passengers the car holds; 0: everyone
+  std::vector<period> periods{};       // of a day's demand, each with its figures
   std::string unproven{};              // why the bounds are unproven: "the proof fails ..."
 };
 

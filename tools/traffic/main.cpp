@@ -29,6 +29,7 @@
 #include "control/controller_package.hpp"
 #include "control/rule_table.hpp"
 #include "curves.hpp"
+#include "demand.hpp"
 #include "load_or_fail.hpp"
 #include "passengers.hpp"
 #include "program_bounds.hpp"
@@ -38,8 +39,8 @@
 
 namespace {
 
-// elevator-verify --json is about 3 KB.
-constexpr std::size_t longest_bounds_file = 1U << 20U;
+// The files read, elevator-verify --json (about 3 KB) and a day's demand, are 1 MiB at most.
+constexpr std::size_t largest_input_file = 1U << 20U;
 
 // elevator-verify --json --rules=FILE --jobs=N, from beside this program: the proof, also
 // when it fails, whose bounds are then unproven.
@@ -128,7 +129,16 @@ void write_or_fail(cli::output& out, const std::string& path, std::string_view b
 // The one run's passengers, and the profile they are said to be of.
 traffic::plan plan_of(traffic::arguments& a) {
   traffic::plan plan;
-  if (a.by_hand_passengers.empty()) {
+  if (a.demand_path) {
+    try {
+      a.asked.periods = traffic::read_demand(
+          *a.demand_path, cli::read_file(*a.demand_path, largest_input_file, "1 MiB"));
+    } catch (const traffic::demand_error& failure) {
+      cli::fail(failure.message);
+    }
+    plan.passengers = traffic::arrivals_over(a.asked.periods, a.seed);
+    a.asked.profile = "demand of " + *a.demand_path;
+  } else if (a.by_hand_passengers.empty()) {
     plan.passengers = traffic::arrivals(a.profile.value_or(traffic::profile::up_peak), a.rate,
                                         a.passengers, a.cycles, a.seed, a.curves.split);
     a.asked.profile = a.profile_name;
@@ -212,7 +222,7 @@ traffic::bounds bounds_of(traffic::arguments& a) {
     // The proof runs only for rules other than the program's, whose bounds are carried.
     std::string proven;
     if (a.bounds_path)
-      proven = cli::read_file(*a.bounds_path, longest_bounds_file, "1 MiB");
+      proven = cli::read_file(*a.bounds_path, largest_input_file, "1 MiB");
     else if (a.rules_path)
       proven = proven_table(*a.rules_path, a.curves.jobs);
     else

@@ -91,4 +91,19 @@ std::vector<passenger> arrivals(profile kind, double rate, std::int64_t count, s
   return all;
 }
 
+std::vector<passenger> arrivals_over(const std::vector<period>& periods, std::uint64_t seed) {
+  cli::random r(seed);
+  std::vector<passenger> all;
+  for (const period& p : periods) {
+    for (std::int64_t cycle = p.first_cycle; cycle < p.first_cycle + p.cycles; ++cycle) {
+      for (int n = poisson(r, p.rate / 100.0); n > 0; --n) {
+        passenger arriving = trip(p.kind, r, p.split);
+        arriving.arrival = cycle;
+        all.push_back(arriving);
+      }
+    }
+  }
+  return all;
+}
+
 }  // namespace traffic

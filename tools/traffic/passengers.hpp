@@ -105,6 +105,20 @@ struct lunch_split {
   int between = 20;
 };
 
+// A period of demand: so many cycles from the first, arrivals at a rate of a profile.
+struct period {
+  std::int64_t first_cycle = 1;
+  std::int64_t cycles = 0;
+  double rate = 0;
+  std::string rate_text{};
+  profile kind = profile::up_peak;
+  lunch_split split{};
+  std::string profile_name{};  // as written
+};
+
+// The arrivals of every period in turn, from one stream of the seed.
+std::vector<passenger> arrivals_over(const std::vector<period>& periods, std::uint64_t seed);
+
 // Poisson arrivals at `rate` passengers per 100 cycles: `count` of them (count > 0), or
 // all that arrive in the first `cycles` cycles; none arrive after longest_run.
 std::vector<passenger> arrivals(profile kind, double rate, std::int64_t count, std::int64_t cycles,

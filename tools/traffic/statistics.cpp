@@ -126,6 +126,16 @@ std::string share_of_car(double load, int capacity) {
   return one_decimal(100.0 * load / capacity) + "% of the car's " + std::to_string(capacity);
 }
 
+// The passengers who arrived in the period, as a run of their own for their times.
+outcome arrived_in(const outcome& o, const period& p) {
+  outcome part;
+  for (const passenger& q : o.passengers) {
+    if (q.arrival >= p.first_cycle && q.arrival < p.first_cycle + p.cycles)
+      part.passengers.push_back(q);
+  }
+  return part;
+}
+
 std::string row(const std::string& label, const spread& s, const unit& u) {
   std::string out = label + std::string(22 - label.size(), ' ');
   if (s.count == 0) return out + padded("none", 7) + "\n";
@@ -273,6 +283,17 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
                              : "a contradiction of the proof, no press broke the restriction");
   }
   out += over.empty() ? " none\n" : "\n";
+  // A day's demand: the figures of each period's arrivals.
+  for (std::size_t at = 0; at < asked.periods.size(); ++at) {
+    const period& p = asked.periods[at];
+    const times pt = times_of(arrived_in(o, p), asked);
+    out += "period " + std::to_string(at + 1) + ": cycles " + std::to_string(p.first_cycle) + "-" +
+           std::to_string(p.first_cycle + p.cycles - 1) + ", " + p.profile_name + " at " +
+           p.rate_text + ": " + std::to_string(pt.arrived) + " passengers, " +
+           std::to_string(pt.served) + " served\n";
+    out += row("  waiting", pt.waiting, u) + row("  transit", pt.transit, u) +
+           row("  to destination", pt.destination, u);
+  }
   out += "floors travelled: " + std::to_string(o.floors_travelled) + ", " +
          per_served(o.floors_travelled, t.served) + "\n";
   out += "door openings: " + std::to_string(o.door_openings) + ", " +
@@ -466,6 +487,21 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
       out.null();
     }
     out.end_object();
+  }
+  out.end_list().key("periods").list(true);
+  for (const period& p : asked.periods) {
+    const times pt = times_of(arrived_in(o, p), asked);
+    out.object()
+        .member("first_cycle", p.first_cycle)
+        .member("cycles", p.cycles)
+        .member_raw("rate", shortest(p.rate))
+        .member("profile", p.profile_name)
+        .member("arrived", pt.arrived)
+        .member("served", pt.served)
+        .member_raw("waiting", spread_json(pt.waiting))
+        .member_raw("transit", spread_json(pt.transit))
+        .member_raw("to_destination", spread_json(pt.destination))
+        .end_object();
   }
   out.end_list()
       .member("floors_travelled", o.floors_travelled)

@@ -1,0 +1,108 @@
+#include "demand.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+
+namespace traffic {
+
+namespace {
+
+// lunch:IN:OUT:BETWEEN, three whole percentages that sum to 100; false when not so.
+bool split_of(std::string_view text, lunch_split& split) {
+  std::array<int, 3> shares{};
+  std::string_view rest = text.substr(text.find(':') + 1);
+  bool read = true;
+  for (std::size_t at = 0; at < shares.size() && read; ++at) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view digits = rest.substr(0, colon);
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), shares.at(at));
+    read = error == std::errc{} && end == digits.data() + digits.size() && !digits.empty() &&
+           shares.at(at) >= 0 && (colon == std::string_view::npos) == (at + 1 == shares.size());
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  }
+  if (!read || shares[0] + shares[1] + shares[2] != 100) return false;
+  split = {shares[0], shares[1], shares[2]};
+  return true;
+}
+
+// The words of a line, split at blanks and tabs.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < line.size();) {
+    at = line.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos) break;
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string profile_of(std::string_view given, profile& kind, lunch_split& split) {
+  const std::string_view name = given.substr(0, given.find(':'));
+  const auto* const named = std::find(profile_names.begin(), profile_names.end(), name);
+  if (named == profile_names.end())
+    return "unknown profile '" + std::string(given) +
+           "': expected up-peak, down-peak, interfloor, mixed or lunch[:IN:OUT:BETWEEN]";
+  kind = static_cast<profile>(named - profile_names.begin());
+  if (name.size() == given.size()) return {};
+  if (kind != profile::lunch)
+    return "invalid profile '" + std::string(given) + "': only lunch takes a split";
+  if (!split_of(given, split))
+    return "invalid profile '" + std::string(given) +
+           "': expected lunch:IN:OUT:BETWEEN, the percentages going in from floor 0, out to it "
+           "and between the floors above it, which sum to 100";
+  return {};
+}
+
+std::vector<period> read_demand(std::string_view file_name, std::string_view text) {
+  std::vector<period> periods;
+  std::int64_t next = 1;
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    ++number;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    line = line.substr(0, line.find('#'));
+    const std::vector<std::string_view> words = words_of(line);
+    if (words.empty()) continue;
+    const auto fail = [&](const std::string& what) {
+      throw demand_error{std::string(file_name) + ":" + std::to_string(number) + ": " + what};
+    };
+    if (words.size() != 3) fail("expected CYCLES RATE PROFILE, such as 1000 20 up-peak");
+    period p;
+    p.first_cycle = next;
+    const auto [cycles_end, cycles_error] =
+        std::from_chars(words[0].data(), words[0].data() + words[0].size(), p.cycles);
+    if (cycles_error != std::errc{} || cycles_end != words[0].data() + words[0].size() ||
+        p.cycles < 1 || p.cycles > longest_run - next + 1)
+      fail("invalid cycles '" + std::string(words[0]) + "': expected a whole number, 1 to " +
+           std::to_string(longest_run - next + 1) + " (the periods end by cycle " +
+           std::to_string(longest_run) + ")");
+    const auto [rate_end, rate_error] =
+        std::from_chars(words[1].data(), words[1].data() + words[1].size(), p.rate);
+    if (rate_error != std::errc{} || rate_end != words[1].data() + words[1].size() ||
+        !(p.rate >= 0) || p.rate > 1000)
+      fail("invalid rate '" + std::string(words[1]) +
+           "': expected passengers per 100 cycles, 0 to 1000");
+    p.rate_text = words[1];
+    const std::string wrong = profile_of(words[2], p.kind, p.split);
+    if (!wrong.empty()) fail(wrong);
+    p.profile_name = words[2];
+    next += p.cycles;
+    periods.push_back(p);
+  }
+  if (periods.empty())
+    throw demand_error{std::string(file_name) + ": no period: a line reads CYCLES RATE PROFILE"};
+  return periods;
+}
+
+}  // namespace traffic
