@@ -638,14 +638,14 @@ TEST(TrafficTest, RunsWithoutAFigureAreLeftOutOfItsMean) {
     std::stringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');)
       fields.push_back(cell);
-    fields.resize(24);
+    fields.resize(25);
     if (r.figures.boarded == 0) {
-      EXPECT_EQ(fields[10], "") << line;
+      EXPECT_EQ(fields[11], "") << line;
     } else {
-      EXPECT_EQ(std::stod(fields[10]), r.figures.waiting_mean) << line;
+      EXPECT_EQ(std::stod(fields[11]), r.figures.waiting_mean) << line;
     }
     if (r.figures.served == 0) {
-      EXPECT_EQ(fields[13], "") << line;
+      EXPECT_EQ(fields[14], "") << line;
     }
   }
   // Nobody at all: every figure but the served is none.
@@ -825,6 +825,44 @@ TEST(TrafficTest, TheRoundTripIsPredictedForUpPeakOnly) {
   }
 }
 
+// Curves read in seconds: every time of the tables and the picture at the cycle's length,
+// and the handling capacity per five minutes; the CSV keeps its cycles and says the length.
+TEST(TrafficTest, CurvesInSecondsSayTheirUnit) {
+  traffic::curve_plan plan;
+  plan.rates = {10};
+  plan.rate_texts = {"10"};
+  plan.seeds = 2;
+  plan.asked.profile = "up-peak";
+  plan.asked.cycle_seconds = 2;
+  std::vector<traffic::curve_run> runs;
+  for (const std::uint64_t seed : {1U, 2U}) {
+    traffic::curve_run r;
+    r.seed = seed;
+    r.figures.boarded = 1;
+    r.figures.served = 1;
+    r.figures.waiting_mean = 10;
+    r.figures.trips = 3;
+    r.figures.round_trip = 30;
+    r.figures.busy = 25;
+    r.figures.load = 5;
+    runs.push_back(r);
+  }
+  const std::string table = traffic::curves_table(plan, runs);
+  EXPECT_NE(table.find("its 95% interval, times in seconds\n"), std::string::npos) << table;
+  EXPECT_TRUE(std::regex_search(table, std::regex("\n10 +1\\.0 ± 0\\.0 +20\\.0 ± 0\\.0 ")))
+      << table;
+  EXPECT_NE(table.find("round trips from floor 0 in seconds: "), std::string::npos) << table;
+  // 300 x 5 passengers over 25 cycles of 2 s: 30 passengers in five minutes.
+  EXPECT_TRUE(std::regex_search(table, std::regex("\n10 +60\\.0 ± 0\\.0 +50\\.0 ± 0\\.0 .* "
+                                                  "30\\.0 ± 0\\.0\n")))
+      << table;
+  EXPECT_NE(
+      traffic::curves_svg(plan, runs, 78).find(">a button's proven worst wait, 78 (156.0 s)<"),
+      std::string::npos);
+  EXPECT_NE(traffic::curves_csv(plan, runs).find("\nup-peak,10,1,100,,0,,2,"), std::string::npos)
+      << traffic::curves_csv(plan, runs);
+}
+
 // Two controllers over two rates: a comparison's table for each rate, the pairs of the
 // same passengers side by side in the CSV, and both curves drawn with their difference.
 TEST(TrafficTest, TwoControllersAreComparedAtEveryRate) {
@@ -964,8 +1002,9 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
   std::string line;
   std::getline(rows, line);
   EXPECT_EQ(line,
-            "profile,rate_per_100_cycles,seed,passengers,cycles,warm_up_cycles,capacity,arrived,"
-            "boarded,served,waiting_mean_cycles,waiting_p95_cycles,waiting_max_cycles,"
+            "profile,rate_per_100_cycles,seed,passengers,cycles,warm_up_cycles,capacity,"
+            "cycle_seconds,arrived,boarded,served,waiting_mean_cycles,waiting_p95_cycles,waiting_"
+            "max_cycles,"
             "transit_mean_cycles,destination_mean_cycles,destination_p95_cycles,"
             "destination_max_cycles,lobby_backlog,trips,round_trip_cycles,busy_round_trip_cycles,"
             "load,stops,highest_floor");
@@ -979,15 +1018,16 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
     std::istringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');)
       fields.push_back(cell);
-    ASSERT_EQ(fields.size(), 24U) << line;
-    EXPECT_EQ(fields[0] + "," + fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6],
-              "up-peak,40,,0,")
+    ASSERT_EQ(fields.size(), 25U) << line;
+    EXPECT_EQ(fields[0] + "," + fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6] +
+                  "," + fields[7],
+              "up-peak,40,,0,,")
         << line;
-    waiting_means[fields[1]].push_back(std::stod(fields[10]));
-    destination_maxes[fields[1]].push_back(std::stod(fields[16]));
-    if (fields[18] != "0") {
-      round_trips[fields[1]].push_back(std::stod(fields[19]));
-      capacities[fields[1]].push_back(100 * std::stod(fields[21]) / std::stod(fields[20]));
+    waiting_means[fields[1]].push_back(std::stod(fields[11]));
+    destination_maxes[fields[1]].push_back(std::stod(fields[17]));
+    if (fields[19] != "0") {
+      round_trips[fields[1]].push_back(std::stod(fields[20]));
+      capacities[fields[1]].push_back(100 * std::stod(fields[22]) / std::stod(fields[21]));
     }
     ++count;
   }
@@ -1009,7 +1049,7 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
     EXPECT_NEAR(std::stod(match[3]), mean(destination_maxes[rate]), 0.051);
     // And its row of round trips, after the first table: the interval and the handling
     // capacity 100 P / busy round trip.
-    const std::size_t trips_at = tables[0].find("\nround trips from floor 0: ");
+    const std::size_t trips_at = tables[0].find("\nround trips from floor 0 in cycles: ");
     ASSERT_NE(trips_at, std::string::npos) << tables[0];
     const std::string trips = tables[0].substr(trips_at);
     const std::regex trip_row("\n" + std::string(rate) +
@@ -1140,7 +1180,14 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
       {"curves as one run's JSON", {"--rates=5,10", "--json"}, 2, "--json is for one run"},
       {"the curves' runs without curves", {"--csv=/dev/null"}, 2, "--csv gives the curves' runs"},
       {"a rate and rates", {"--rate=5", "--rates=5,10"}, 2, "give --rate or --rates, not both"},
-      {"curves in seconds", {"--rates=5", "--cycle-seconds=2"}, 2, "not with --rates"},
+      {"curves of a population",
+       {"--rates=5", "--cycle-seconds=2", "--population=100"},
+       2,
+       "--population gives one run's handling capacity as a share: not with --rates"},
+      {"two controllers in seconds",
+       {"--rules=a", "--rules=b", "--cycle-seconds=2"},
+       2,
+       "not with two --rules"},
       {"seeds past the last",
        {"--rates=5", "--seed=9223372036854775807", "--seeds=2"},
        2,

@@ -52,9 +52,9 @@ constexpr std::string_view help =
     "                          are not counted (default 0)\n"
     "      --capacity=N        the car holds N passengers (1 to 1000): who does not fit\n"
     "                          stays and presses again once the car has left\n"
-    "      --cycle-seconds=S   a cycle lasts S seconds (0.01 to 300): the table's times\n"
+    "      --cycle-seconds=S   a cycle lasts S seconds (0.01 to 300): the tables' times\n"
     "                          are in seconds, with the handling capacity and the worst\n"
-    "                          five minutes of arrivals\n"
+    "                          five minutes of arrivals; not with two --rules\n"
     "      --population=N      the building's population, for the handling capacity's\n"
     "                          share of it; needs --cycle-seconds\n"
     "      --rules=FILE        the passengers ride the controller of the rules file\n"
@@ -346,9 +346,10 @@ void check_together(arguments& a, int argc, char** argv) {
   }
   if (a.asked.population > 0 && a.asked.cycle_seconds == 0)
     cli::usage_error("--population is for the handling capacity, which needs --cycle-seconds");
-  if ((a.with_rates || a.compared_path) && a.asked.cycle_seconds > 0)
-    cli::usage_error(std::string("--cycle-seconds reads one run's table in seconds: not with ") +
-                     (a.with_rates ? "--rates" : "two --rules"));
+  if (a.compared_path && a.asked.cycle_seconds > 0)
+    cli::usage_error("--cycle-seconds reads the tables in seconds: not with two --rules");
+  if (a.with_rates && a.asked.population > 0)
+    cli::usage_error("--population gives one run's handling capacity as a share: not with --rates");
   // The seeds of the runs are --seed and those after it, each one that --seed accepts.
   if (static_cast<std::uint64_t>(a.curves.seeds - 1) > static_cast<std::uint64_t>(no_most) - a.seed)
     cli::usage_error("--seed=" + std::to_string(a.seed) +

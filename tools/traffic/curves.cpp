@@ -152,7 +152,8 @@ struct rate_figures {
       destination_p95, destination_max;
 };
 
-rate_figures of_rate(const std::vector<curve_run>& runs, std::size_t rate) {
+// The figures of the rate, its times in cycles, or in seconds of `unit` a cycle.
+rate_figures of_rate(const std::vector<curve_run>& runs, std::size_t rate, double unit = 1) {
   std::array<std::vector<double>, 8> v;
   for (const curve_run& r : runs) {
     if (r.rate != rate) continue;
@@ -161,19 +162,27 @@ rate_figures of_rate(const std::vector<curve_run>& runs, std::size_t rate) {
     // A run in which nobody boarded has no waits, and one in which nobody was served no
     // travel: it is left out of those figures' means.
     if (f.boarded > 0) {
-      v[1].push_back(f.waiting_mean);
-      v[2].push_back(static_cast<double>(f.waiting_p95));
-      v[3].push_back(static_cast<double>(f.waiting_max));
+      v[1].push_back(f.waiting_mean * unit);
+      v[2].push_back(static_cast<double>(f.waiting_p95) * unit);
+      v[3].push_back(static_cast<double>(f.waiting_max) * unit);
     }
     if (f.served > 0) {
-      v[4].push_back(f.transit_mean);
-      v[5].push_back(f.destination_mean);
-      v[6].push_back(static_cast<double>(f.destination_p95));
-      v[7].push_back(static_cast<double>(f.destination_max));
+      v[4].push_back(f.transit_mean * unit);
+      v[5].push_back(f.destination_mean * unit);
+      v[6].push_back(static_cast<double>(f.destination_p95) * unit);
+      v[7].push_back(static_cast<double>(f.destination_max) * unit);
     }
   }
   return {estimate_of(v[0]), estimate_of(v[1]), estimate_of(v[2]), estimate_of(v[3]),
           estimate_of(v[4]), estimate_of(v[5]), estimate_of(v[6]), estimate_of(v[7])};
+}
+
+// The seconds of a cycle, or 1 when the times are in cycles; and their name.
+double unit_of(const curve_plan& plan) {
+  return plan.asked.cycle_seconds > 0 ? plan.asked.cycle_seconds : 1;
+}
+std::string unit_name(const curve_plan& plan) {
+  return plan.asked.cycle_seconds > 0 ? "seconds" : "cycles";
 }
 
 // The runs of the rate, and of them those in which nobody boarded or nobody was served.
@@ -212,9 +221,13 @@ std::string trips_table(const curve_plan& plan, const std::vector<curve_run>& ru
   const std::array<std::string, 7> heads = {"rate",    "round trip", "busy",    "load P",
                                             "stops S", "highest H",  "capacity"};
   const std::array<std::size_t, 7> widths = {7, 16, 16, 15, 15, 15, 15};
+  const double unit = unit_of(plan);
+  const bool seconds = plan.asked.cycle_seconds > 0;
   std::string out =
-      "round trips from floor 0: interval of one car, load P, stops S, highest floor H, and the "
-      "handling capacity 100 P / busy round trip in passengers per 100 cycles\n";
+      "round trips from floor 0 in " + unit_name(plan) +
+      ": interval of one car, load P, stops S, highest floor H, and the handling capacity " +
+      (seconds ? "300 P / busy round trip in passengers per 5 minutes\n"
+               : "100 P / busy round trip in passengers per 100 cycles\n");
   std::string head;
   for (std::size_t at = 0; at < heads.size(); ++at)
     head += padded_right(heads[at], widths[at]);
@@ -226,12 +239,12 @@ std::string trips_table(const curve_plan& plan, const std::vector<curve_run>& ru
     for (const curve_run& r : runs) {
       const run_figures& f = r.figures;
       if (r.rate != rate || f.trips == 0) continue;
-      v[0].push_back(f.round_trip);
-      v[1].push_back(f.busy);
+      v[0].push_back(f.round_trip * unit);
+      v[1].push_back(f.busy * unit);
       v[2].push_back(f.load);
       v[3].push_back(f.stops);
       v[4].push_back(f.highest);
-      if (f.busy > 0) v[5].push_back(100 * f.load / f.busy);
+      if (f.busy > 0) v[5].push_back((seconds ? 300 : 100) * f.load / (f.busy * unit));
     }
     std::string row = padded_right(plan.rate_texts[rate], widths[0]);
     for (std::size_t at = 0; at < v.size(); ++at)
@@ -284,7 +297,8 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
                     " a run, " + std::to_string(plan.seeds) + " seeds a rate (" +
                     std::to_string(plan.first_seed) + " to " +
                     std::to_string(plan.first_seed + static_cast<std::uint64_t>(plan.seeds) - 1) +
-                    "); the mean over the seeds and its 95% interval, times in cycles\n";
+                    "); the mean over the seeds and its 95% interval, times in " + unit_name(plan) +
+                    "\n";
   const std::array<std::string, 9> heads = {"rate",
                                             "served",
                                             "waiting mean",
@@ -302,7 +316,7 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
     head.pop_back();
   out += head + "\n";
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
-    const rate_figures f = of_rate(runs, rate);
+    const rate_figures f = of_rate(runs, rate, unit_of(plan));
     std::string row = padded_right(plan.rate_texts[rate], widths[0]) + cell(f.served, widths[1]) +
                       cell(f.waiting_mean, widths[2]) + cell(f.waiting_p95, widths[3]) +
                       cell(f.waiting_max, widths[4]) + cell(f.transit_mean, widths[5]) +
@@ -343,7 +357,8 @@ std::string exact(std::int64_t value, bool known) {
 std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& runs) {
   // What made each run, then its figures, each with its unit where it has one.
   std::string out =
-      "profile,rate_per_100_cycles,seed,passengers,cycles,warm_up_cycles,capacity,arrived,boarded,"
+      "profile,rate_per_100_cycles,seed,passengers,cycles,warm_up_cycles,capacity,cycle_seconds,"
+      "arrived,boarded,"
       "served,waiting_mean_cycles,waiting_p95_cycles,waiting_max_cycles,transit_mean_cycles,"
       "destination_mean_cycles,destination_p95_cycles,destination_max_cycles,lobby_backlog,"
       "trips,round_trip_cycles,busy_round_trip_cycles,load,stops,highest_floor\n";
@@ -358,6 +373,7 @@ std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& run
            (plan.cycles > 0 ? std::to_string(plan.cycles) : "") + "," +
            std::to_string(plan.asked.warm_up) + "," +
            (plan.asked.capacity > 0 ? std::to_string(plan.asked.capacity) : "") + "," +
+           (plan.asked.cycle_seconds > 0 ? exact(plan.asked.cycle_seconds, true) : "") + "," +
            std::to_string(f.arrived) + "," + std::to_string(f.boarded) + "," +
            std::to_string(f.served) + "," + exact(f.waiting_mean, waits) + "," +
            exact(f.waiting_p95, waits) + "," + exact(f.waiting_max, waits) + "," +
@@ -454,7 +470,7 @@ struct series {
 // A proven bound drawn across, with its label.
 struct bound_line {
   std::string label;
-  std::int64_t bound = 0;
+  double at = 0;  // in the drawing's unit
   std::string dashes;
 };
 
@@ -485,7 +501,7 @@ std::string drawing_of(const curve_plan& plan, const std::string& title,
   constexpr double bottom = 50;
   double highest = 0;
   for (const bound_line& b : across)
-    highest = std::max(highest, static_cast<double>(b.bound));
+    highest = std::max(highest, b.at);
   for (const series& c : curves) {
     for (const estimate& e : c.points)
       highest = std::max(highest, e.mean + e.half_width);
@@ -540,7 +556,7 @@ std::string drawing_of(const curve_plan& plan, const std::string& title,
          "\" text-anchor=\"middle\">passengers per 100 cycles</text>\n";
   out += "<text x=\"14\" y=\"" + number(top + (height - top - bottom) / 2) +
          "\" transform=\"rotate(-90 14 " + number(top + (height - top - bottom) / 2) +
-         ")\" text-anchor=\"middle\">cycles</text>\n";
+         ")\" text-anchor=\"middle\">" + unit_name(plan) + "</text>\n";
   double legend = top + 10;
   const auto legend_line = [&](const std::string& style, const std::string& name) {
     out += line(width - right + 16, legend, width - right + 40, legend, style);
@@ -578,8 +594,7 @@ std::string drawing_of(const curve_plan& plan, const std::string& title,
   legend += 20;
   for (const bound_line& b : across) {
     const std::string style = "stroke=\"#d62728\" " + dashed(b.dashes);
-    out += line(left, y(static_cast<double>(b.bound)), width - right,
-                y(static_cast<double>(b.bound)), style);
+    out += line(left, y(b.at), width - right, y(b.at), style);
     legend_line(style, b.label);
   }
   return out + "</svg>\n";
@@ -608,7 +623,7 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
       {"to destination, mean", "#2ca02c", "", {}},
   };
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
-    const rate_figures f = of_rate(runs, rate);
+    const rate_figures f = of_rate(runs, rate, unit_of(plan));
     curves[0].points.push_back(f.waiting_mean);
     curves[1].points.push_back(f.waiting_p95);
     curves[2].points.push_back(f.waiting_max);
@@ -619,7 +634,11 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
   std::vector<bound_line> across;
   if (is_bound(proven_bound))
     across.push_back(
-        {"a button's proven worst wait, " + std::to_string(proven_bound), proven_bound, "8 4"});
+        {"a button's proven worst wait, " + std::to_string(proven_bound) +
+             (plan.asked.cycle_seconds > 0
+                  ? " (" + one_decimal(static_cast<double>(proven_bound) * unit_of(plan)) + " s)"
+                  : ""),
+         static_cast<double>(proven_bound) * unit_of(plan), "8 4"});
   return drawing_of(
       plan, "Times over the arrival rate: " + plan.asked.profile + ", " + rules,
       runs_made(plan) + "; each point the mean over the seeds, its bar the 95% interval", curves,
@@ -716,8 +735,8 @@ std::string comparison_svg(const curve_plan& plan, const compared& first, const 
   std::vector<bound_line> across;
   for (const auto& [c, dashes] : {std::pair{&first, ""}, std::pair{&second, "6 3"}}) {
     if (is_bound(c->proven_bound))
-      across.push_back(
-          {"proven worst wait, " + std::to_string(c->proven_bound), c->proven_bound, dashes});
+      across.push_back({"proven worst wait, " + std::to_string(c->proven_bound),
+                        static_cast<double>(c->proven_bound), dashes});
   }
   const std::vector<key> keys = {
       {"stroke=\"black\" stroke-width=\"2\"", first.name},
