@@ -990,12 +990,13 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
   EXPECT_EQ(svgs[0], svgs[1]);
   EXPECT_TRUE(svgs[0].starts_with("<svg ")) << svgs[0];
   // It says what it shows, draws the waiting's maximum and its intervals with caps.
-  for (const char* shown :
-       {">Times over the arrival rate: up-peak, the program's own rules</text>",
-        ">40 passengers a run, 3 seeds a rate (1 to 3); each point the mean over the seeds, its "
-        "bar the 95% interval</text>",
-        ">waiting, max</text>", ">95% interval over the seeds</text>",
-        ">a button's proven worst wait, 78</text>"})
+  const std::string made =
+      std::string(">40 passengers a run, 3 seeds a rate (1 to 3); each point ") +
+      "the mean over the seeds, its bar the 95% interval</text>";
+  for (const std::string& shown :
+       {std::string(">Times over the arrival rate: up-peak, the program's own rules</text>"), made,
+        std::string(">waiting, max</text>"), std::string(">95% interval over the seeds</text>"),
+        std::string(">a button's proven worst wait, 78</text>")})
     EXPECT_NE(svgs[0].find(shown), std::string::npos) << shown;
   // One row a rate and seed.
   std::istringstream rows(csvs[0]);

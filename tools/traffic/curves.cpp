@@ -579,8 +579,12 @@ std::string drawing_of(const curve_plan& plan, const std::string& title,
           out += line(at - 3, y(end), at + 3, y(end), colour);
       }
     }
-    out += "<polyline fill=\"none\" stroke-width=\"2\" " + dashed(c.dashes) + colour +
-           " points=\"" + points + "\"/>\n";
+    out.append("<polyline fill=\"none\" stroke-width=\"2\" ")
+        .append(dashed(c.dashes))
+        .append(colour)
+        .append(" points=\"")
+        .append(points)
+        .append("\"/>\n");
     if (!c.name.empty()) legend_line("stroke-width=\"2\" " + dashed(c.dashes) + colour, c.name);
   }
   for (const key& k : keys)
