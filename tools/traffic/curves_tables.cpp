@@ -323,8 +323,8 @@ std::string comparison_tables(const curve_plan& plan, const compared& first,
     curve_plan one = plan;
     one.rates = {plan.rates[rate]};
     one.rate_texts = {plan.rate_texts[rate]};
-    out += (rate > 0 ? "\n" : "") +
-           comparison_table(one, of_one_rate(first, rate), of_one_rate(second, rate));
+    if (rate > 0) out += "\n";
+    out += comparison_table(one, of_one_rate(first, rate), of_one_rate(second, rate));
   }
   return out;
 }

@@ -68,7 +68,10 @@ std::string waits_svg(const outcome& o, const figures_asked& asked, const std::s
   for (std::size_t at = 0; at < waits.size(); ++at) {
     if (at + 1 < waits.size() && waits[at + 1] == waits[at]) continue;
     const double share = static_cast<double>(at + 1) / static_cast<double>(waits.size());
-    points += " " + number(x(static_cast<double>(waits[at]) + 1)) + "," + number(y(share));
+    points.append(" ")
+        .append(number(x(static_cast<double>(waits[at]) + 1)))
+        .append(",")
+        .append(number(y(share)));
   }
   out +=
       "<polyline fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"2\" points=\"" + points + "\"/>\n";
