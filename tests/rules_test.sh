@@ -207,7 +207,7 @@ for column in 1 2; do
   "$build/elevator-traffic" --rules="$( ((column == 1)) && echo turn_up_first.rules || echo no_reopening.rules)" \
     --rates=10 --seeds=2 --bounds="$source_dir/tests/traffic/bounds.json" > alone.txt ||
     fail "the curves of one controller cannot be made"
-  alone=$(awk '$1 == "10" { print $5, $6, $7 }' alone.txt)
+  alone=$(awk '$1 == "10" { print $5, $6, $7; exit }' alone.txt)
   together=$(awk -v c="$column" '/^waiting mean/ { print $(3 * c), $(3 * c + 1), $(3 * c + 2) }' compared.txt)
   [ -n "$alone" ] && [ "$alone" = "$together" ] ||
     { cat alone.txt compared.txt; fail "column $column of the comparison is not its controller's: '$together', alone '$alone'"; }
