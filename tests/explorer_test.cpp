@@ -102,7 +102,7 @@ TEST(ExplorerTest, ReportsAFailedCheckAsAFinding) {
 }
 
 TEST(ExplorerTest, StatesAreNumberedDenselyAndBack) {
-  for (const std::uint32_t number : {0U, 1U, 12345U, verify::state_numbers - 1}) {
+  for (const std::uint32_t number : {0U, 1U, 12345U, verify::state_numbers() - 1}) {
     EXPECT_EQ(verify::number_of(verify::state_of({number})).value, number);
   }
   const verify::state initial;

@@ -98,7 +98,7 @@ TEST(RulesFileTest, AFileThatIsNotARulesFileIsSaidInOneLine) {
   const std::string terms =
       ": a term is one of motor_running, door_open, door_half, door_closed, door_closing, "
       "going_up, request_here_up, request_here_down, request_above, request_below, "
-      "other_way_here, or not TERM";
+      "other_way_here, floor_0 to floor_6, nearer_above, nearer_below, or not TERM";
   const std::string events =
       ": an event is one of nothing, doorclosed2half_up, doorclosed2half_down, "
       "doorhalf2open_up, doorhalf2open_down, dooropen2half, doorhalf2closed, motorwinds, "
@@ -186,7 +186,7 @@ TEST(RulesFileTest, AtMostSoManyRows) {
   } catch (const rules_file::error& e) {
     EXPECT_EQ(e.message,
               "f:2049:1: more than 2,048 rows: a rules file holds at most 2,048, as many as the "
-              "terms have combinations; a row after so many would never fire");
+              "program's terms have combinations");
   }
 }
 

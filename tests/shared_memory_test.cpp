@@ -14,7 +14,7 @@ namespace {
 using verify::state_number;
 
 TEST(SharedMemoryTest, APagedArrayReadsZerosUntilWrittenAndLeavesTheZerosToTheNext) {
-  const std::size_t whole = std::size_t{verify::control_parts} * verify::part_size;
+  const std::size_t whole = std::size_t{verify::control_parts()} * verify::part_size;
   for (int round = 0; round < 3; ++round) {
     verify::paged_array<std::uint8_t> figures(whole);
     EXPECT_EQ(figures[std::size_t{7}], 0) << "round " << round;

@@ -29,7 +29,7 @@ EMSCRIPTEN_KEEPALIVE int follow_rules(const char* text, int length) {
   } catch (const std::bad_alloc&) {
     return 1;
   }
-  controller_package::follow(rules_in_force.rows, rules_file::page_file_name);
+  controller_package::follow(rules_in_force.rows, rules_file::page_file_name, rules_in_force.flags);
   return 0;
 }
 

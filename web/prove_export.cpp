@@ -121,7 +121,7 @@ EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, 
     if (length > 0) {
       rules = rules_file::read(rules_file::page_file_name,
                                std::string(text, static_cast<std::size_t>(length)));
-      controller_package::follow(rules.rows, rules_file::page_file_name);
+      controller_package::follow(rules.rows, rules_file::page_file_name, rules.flags);
     }
     verify::options how;
     how.jobs = 1;

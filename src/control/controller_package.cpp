@@ -12,6 +12,7 @@
 namespace controller_package {
 
 bool door_closing = false;
+rule_table::flag_bits flags = 0;
 
 namespace {
 
@@ -22,29 +23,48 @@ using motor_package::motor_type;
 using rule_table::event;
 using rule_table::term;
 
-// The terms' values as one number, a bit a term: a combination.
-constexpr std::size_t combinations = std::size_t{1} << rule_table::term_count;
-constexpr rule_table::term_values values_of_combination(std::size_t bits) {
-  rule_table::term_values values{};
-  for (std::size_t t = 0; t < rule_table::term_count; ++t)
-    values[t] = ((bits >> t) & 1U) != 0;
-  return values;
+// The program's terms' values as one number, a bit a term: a combination.
+constexpr std::size_t combinations = std::size_t{1} << rule_table::program_term_count;
+constexpr std::size_t combination_of(const rule_table::term_values& values) {
+  std::size_t bits = 0;
+  for (std::size_t t = 0; t < rule_table::program_term_count; ++t)
+    bits |= values[t] ? std::size_t{1} << t : 0;
+  return bits;
 }
 
-// For every combination of the terms, the first row that holds there (the rows' count
-// where none does), worked out once for the rules given: a step looks its rule up.
+// The first row whose conditions on the program's terms hold (the rows' count where none
+// does), ignoring the other terms. The program's rows and a file that looks at nothing
+// else hold there; otherwise the search for the row that holds starts there.
+constexpr std::size_t first_candidate(std::span<const rule_table::row> rows, std::size_t bits) {
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    const rule_table::row& r = rows[index];
+    bool holds = true;
+    for (std::size_t at = 0; at < r.condition_count && holds; ++at) {
+      const auto t = static_cast<std::size_t>(r.conditions[at].on);
+      if (t < rule_table::program_term_count)
+        holds = (((bits >> t) & 1U) != 0) == r.conditions[at].holds;
+    }
+    if (holds) return index;
+  }
+  return rows.size();
+}
+
+// For every combination of the program's terms, that first candidate, worked out once for
+// the rules given: a step looks it up.
 using first_rows = std::array<rule, combinations>;
 constexpr first_rows first_rows_of(std::span<const rule_table::row> rows) {
   first_rows first{};
   for (std::size_t bits = 0; bits < combinations; ++bits)
-    first[bits] = static_cast<rule>(rule_table::first_holding(rows, values_of_combination(bits)));
+    first[bits] = static_cast<rule>(first_candidate(rows, bits));
   return first;
 }
 
-// The rules followed: the program's own unless a variant gave others, and the rules file
-// they were read from (empty for the program's own), which a state of no row names.
+// The rules followed: the program's own unless a variant gave others, the rules file
+// they were read from (empty for the program's own), which a state of no row names, and
+// the names of its flags.
 std::span<const rule_table::row> followed = rule_table::program_rows;
 std::string_view followed_file;
+std::span<const std::string_view> followed_flags;
 // Worked out as the program starts: too long a work for every compiler to do it.
 first_rows first_row = first_rows_of(rule_table::program_rows);
 
@@ -73,10 +93,16 @@ bool hasdownrequest(const button_package::down_buttons_array_type& buttons, std:
   return has_request(buttons, lo, hi);
 }
 
-// The term's bit in a combination, set when the term holds.
-constexpr std::size_t bit(term t, bool holds) {
-  return holds ? std::size_t{1} << static_cast<std::size_t>(t) : 0;
-}
+// The terms some row of the rules followed looks at; the program's own are always read.
+constexpr std::array<bool, rule_table::term_count> program_terms = [] {
+  std::array<bool, rule_table::term_count> read{};
+  for (std::size_t t = 0; t < rule_table::program_term_count; ++t)
+    read[t] = true;
+  return read;
+}();
+std::array<bool, rule_table::term_count> looked_at = program_terms;
+// True when a row of the rules followed looks at the nearest request.
+bool looks_at_nearest = false;
 
 // The message of a fault, built where it is found.
 rule_table::message fault{};
@@ -92,8 +118,8 @@ const char* no_rule_message(const rule_table::term_values& values) {
   }
   bool any = false;
   for (std::size_t t = 0; t < rule_table::term_count; ++t) {
-    if (!values[t]) continue;
-    fault << (any ? ", " : " ") << rule_table::term_identifiers[t];
+    if (!values[t] || !looked_at.at(t)) continue;
+    fault << (any ? ", " : " ") << rule_table::identifier_of(static_cast<term>(t), followed_flags);
     any = true;
   }
   if (!any) fault << " none";
@@ -111,6 +137,16 @@ std::string_view broken_invariant() {
   return {};
 }
 
+// Where the motor runs towards the end of the shaft at its end: "WINDING at floor 6",
+// or an empty text.
+std::string_view motor_at_end_of_shaft() {
+  if (elevator::motor == motor_type::WINDING && elevator::floor == top_floor)
+    return "WINDING at floor 6, where the cabin cannot move up";
+  if (elevator::motor == motor_type::UNWINDING && elevator::floor == 0)
+    return "UNWINDING at floor 0, where the cabin cannot move down";
+  return {};
+}
+
 // A rules file's row may fire an event where its name does not start, or leave the
 // elevator outside its invariants: the run ends there, as the proof calls it a violation.
 // The program's own rows do neither.
@@ -124,9 +160,16 @@ void check_start(const rule_table::row& fired) {
 
 void check_invariants(const rule_table::row& fired) {
   const std::string_view broken = broken_invariant();
-  if (broken.empty()) return;
+  if (!broken.empty()) {
+    fault = {};
+    fault << followed_file << ": row " << fired.name << " broke an invariant: " << broken;
+    check::fail_as(fault.text.data());
+  }
+  // The cabin step that comes would find no floor to move to.
+  const std::string_view stuck = motor_at_end_of_shaft();
+  if (stuck.empty()) return;
   fault = {};
-  fault << followed_file << ": row " << fired.name << " broke an invariant: " << broken;
+  fault << followed_file << ": row " << fired.name << " left the motor " << stuck;
   check::fail_as(fault.text.data());
 }
 
@@ -152,10 +195,25 @@ void fire(event chosen) {
   }
 }
 
-// The combination of the terms in the elevator's state and door_closing, as the step
-// begins; the checks on the floor's neighbours, the landing arrays and the door are made
-// here.
-std::size_t combination_now() {
+// Floors from f to the nearest floor in the direction (+1 or -1) with a pressed
+// button, 0 where there is none: the request queries on one floor at a time.
+std::int32_t nearest_request(std::int32_t f, std::int32_t direction) {
+  std::int32_t distance = 0;
+  for (std::int32_t at = check::add(f, direction); 0 <= at && at <= top_floor;
+       at = check::add(at, direction)) {
+    distance = check::add(distance, 1);
+    if (hasfloorrequest(elevator::floor_buttons_array, at, at) ||
+        hasuprequest(elevator::up_buttons_array, at, at) ||
+        hasdownrequest(elevator::down_buttons_array, at, at))
+      return distance;
+  }
+  return 0;
+}
+
+// What the terms are tested on in the elevator's state, door_closing and the flags, as
+// the step begins; the checks on the floor's neighbours, the landing arrays and the door
+// are made here.
+rule_table::reading reading_now() {
   const std::int32_t f = elevator::floor;
   // All six request values, every step, whatever rule is chosen later.
   const std::int32_t above = check::add(f, 1);
@@ -167,27 +225,38 @@ std::size_t combination_now() {
   const bool down_request_above = hasdownrequest(elevator::down_buttons_array, above, top_floor);
   const bool down_request_below = hasdownrequest(elevator::down_buttons_array, 0, below);
 
+  rule_table::reading r{};
+  r.floor = f;
+  r.running = elevator::motor != motor_type::STOPPED;
+  // The door is chosen by only while the motor is stopped, and tested first.
+  r.door = r.running
+               ? elevator::door
+               : check::valid(elevator::door, door_package::first_door, door_package::last_door);
+  r.door_closing = door_closing;
+  r.going_up = elevator::direction == direction_type::UP;
   // The floor button here counts for both directions; the landing arrays are read only
   // where the floor has such a button.
-  const bool floor_button_here = elevator::floor_buttons_array.at(f);
-  const bool up_button_here = f != top_floor && elevator::up_buttons_array.at(f);
-  const bool down_button_here = f != 0 && elevator::down_buttons_array.at(f);
-  const bool running = elevator::motor != motor_type::STOPPED;
-  // The door is chosen by only while the motor is stopped, and tested first.
-  const door_type door =
-      running ? elevator::door
-              : check::valid(elevator::door, door_package::first_door, door_package::last_door);
-  const bool going_up = elevator::direction == direction_type::UP;
+  r.floor_button_here = elevator::floor_buttons_array.at(f);
+  r.up_button_here = f != top_floor && elevator::up_buttons_array.at(f);
+  r.down_button_here = f != 0 && elevator::down_buttons_array.at(f);
+  r.request_above = floor_request_above || up_request_above || down_request_above;
+  r.request_below = floor_request_below || up_request_below || down_request_below;
+  if (looks_at_nearest) {
+    r.nearest_above = nearest_request(f, 1);
+    r.nearest_below = nearest_request(f, -1);
+  }
+  r.flags = flags;
+  return r;
+}
 
-  return bit(term::motor_running, running) | bit(term::door_open, door == door_type::OPEN) |
-         bit(term::door_half, door == door_type::HALF) |
-         bit(term::door_closed, door == door_type::CLOSED) | bit(term::door_closing, door_closing) |
-         bit(term::going_up, going_up) |
-         bit(term::request_here_up, floor_button_here || up_button_here) |
-         bit(term::request_here_down, floor_button_here || down_button_here) |
-         bit(term::request_above, floor_request_above || up_request_above || down_request_above) |
-         bit(term::request_below, floor_request_below || up_request_below || down_request_below) |
-         bit(term::other_way_here, going_up ? down_button_here : up_button_here);
+// The first row from `from` on, in the table's order, all of whose conditions hold; the
+// table's size when none does.
+std::size_t first_holding_from(std::size_t from, const rule_table::term_values& values) {
+  for (std::size_t index = from; index < followed.size(); ++index) {
+    if (rule_table::first_failed(followed[index], values) == followed[index].condition_count)
+      return index;
+  }
+  return followed.size();
 }
 
 }  // namespace
@@ -196,27 +265,42 @@ std::span<const rule_table::row> rules() {
   return followed;
 }
 
-void follow(std::span<const rule_table::row> rows, std::string_view file_name) {
-  if (rows.size() > rule_table::most_rows)
+void follow(std::span<const rule_table::row> rows, std::string_view file_name,
+            std::span<const std::string_view> flag_names) {
+  if (rows.size() > rule_table::most_rows || flag_names.size() > rule_table::most_flags)
     check::fail("index check failed", __builtin_FILE(), __builtin_LINE());
   followed = rows;
+  followed_flags = flag_names;
+  flags = 0;  // the flags of other rules mean nothing to these
+  looked_at = program_terms;
+  for (const rule_table::row& r : rows) {
+    for (std::size_t at = 0; at < r.condition_count; ++at)
+      looked_at.at(static_cast<std::size_t>(r.conditions[at].on)) = true;
+  }
+  looks_at_nearest = looked_at.at(static_cast<std::size_t>(term::nearer_above)) ||
+                     looked_at.at(static_cast<std::size_t>(term::nearer_below));
   // The bare name, as a source file's is: the message has room for every term.
   const std::size_t slash = file_name.rfind('/');
   followed_file = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
   first_row = first_rows_of(rows);
 }
 
+std::span<const std::string_view> flag_names() {
+  return followed_flags;
+}
+
 rule_table::term_values terms() {
-  return values_of_combination(combination_now());
+  return rule_table::values_of(reading_now());
 }
 
 rule choose() {
-  const std::size_t combination = combination_now();
+  const rule_table::term_values values = rule_table::values_of(reading_now());
+  const std::size_t combination = combination_of(values);
   if (combination >= first_row.size())
     check::fail("index check failed", __builtin_FILE(), __builtin_LINE());
-  const std::size_t chosen = first_row[combination];
+  const std::size_t chosen = first_holding_from(first_row[combination], values);
   if (chosen == followed.size()) {
-    const char* message = no_rule_message(values_of_combination(combination));
+    const char* message = no_rule_message(values);
     if (!followed_file.empty()) check::fail_as(message);
     check::fail(message, __builtin_FILE(), __builtin_LINE());
   }
@@ -234,6 +318,7 @@ void carry_out(rule chosen) {
   if (!followed_file.empty()) check_invariants(row);
   if (fired.door_closing == rule_table::flag::set_closing) door_closing = true;
   if (fired.door_closing == rule_table::flag::set_opening) door_closing = false;
+  flags = rule_table::flags_after(row, flags);
 }
 
 void controller() {

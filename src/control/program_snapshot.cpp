@@ -33,7 +33,8 @@ state of_program() {
           elevator::motor,
           elevator::door,
           controller_package::door_closing,
-          {}};
+          {},
+          controller_package::flags};
   read_pressed(elevator::floor_buttons_array, s.pressed[floor_kind]);
   read_pressed(elevator::up_buttons_array, s.pressed[up_kind]);
   read_pressed(elevator::down_buttons_array, s.pressed[down_kind]);
@@ -46,6 +47,7 @@ void put_into_program(const state& s) {
   elevator::motor = s.motor;
   elevator::door = s.door;
   controller_package::door_closing = s.door_closing;
+  controller_package::flags = s.flags;
   write_pressed(s.pressed[floor_kind], elevator::floor_buttons_array);
   write_pressed(s.pressed[up_kind], elevator::up_buttons_array);
   write_pressed(s.pressed[down_kind], elevator::down_buttons_array);

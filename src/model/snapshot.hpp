@@ -1,7 +1,7 @@
 #pragma once
 
 // The elevator's state as one value: the four state variables, the pressed buttons by
-// kind and floor, and the controller's closing flag beside them. The tools read, keep and
+// kind and floor, and the controller's flags beside them. The tools read, keep and
 // compare the state as this value, whether they take it from the program running in
 // their process or from the status reports it wrote. Nothing here is run by the program.
 
@@ -31,6 +31,7 @@ struct state {
   door_package::door_type door = door_package::door_type::OPEN;
   bool door_closing = false;  // the controller's flag: the door is on its way to closed
   pressed_buttons pressed{};
+  std::uint8_t flags = 0;  // a rules file's flags of the controller, flag_1 as bit 0
 
   friend constexpr bool operator==(const state&, const state&) = default;
 };
@@ -46,7 +47,7 @@ constexpr bool is_pressed(const state& s, button_kind kind, std::int32_t floor) 
          s.pressed[static_cast<std::size_t>(kind)][static_cast<std::size_t>(floor)];
 }
 
-// True when two states show the same status report: all but the controller's flag.
+// True when two states show the same status report: all but the controller's flags.
 constexpr bool report_the_same(const state& a, const state& b) {
   return a.floor == b.floor && a.direction == b.direction && a.motor == b.motor &&
          a.door == b.door && a.pressed == b.pressed;

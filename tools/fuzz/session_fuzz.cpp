@@ -44,6 +44,7 @@ void give_input_as_pipe(const std::uint8_t* data, std::size_t size) {
 void run_program() {
   console::open();
   controller_package::door_closing = false;  // as at process start
+  controller_package::flags = 0;
   try {
     program::main();
     console::close();

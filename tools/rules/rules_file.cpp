@@ -54,13 +54,21 @@ std::string quoted(std::string_view word) {
   return text;
 }
 
-template <std::size_t Count>
-std::string one_of(const std::array<std::string_view, Count>& words) {
+std::string one_of(std::span<const std::string_view> words) {
   std::string list;
   for (const std::string_view word : words)
     list += (list.empty() ? "" : ", ") + std::string(word);
   return list;
 }
+
+// The terms a file spells the same way in every file: all but its flags.
+constexpr std::size_t named_terms = rule_table::term_count - rule_table::most_flags;
+constexpr std::array<std::string_view, named_terms> term_identifiers = [] {
+  std::array<std::string_view, named_terms> names{};
+  for (std::size_t index = 0; index < names.size(); ++index)
+    names[index] = rule_table::terms[index].identifier;
+  return names;
+}();
 
 constexpr std::array<std::string_view, rule_table::event_count> event_identifiers = [] {
   std::array<std::string_view, rule_table::event_count> names{};
@@ -116,7 +124,37 @@ std::string_view word_at(const line_reader& in) {
   return in.text.substr(in.at, std::min<std::size_t>(end - in.at, 40));
 }
 
-condition read_condition(line_reader& in, const row& so_far) {
+// The words a flag may not be named: the language's own.
+bool is_reserved(std::string_view name) {
+  return name == "not" || name == "flag" || name == "set" || name == "clear" ||
+         place_among(term_identifiers, name) < term_identifiers.size() ||
+         place_among(event_identifiers, name) < event_identifiers.size();
+}
+
+// The place of a declared flag, or the flags' count.
+std::size_t flag_place(std::span<const std::string_view> flags, std::string_view name) {
+  return static_cast<std::size_t>(std::find(flags.begin(), flags.end(), name) - flags.begin());
+}
+
+// The terms a file may use, for a message: the named ones, the floors as a range, then
+// its flags.
+std::string terms_of_file(std::span<const std::string_view> flags) {
+  std::string list;
+  for (const rule_table::term_row& t : rule_table::terms) {
+    if (rule_table::is_flag(t.on) || (t.is == rule_table::test::at_floor && t.operand != 0))
+      continue;
+    list += list.empty() ? "" : ", ";
+    list += t.identifier;
+    if (t.is == rule_table::test::at_floor)
+      list += " to floor_" + std::to_string(floor_package::top_floor);
+  }
+  for (const std::string_view flag : flags)
+    list += ", " + std::string(flag);
+  return list;
+}
+
+condition read_condition(line_reader& in, const row& so_far,
+                         std::span<const std::string_view> flags) {
   bool holds = true;
   std::size_t term_at = in.at;
   std::string_view name = in.identifier();
@@ -130,13 +168,15 @@ condition read_condition(line_reader& in, const row& so_far) {
       in.fail("'not' twice: a condition is a term or not TERM, and not not TERM is the term",
               term_at);
   }
-  const std::size_t place = place_among(rule_table::term_identifiers, name);
-  if (place == rule_table::term_count) {
+  std::size_t place = place_among(term_identifiers, name);
+  const bool a_flag = !name.empty() && flag_place(flags, name) < flags.size();
+  if (a_flag) place = static_cast<std::size_t>(term::flag_1) + flag_place(flags, name);
+  if (place == term_identifiers.size() && !a_flag) {
     in.at = term_at;
     const std::string_view seen = name.empty() ? name : word_at(in);
     in.fail((seen.empty() ? std::string("expected a term") : "unknown term " + quoted(seen)) +
-                ": " + nearest_of(rule_table::term_identifiers, seen) + "a term is one of " +
-                one_of(rule_table::term_identifiers) + ", or not TERM",
+                ": " + nearest_of(term_identifiers, seen) + "a term is one of " +
+                terms_of_file(flags) + ", or not TERM",
             term_at);
   }
   const auto on = static_cast<term>(place);
@@ -147,7 +187,35 @@ condition read_condition(line_reader& in, const row& so_far) {
   return {on, holds};
 }
 
-row read_row(line_reader& in, std::string_view sentence) {
+// ", set FLAG" or ", clear FLAG" after a row's event, each flag once.
+void read_flag_change(line_reader& in, row& r, std::span<const std::string_view> flags) {
+  const std::size_t word_at_start = in.at;
+  const std::string_view verb = in.identifier();
+  if (verb != "set" && verb != "clear")
+    in.fail("expected 'set FLAG' or 'clear FLAG' after the event", word_at_start);
+  if (in.at == in.text.size() || (in.text[in.at] != ' ' && in.text[in.at] != '\t'))
+    in.fail("expected a blank and a flag after '" + std::string(verb) + "'", in.at);
+  in.skip_blanks();
+  const std::size_t flag_at = in.at;
+  const std::string_view name = in.identifier();
+  const std::size_t place = flag_place(flags, name);
+  if (name.empty() || place == flags.size()) {
+    in.at = flag_at;
+    in.fail(
+        (name.empty() ? std::string("expected a flag") : "unknown flag " + quoted(word_at(in))) +
+            (flags.empty() ? ": this file declares no flag; declare one above its rows "
+                             "with 'flag NAME'"
+                           : ": a flag is one of " + one_of(flags)),
+        flag_at);
+  }
+  const auto bit = static_cast<rule_table::flag_bits>(1U << place);
+  if (((r.sets | r.clears) & bit) != 0)
+    in.fail("the flag " + quoted(name) + " is already set or cleared by this row", flag_at);
+  if (verb == "set") r.sets |= bit;
+  if (verb == "clear") r.clears |= bit;
+}
+
+row read_row(line_reader& in, std::string_view sentence, std::span<const std::string_view> flags) {
   row r{};
   r.sentence = sentence;
   r.name = in.identifier();
@@ -169,7 +237,7 @@ row read_row(line_reader& in, std::string_view sentence) {
   in.skip_blanks();
   if (!in.take("->")) {
     for (;;) {
-      r.conditions[r.condition_count] = read_condition(in, r);
+      r.conditions[r.condition_count] = read_condition(in, r, flags);
       ++r.condition_count;
       in.skip_blanks();
       if (in.take("->")) break;
@@ -192,7 +260,15 @@ row read_row(line_reader& in, std::string_view sentence) {
   }
   r.fires = static_cast<rule_table::event>(place);
   in.skip_blanks();
-  if (!in.at_end()) in.fail("expected the end of the row after its event", in.at);
+  while (in.take(",")) {
+    in.skip_blanks();
+    read_flag_change(in, r, flags);
+    in.skip_blanks();
+  }
+  if (!in.at_end())
+    in.fail(flags.empty() ? "expected the end of the row after its event"
+                          : "expected ', set FLAG', ', clear FLAG' or the end of the row",
+            in.at);
   return r;
 }
 
@@ -215,6 +291,7 @@ table read(std::string_view file_name, std::string text) {
   auto kept = std::make_unique<const std::string>(std::move(text));
   const std::string_view all = *kept;
   std::vector<row> rows;
+  std::vector<std::string_view> flags;
   if (all.size() > largest_file)
     throw error{std::string(file_name) + ": a rules file of more than 1 MiB"};
   std::vector<std::size_t> lines_of;  // the line of each row, for a name given twice
@@ -240,14 +317,40 @@ table read(std::string_view file_name, std::string text) {
       sentence = comment_text(line);
       continue;
     }
+    // "flag NAME" declares a flag; "flag: ..." is a row of that name.
+    line_reader ahead = in;
+    if (ahead.identifier() == "flag" && ahead.at < line.size() &&
+        (line[ahead.at] == ' ' || line[ahead.at] == '\t')) {
+      ahead.skip_blanks();
+      if (!ahead.take(":")) {
+        in = ahead;
+        const std::size_t name_at = in.at;
+        const std::string_view name = in.identifier();
+        if (name.empty()) in.fail("expected a flag's name, an identifier such as express", name_at);
+        if (is_reserved(name))
+          in.fail(quoted(name) + " is a word of the rules: a flag needs a name of its own",
+                  name_at);
+        if (flag_place(flags, name) < flags.size())
+          in.fail("the flag " + quoted(name) + " is already declared", name_at);
+        if (!rows.empty()) in.fail("a flag is declared above the rows, before the first", name_at);
+        static_assert(rule_table::most_flags == 4, "the message says the most flags");
+        if (flags.size() == rule_table::most_flags)
+          in.fail("a fifth flag: a rules file declares at most 4", name_at);
+        in.skip_blanks();
+        if (!in.at_end()) in.fail("expected the end of the line after the flag's name", in.at);
+        flags.push_back(name);
+        sentence = {};
+        continue;
+      }
+    }
     static_assert(rule_table::most_rows == 2048, "the message says the most rows");
     if (rows.size() == rule_table::most_rows)
       in.fail(
-          "more than 2,048 rows: a rules file holds at most 2,048, as many as the terms have "
-          "combinations; a row after so many would never fire",
+          "more than 2,048 rows: a rules file holds at most 2,048, as many as the program's "
+          "terms have combinations",
           in.at);
     const std::size_t name_at = in.at;
-    row r = read_row(in, sentence);
+    row r = read_row(in, sentence, flags);
     sentence = {};
     const std::size_t twice = rule_table::place_of(rows, r.name);
     if (twice < rows.size()) {
@@ -261,16 +364,21 @@ table read(std::string_view file_name, std::string text) {
   if (rows.empty())
     throw error{std::string(file_name) + ": no row: a rules file holds at least one row, " +
                 "NAME: CONDITION, ... -> EVENT"};
-  return {std::move(kept), std::move(rows)};
+  return {std::move(kept), std::move(rows), std::move(flags)};
 }
 
-std::string print(std::span<const rule_table::row> rows) {
+std::string print(std::span<const rule_table::row> rows, std::span<const std::string_view> flags) {
   std::string out =
       "# The elevator's controller: in each step, the first row in this order all of whose\n"
       "# conditions hold fires its event. A row reads NAME: CONDITION, ... -> EVENT; a\n"
       "# condition is a term or not TERM; a comment just above a row is its sentence.\n"
+      "# 'flag NAME' above the rows declares a flag of the controller's own: a term, false\n"
+      "# at the start, that a row sets or clears after its event (-> EVENT, set NAME).\n"
       "# Terms: " +
-      one_of(rule_table::term_identifiers) + ".\n# Events: " + one_of(event_identifiers) + ".\n";
+      one_of(term_identifiers) + ".\n# Events: " + one_of(event_identifiers) + ".\n";
+  if (!flags.empty()) out += "\n";
+  for (const std::string_view flag : flags)
+    out += "flag " + std::string(flag) + "\n";
   std::size_t table = rule_table::table_count;
   for (const row& r : rows) {
     const std::size_t in = rule_table::table_of(r);
@@ -283,9 +391,15 @@ std::string print(std::span<const rule_table::row> rows) {
     for (std::size_t at = 0; at < r.condition_count; ++at) {
       out += at == 0 ? " " : ", ";
       if (!r.conditions[at].holds) out += "not ";
-      out += rule_table::term_identifiers[static_cast<std::size_t>(r.conditions[at].on)];
+      out += rule_table::identifier_of(r.conditions[at].on, flags);
     }
-    out += " -> " + std::string(rule_table::of(r.fires).identifier) + "\n";
+    out += " -> " + std::string(rule_table::of(r.fires).identifier);
+    for (std::size_t f = 0; f < flags.size(); ++f) {
+      const auto bit = static_cast<unsigned>(1U << f);
+      if ((r.sets & bit) != 0) out += ", set " + std::string(flags[f]);
+      if ((r.clears & bit) != 0) out += ", clear " + std::string(flags[f]);
+    }
+    out += "\n";
   }
   return out;
 }
@@ -293,7 +407,7 @@ std::string print(std::span<const rule_table::row> rows) {
 bool same_rows(std::span<const rule_table::row> a, std::span<const rule_table::row> b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const row& x, const row& y) {
     if (x.name != y.name || x.fires != y.fires || x.sentence != y.sentence ||
-        x.condition_count != y.condition_count)
+        x.condition_count != y.condition_count || x.sets != y.sets || x.clears != y.clears)
       return false;
     for (std::size_t at = 0; at < x.condition_count; ++at) {
       if (x.conditions[at].on != y.conditions[at].on ||

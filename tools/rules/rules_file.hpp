@@ -3,11 +3,14 @@
 // A rules file is a controller: one row a line, in the order the controller tries them,
 //
 //   # comments and blank lines are ignored
-//   NAME: CONDITION, CONDITION, ... -> EVENT
+//   flag FLAG
+//   NAME: CONDITION, CONDITION, ... -> EVENT, set FLAG, clear FLAG
 //
 // NAME an identifier ([a-z_][a-z0-9_]*) unique in the file, a CONDITION a term or
-// "not TERM", EVENT one of the program's events or "nothing". A comment on the line just
-// above a row is that row's sentence, which the tools explain it with.
+// "not TERM", EVENT one of the program's events or "nothing". Up to four flags of the
+// controller's own are declared above the rows; each is a term, false at the start, and a
+// row may set or clear it after its event. A comment on the line just above a row is that
+// row's sentence, which the tools explain it with.
 
 #include <cstddef>
 #include <memory>
@@ -30,6 +33,7 @@ constexpr const char* page_file_name = "mine.rules";
 struct table {
   std::unique_ptr<const std::string> text;
   std::vector<rule_table::row> rows;
+  std::vector<std::string_view> flags;  // the names of its flags, flag_1 first
 };
 
 // A file that is not a rules file: "FILE:LINE:COLUMN: what was expected".
@@ -46,10 +50,11 @@ table load(const std::string& path);
 
 // The rows as a rules file: each sentence on the line above its row. For the program's
 // own rows, its five tables as comment lines and a header that says the format.
-std::string print(std::span<const rule_table::row> rows);
+std::string print(std::span<const rule_table::row> rows,
+                  std::span<const std::string_view> flags = {});
 
-// True when two tables are one controller: the same rows, names and sentences in the
-// same order.
+// True when two tables are one controller: the same rows, names, sentences and flag
+// changes in the same order (the flags' names are not compared).
 bool same_rows(std::span<const rule_table::row> a, std::span<const rule_table::row> b);
 
 }  // namespace rules_file

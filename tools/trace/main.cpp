@@ -192,6 +192,7 @@ int main(int argc, char** argv) {
   if (rules_path) {
     rules_read = rules_file::load_or_fail(*rules_path);
     what.rules = rules_read.rows;
+    what.flags = rules_read.flags;
   }
 
   int descriptor = 0;
@@ -214,7 +215,7 @@ int main(int argc, char** argv) {
   if (what.keep_steps) {
     why_lines.open();
     what.each_step = [&](const trace::step& step) {
-      why_lines.add(trace::why_line(step, what.rules));
+      why_lines.add(trace::why_line(step, what.rules, what.flags));
     };
   }
   try {

@@ -316,6 +316,7 @@ class run_reader {
  public:
   run_reader(run& r, const reading& what) : r_(r), what_(what), book_(r, what) {
     r_.rules = what.rules;
+    r_.flags = what.flags;
     r_.rules_fired.assign(what.rules.size(), 0);
   }
 
@@ -352,9 +353,10 @@ class run_reader {
     const auto fired = static_cast<rule_table::rule>(holding);
     ++r_.rules_fired[holding];
     keep_step({cycle, from, fired});
-    // The controller step and the cabin step, at most one line each; the flag is the
+    // The controller step and the cabin step, at most one line each; the flags are the
     // controller's, which no report shows.
     bool closing = latest_.door_closing;
+    const std::uint8_t flags = rule_table::flags_after(r_.rules[holding], latest_.flags);
     snapshot::state expected = latest_;
     const rule_table::row& picked = r_.rules[holding];
     const std::string_view due = rule_table::of(picked.fires).message;
@@ -397,6 +399,7 @@ class run_reader {
     if (!snapshot::report_the_same(latest_, expected))
       reader::fail_at(report_line, "a report that the cycle's announced steps do not lead to");
     latest_.door_closing = closing;
+    latest_.flags = flags;
     r_.last = latest_;
     r_.before_last_cycle = end_of_last_cycle_;
     end_of_last_cycle_ = latest_;

@@ -89,10 +89,11 @@ struct run {
   std::vector<request> pending;  // still pending at the end, in the order of their presses
   bool drawn = false;
   drawing_data drawing;
-  std::vector<request> cleared;            // kept only when asked for, in the order of clearing
-  std::span<const rule_table::row> rules;  // the rules the run was read by
-  std::vector<std::int64_t> rules_fired;   // by rule, in the rules' order
-  std::vector<step> steps;                 // kept only when asked for
+  std::vector<request> cleared;             // kept only when asked for, in the order of clearing
+  std::span<const rule_table::row> rules;   // the rules the run was read by
+  std::span<const std::string_view> flags;  // the names of their flags
+  std::vector<std::int64_t> rules_fired;    // by rule, in the rules' order
+  std::vector<step> steps;                  // kept only when asked for
   // The cycle at whose end the elevator came to rest (motor stopped, door closed,
   // nothing pressed) and stayed so to the end of the run, or -1.
   std::int64_t at_rest_from = -1;
@@ -113,6 +114,7 @@ struct reading {
   // The rules the controller followed: the program's own, or a variant's, which must
   // outlive the run read.
   std::span<const rule_table::row> rules = rule_table::program_rows;
+  std::span<const std::string_view> flags{};  // the names of their flags, as long-lived
   // Where the steps and the cleared requests go as they are read, when given, in place of
   // being kept in the run: memory then stays the same however long the run.
   std::function<void(const step&)> each_step{};

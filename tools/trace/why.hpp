@@ -14,6 +14,9 @@
 
 namespace trace {
 
+// The names of the flags of the rules read, flag_1 first.
+using flag_names = std::span<const std::string_view>;
+
 // A line per controller step, "cycle N: NAME: ...". The run must have been read with
 // keep_steps.
 std::string why(const run& r);
@@ -27,12 +30,16 @@ struct explanation {
   std::vector<std::string> held;
   std::vector<std::pair<const rule_table::row*, std::string>> above;
 };
-explanation explain(const step& s, std::span<const rule_table::row> rules);
+explanation explain(const step& s, std::span<const rule_table::row> rules, flag_names flags = {});
+
+// The flags a row sets and clears, as its step's line says them: "; sets express".
+std::string flag_changes(const rule_table::row& r, flag_names flags);
 
 // The line of one step.
-std::string why_line(const step& s, std::span<const rule_table::row> rules);
+std::string why_line(const step& s, std::span<const rule_table::row> rules, flag_names flags = {});
 
-// A condition of a rule's path as the rule asks for it: "going up", "no requests above".
-std::string_view asked(const rule_table::condition& c);
+// A condition of a rule's path as the rule asks for it: "going up", "no requests above",
+// "not express".
+std::string asked(const rule_table::condition& c, flag_names flags = {});
 
 }  // namespace trace

@@ -192,7 +192,7 @@ int compare_controllers(const traffic::arguments& a) {
   if (a.csv_path) csv = open_or_fail(*a.csv_path);
   if (a.svg_path) svg = open_or_fail(*a.svg_path);
   for (std::size_t at = 0; at < 2; ++at) {
-    controller_package::follow(tables.at(at).rows, paths.at(at));
+    controller_package::follow(tables.at(at).rows, paths.at(at), tables.at(at).flags);
     try {
       both.at(at).runs = traffic::run_curves(curves);
     } catch (const std::runtime_error& failure) {
@@ -319,7 +319,7 @@ int main(int argc, char** argv) try {
   rules_file::table rules_read;
   if (a.rules_path) {
     rules_read = rules_file::load_or_fail(*a.rules_path);
-    controller_package::follow(rules_read.rows, *a.rules_path);
+    controller_package::follow(rules_read.rows, *a.rules_path, rules_read.flags);
   }
   const traffic::bounds bounds = bounds_of(a);
   if (a.with_rates) return draw_curves(a, bounds);

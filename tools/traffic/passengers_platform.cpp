@@ -69,6 +69,7 @@ outcome run(const plan& p) {
   now.asked = &p;
   now.passengers = &passengers;
   console::open();
+  controller_package::flags = 0;  // each run starts as a process would
   program::main();
   console::close();
   outcome done = passengers.take();

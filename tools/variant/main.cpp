@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     cli::out_of_memory();
   }
-  controller_package::follow(rules.rows, argv[optind]);
+  controller_package::follow(rules.rows, argv[optind], rules.flags);
   console::open();
   console::end_where_raised();
   program::main();

@@ -8,6 +8,7 @@
 #include "control/program_snapshot.hpp"
 #include "control/rule_table.hpp"
 #include "model/elevator.hpp"
+#include "model/floor_package.hpp"
 
 namespace verify {
 
@@ -44,6 +45,14 @@ bool is_at_most_one_event(const state& before, const state& after) {
          (cleared & ~served_going_down(before.floor)) == 0;
 }
 
+// The motor runs towards the end of the shaft at its end: the cabin step that comes
+// has no floor to move to.
+bool runs_into_the_end(const state& s) {
+  return (s.motor == motor_package::motor_type::WINDING && s.floor == floor_package::top_floor) ||
+         (s.motor == motor_package::motor_type::UNWINDING && s.floor == 0);
+}
+constexpr const char* runs_into_the_end_what = "the motor runs where the cabin cannot move: ";
+
 }  // namespace
 
 bool run_cycle(controller_step step, const state& before, state& after, std::string& what,
@@ -56,9 +65,7 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
   try {
     const snapshot::state value = unpacked(before);
     snapshot::put_into_program(value);
-    // The tools explain a step by the terms as they read them from a state: as the
-    // controller does. Where no rule holds, the choice raises the failed check.
-    const bool terms_read_alike = rule_table::values_of(value) == controller_package::terms();
+    // Where no rule holds, the choice raises the failed check.
     chosen = controller_package::choose();
     chose = true;
     rule_table::message outside;
@@ -82,6 +89,10 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
       what = "the invariants do not hold after the controller step: " + describe(controlled);
       return false;
     }
+    if (runs_into_the_end(controlled)) {
+      what = runs_into_the_end_what + describe(controlled);
+      return false;
+    }
     elevator_package::cabin();  // the controlled state is still in the program
     after = packed(snapshot::of_program());
     state unmoved = after;
@@ -95,16 +106,16 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
       what = "the invariants do not hold after the cabin step: " + describe(after);
       return false;
     }
-    if (!terms_read_alike) {
-      what = "the tools read the terms of the state otherwise than the controller";
-      return false;
-    }
   } catch (const console::error& failure) {
     // A rules file's step ends the run where it breaks an invariant, after its event: the
     // proof names the invariants, as it does for the program's own code.
     const state now = packed(snapshot::of_program());
     if (chose && now.floor == before.floor && !invariants_hold(now)) {
       what = "the invariants do not hold after the controller step: " + describe(now);
+      return false;
+    }
+    if (chose && now.floor == before.floor && runs_into_the_end(now)) {
+      what = runs_into_the_end_what + describe(now);
       return false;
     }
     what = std::string("a run-time check failed: ") + console::name(failure.kind).data() + " : " +

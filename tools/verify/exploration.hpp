@@ -42,14 +42,14 @@ struct exploration {
   state_set visited;
   state_set expanded;
   state_set frontier;
-  shared_array<std::uint8_t> level{state_numbers};  // the round in which a state was reached
-  shared_array<std::uint16_t> successor{state_numbers};
+  shared_array<std::uint8_t> level{state_numbers()};  // the round in which a state was reached
+  shared_array<std::uint16_t> successor{state_numbers()};
   // A figure per state, worked out one after the other: the distance to rest, then for
   // each button its wait without presses, then the worst wait above the state.
-  shared_array<std::uint8_t> figure{state_numbers};
-  shared_array<std::uint8_t> part_reached{control_parts};
-  shared_array<std::uint8_t> part_dirty{control_parts};
-  shared_array<std::uint8_t> part_changed{control_parts};
+  shared_array<std::uint8_t> figure{state_numbers()};
+  shared_array<std::uint8_t> part_reached{control_parts()};
+  shared_array<std::uint8_t> part_dirty{control_parts()};
+  shared_array<std::uint8_t> part_changed{control_parts()};
   // Per worker: a counter and the states where a check failed (the first few).
   static constexpr std::size_t kept_failures = 64;
   struct worker_result {
@@ -77,6 +77,11 @@ struct exploration {
 
   [[nodiscard]] int jobs() const { return std::max(how.jobs, 1); }
   [[nodiscard]] state_number next(state_number t) const { return successor_of(t, successor[t]); }
+  // At rest: nothing pressed, and a cycle without presses leaves everything as it is (no
+  // event, no move, the flags unchanged).
+  [[nodiscard]] bool at_rest(state_number t) const {
+    return t.buttons() == 0 && successor[t] != failed_cycle && next(t) == t;
+  }
 
   // Sets each worker's figure to zero for the next pass; the failures stay.
   void clear_results() {

@@ -78,7 +78,7 @@ memory_figures memory_needed(int jobs) {
   const auto threads = static_cast<std::uint64_t>(std::max(jobs, 1) - 1);
   // Every state is mapped; only the control parts the elevator reaches are touched, which
   // are as many as the rules followed let it reach: at most all of them.
-  const std::uint64_t mapped = std::uint64_t{state_numbers} * bits_per_state / 8 + base;
+  const std::uint64_t mapped = std::uint64_t{state_numbers()} * bits_per_state / 8 + base;
   return {mapped, mapped + threads * per_thread};
 }
 

@@ -232,11 +232,12 @@ int main(int argc, char** argv) {
   rules_file::table rules_read;
   if (rules_path) {
     rules_read = rules_file::load_or_fail(*rules_path);
-    controller_package::follow(rules_read.rows, *rules_path);
+    controller_package::follow(rules_read.rows, *rules_path, rules_read.flags);
     replayer = "elevator-variant " + shell_word(*rules_path);
   }
   if (print_rules) {
-    cli::write_output(rules_file::print(controller_package::rules()));
+    cli::write_output(
+        rules_file::print(controller_package::rules(), controller_package::flag_names()));
     return 0;
   }
   if (witness_dir) prepare_witness_dir(*witness_dir);

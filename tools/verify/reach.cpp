@@ -59,11 +59,6 @@ void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
   }
   x.note_rule(worker, chosen, round, t);
   const state_number reached = number_of(after);
-  if (s.at_rest() && reached != t) {
-    x.successor[t] = failed_cycle;
-    x.note_failure(worker, t);
-    return;
-  }
   x.successor[t] = successor_code(s, reached);
   if (x.visited.add(reached)) {
     x.level[reached] = round;
@@ -89,7 +84,7 @@ void run_piece(exploration& x, int worker, std::uint32_t piece, std::uint8_t rou
 // round. With one job they run here.
 struct round_runner {
   exploration& x;
-  shared_array<std::uint32_t> pieces{static_cast<std::size_t>(control_parts) * pieces_per_part};
+  shared_array<std::uint32_t> pieces{static_cast<std::size_t>(control_parts()) * pieces_per_part};
   shared_array<std::uint32_t> round_and_count{2};  // the round, and the pieces in it
   workers::pool workers;
 
@@ -121,7 +116,7 @@ struct round_runner {
 
 std::uint64_t count_states(const exploration& x) {
   std::uint64_t states = 0;
-  for (std::uint32_t part = 0; part < control_parts; ++part) {
+  for (std::uint32_t part = 0; part < control_parts(); ++part) {
     if (x.part_reached[part] == 0) continue;
     for (std::uint32_t w = part * words_per_part; w < (part + 1) * words_per_part; ++w)
       states += static_cast<std::uint64_t>(std::popcount(x.visited.words[w]));
@@ -151,7 +146,7 @@ std::uint64_t reach(exploration& x) {
     failures = x.failure_count();
     if (failures > 0 && x.how.stop_at_first_violation) break;
     ready.clear();
-    for (std::uint32_t part = 0; part < control_parts; ++part) {
+    for (std::uint32_t part = 0; part < control_parts(); ++part) {
       if (x.part_dirty[part] != 0) ready.push_back(part);
       x.part_dirty[part] = 0;
     }
@@ -162,7 +157,7 @@ std::uint64_t reach(exploration& x) {
     });
     if (x.how.progress != nullptr) x.how.progress("reaching", count_states(x));
   }
-  for (std::uint32_t part = 0; part < control_parts; ++part) {
+  for (std::uint32_t part = 0; part < control_parts(); ++part) {
     if (x.part_reached[part] != 0) x.parts.push_back(part);
   }
   // What was run when is not needed any more.
@@ -177,9 +172,7 @@ std::string failure_of(controller_step step, state_number t) {
   std::string what;
   controller_package::rule chosen{};
   if (!run_cycle(step, s, after, what, chosen)) return what;
-  if (after.floor < 0 || after.floor > top_floor)
-    return "the floor left 0 to 6: " + describe(after);
-  return "a state at rest does not stay at rest";
+  return "the floor left 0 to 6: " + describe(after);
 }
 
 }  // namespace verify

@@ -1,5 +1,6 @@
 #include "report.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -49,13 +50,18 @@ std::string service_table(const report& r) {
 }
 
 std::string rule_table(const report& r) {
-  std::string table = "rule                         states   shortest session\n";
+  // The names' column is as wide as the longest name, and 25 at least.
+  std::size_t width = 25;
+  for (const rule_table::row& row : controller_package::rules())
+    width = std::max(width, row.name.size());
+  std::string table = "rule";
+  table.append(width - 4, ' ');
+  table += "    states   shortest session\n";
   for (std::size_t index = 0; index < r.rules.size(); ++index) {
     const rule_service& service = r.rules[index];
-    // A name of any length is written whole, padded to the column when it is shorter.
     const std::string_view name = controller_package::rules()[index].name;
     table += name;
-    table.append(name.size() < 25 ? 25 - name.size() : 0, ' ');
+    table.append(width - name.size(), ' ');
     if (service.states == 0) {
       table += " never fires\n";
     } else {
@@ -79,7 +85,7 @@ std::size_t check_of(std::string_view what) {
       begins("the direction or the door") || begins("a cabin step did"))
     return 3;
   if (begins("the floor left")) return 4;
-  if (begins("a state at rest")) return 5;
+  if (begins("the motor runs where")) return 5;
   if (begins("no rest")) return 6;
   if (what.find("can be kept pending") != std::string_view::npos ||
       what.find("can wait for ever") != std::string_view::npos)

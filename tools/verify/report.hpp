@@ -28,7 +28,7 @@ constexpr std::array<check, 8> checks = {{
   {"a step does one event at most, from the state it starts from, and none to the "
    "direction or the door while the motor runs",                         phase::reaching},
   {"the floor stays within 0 to 6",                                      phase::reaching},
-  {"a state at rest stays at rest",                                      phase::reaching},
+  {"the motor never runs where the cabin cannot move",                   phase::reaching},
   {"without presses the elevator comes to rest",                         phase::resting},
   {"every request is served",                                            phase::waiting},
 }};

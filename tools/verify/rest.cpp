@@ -17,7 +17,7 @@ int rest_distance(exploration& x, state_number start) {
   state_number at = start;
   int known = -1;
   while (length < chain.size()) {
-    if (at.at_rest()) {
+    if (x.at_rest(at)) {
       known = 0;
       break;
     }

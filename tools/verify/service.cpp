@@ -45,7 +45,7 @@ std::uint8_t capped(int cycles) {
 struct full_pressing {
   const exploration& x;
   std::uint32_t b;
-  std::vector<std::uint8_t> known = std::vector<std::uint8_t>(std::size_t{control_parts} * 8U, 0);
+  std::vector<std::uint8_t> known = std::vector<std::uint8_t>(std::size_t{control_parts()} * 8U, 0);
   static std::size_t slot(state_number full) {
     const std::int32_t f = full.floor();
     const std::size_t own = (full.holds(button_bit(button_kind::floor, f)) ? 1U : 0U) |
@@ -69,16 +69,16 @@ struct full_pressing {
 // full pressing upwards.
 void settle_waits(exploration& x, std::uint32_t b, const std::vector<std::uint8_t>& links) {
   clear_parts(x, x.figure);
-  std::vector<std::uint8_t> changed_before(control_parts, 1);
+  std::vector<std::uint8_t> changed_before(control_parts(), 1);
   for (bool first = true;; first = false) {
-    std::memset(x.part_changed.data, 0, control_parts);
+    std::memset(x.part_changed.data, 0, control_parts());
     in_threads(x.jobs(), [&](int worker) {
       std::vector<std::uint8_t> local(part_size);
       full_pressing full{x, b};
       x.share_out(x.parts, worker, [&](std::uint32_t part) {
         bool needed = first;
-        for (std::uint32_t next = 0; next < control_parts && !needed; ++next)
-          needed = links[part * control_parts + next] != 0 && changed_before[next] != 0;
+        for (std::uint32_t next = 0; next < control_parts() && !needed; ++next)
+          needed = links[part * control_parts() + next] != 0 && changed_before[next] != 0;
         if (!needed) return;
         std::fill(local.begin(), local.end(), 0);
         for_each_in_part_with(x.visited, part, b, false, [&](state_number t) {
@@ -107,7 +107,7 @@ void settle_waits(exploration& x, std::uint32_t b, const std::vector<std::uint8_
         }
       });
     });
-    std::copy(x.part_changed.data, x.part_changed.data + control_parts, changed_before.begin());
+    std::copy(x.part_changed.data, x.part_changed.data + control_parts(), changed_before.begin());
     if (std::none_of(changed_before.begin(), changed_before.end(),
                      [](std::uint8_t c) { return c != 0; }))
       break;
@@ -194,12 +194,12 @@ void serve(exploration& x, int bit, report& result, const std::vector<std::uint8
 }
 
 std::vector<std::uint8_t> part_links(exploration& x) {
-  shared_array<std::uint8_t> links(static_cast<std::size_t>(control_parts) * control_parts);
+  shared_array<std::uint8_t> links(static_cast<std::size_t>(control_parts()) * control_parts());
   in_threads(x.jobs(), [&](int worker) {
     x.share_out(x.parts, worker, [&](std::uint32_t part) {
       for_each_in_part(x.visited, part, [&](state_number t) {
         shared_ref<std::uint8_t>(
-            links[part * control_parts + (static_cast<std::uint32_t>(x.successor[t]) >> 3U)])
+            links[part * control_parts() + (static_cast<std::uint32_t>(x.successor[t]) >> 3U)])
             .store(1, std::memory_order_relaxed);
       });
     });

@@ -18,7 +18,7 @@
 
 namespace verify {
 
-// Which parts the cycles of each part lead to: links[part * control_parts + next].
+// Which parts the cycles of each part lead to: links[part * control_parts() + next].
 std::vector<std::uint8_t> part_links(exploration& x);
 
 // The service of the button with the given bit, in the report, with its witness.

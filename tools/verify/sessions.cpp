@@ -55,7 +55,7 @@ std::string input_to(const exploration& x, state_number target) {
     // A state of the round before whose cycle leads here: its buttons are these and
     // perhaps some of its own floor's, which its door cleared.
     bool found = false;
-    for (std::uint32_t part = 0; part < control_parts && !found; ++part) {
+    for (std::uint32_t part = 0; part < control_parts() && !found; ++part) {
       if (x.part_reached[part] == 0) continue;
       const std::uint32_t own = buttons_at(state_number::of(part, 0).floor());
       for (std::uint32_t extra = own;; extra = (extra - 1) & own) {
@@ -127,7 +127,7 @@ lasso loop_from(const exploration& x, state_number t, const std::string& to_t, s
   std::vector<std::string> steps;  // the input of each cycle's end and the next one's presses
   std::unordered_map<std::uint32_t, std::size_t> seen;
   state_number at = t;
-  if (b == 0 && at.at_rest()) return {};
+  if (b == 0 && x.at_rest(at)) return {};
   for (std::size_t index = 0; index < longest_way; ++index) {
     const auto again = seen.find(at.value);
     if (again != seen.end()) {
@@ -145,7 +145,7 @@ lasso loop_from(const exploration& x, state_number t, const std::string& to_t, s
     seen.emplace(at.value, index);
     if (x.successor[at] == failed_cycle) return {};
     state_number after = x.next(at);
-    if (b != 0 ? !after.holds(b) : after.at_rest()) return {};
+    if (b != 0 ? !after.holds(b) : x.at_rest(after)) return {};
     std::string step = next_cycle;
     if (b != 0) step += press_towards_longest(x, after, b);
     steps.push_back(step);

@@ -27,8 +27,8 @@ struct paged_array {
   T* data = nullptr;  // a smaller array
   std::size_t count = 0;
   explicit paged_array(std::size_t n) : count(n) {
-    if (n == std::size_t{control_parts} << part_shift) {
-      parts.resize(control_parts);
+    if (n == std::size_t{control_parts()} << part_shift) {
+      parts.resize(control_parts());
       return;
     }
     whole.resize(n);
@@ -129,7 +129,7 @@ constexpr std::uint32_t words_per_part = part_size / 64;
 
 // A set of states as bits.
 struct state_set {
-  shared_array<std::uint64_t> words{state_numbers / 64};
+  shared_array<std::uint64_t> words{state_numbers() / 64};
   [[nodiscard]] bool test(state_number t) const {
     auto& word = const_cast<std::uint64_t&>(words[t.value / 64]);  // NOLINT: read as written
     return ((shared_ref<std::uint64_t>(word).load(std::memory_order_relaxed) >> (t.value % 64)) &

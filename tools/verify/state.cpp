@@ -1,8 +1,10 @@
 #include "state.hpp"
 
+#include <span>
 #include <string_view>
 
 #include "console/console.hpp"
+#include "control/controller_package.hpp"
 #include "model/floor_package.hpp"
 
 namespace verify {
@@ -14,6 +16,14 @@ using door_package::door_type;
 using motor_package::motor_type;
 
 }  // namespace
+
+std::uint32_t control_parts() {
+  return parts_without_flags << controller_package::flag_names().size();
+}
+
+std::uint32_t state_numbers() {
+  return control_parts() * part_size;
+}
 
 button button_of(int bit) {
   for (const button_kind kind : texts::button_kinds) {
@@ -35,13 +45,15 @@ state_number number_of(const state& s) {
   control = control * motor_values + static_cast<std::uint32_t>(s.motor);
   control = control * door_values + static_cast<std::uint32_t>(s.door);
   control = control * flag_values + (s.door_closing ? 1U : 0U);
+  control += std::uint32_t{s.flags} * parts_without_flags;
   return state_number::of(control, s.buttons);
 }
 
 state state_of(state_number number) {
   state s;
   s.buttons = number.buttons();
-  std::uint32_t control = number.part();
+  std::uint32_t control = number.part() % parts_without_flags;
+  s.flags = static_cast<std::uint8_t>(number.part() / parts_without_flags);
   s.door_closing = control % flag_values == 1;
   control /= flag_values;
   s.door = static_cast<door_type>(control % door_values);
@@ -62,6 +74,11 @@ std::string describe(const state& s) {
     text += part;
   }
   text += s.door_closing ? ", closing" : ", not closing";
+  const std::span<const std::string_view> flags = controller_package::flag_names();
+  for (std::size_t f = 0; f < flags.size(); ++f) {
+    text += ((s.flags >> f) & 1U) != 0 ? ", " : ", not ";
+    text += flags[f];
+  }
   text += ", pressed:";
   if (s.buttons == 0) return text + " none";
   for (int bit = 0; bit < button_count; ++bit) {
@@ -73,7 +90,7 @@ std::string describe(const state& s) {
 }
 
 snapshot::state unpacked(const state& s) {
-  snapshot::state value{s.floor, s.direction, s.motor, s.door, s.door_closing, {}};
+  snapshot::state value{s.floor, s.direction, s.motor, s.door, s.door_closing, {}, s.flags};
   for (const button_kind kind : texts::button_kinds) {
     for (std::int32_t f = texts::of(kind).first; f <= texts::of(kind).last; ++f) {
       value.pressed[static_cast<std::size_t>(kind)][static_cast<std::size_t>(f)] =
@@ -84,7 +101,7 @@ snapshot::state unpacked(const state& s) {
 }
 
 state packed(const snapshot::state& s) {
-  state compact{s.floor, s.direction, s.motor, s.door, s.door_closing, 0};
+  state compact{s.floor, s.direction, s.motor, s.door, s.door_closing, 0, s.flags};
   for (const button_kind kind : texts::button_kinds) {
     for (std::int32_t f = texts::of(kind).first; f <= texts::of(kind).last; ++f) {
       if (s.pressed[static_cast<std::size_t>(kind)][static_cast<std::size_t>(f)])

@@ -78,12 +78,9 @@ struct state {
   door_package::door_type door = door_package::door_type::OPEN;
   bool door_closing = false;
   std::uint32_t buttons = 0;
+  std::uint8_t flags = 0;  // a rules file's flags, flag_1 as bit 0
 
   [[nodiscard]] bool running() const { return motor != motor_package::motor_type::STOPPED; }
-  // Motor stopped, door closed, nothing pressed.
-  [[nodiscard]] bool at_rest() const {
-    return !running() && door == door_package::door_type::CLOSED && buttons == 0;
-  }
 };
 
 // The values each piece of a control part takes, as its type has them.
@@ -92,20 +89,26 @@ constexpr std::uint32_t motor_values = texts::motor_images.size();
 constexpr std::uint32_t door_values = texts::door_images.size();
 constexpr std::uint32_t flag_values = 2;  // door_closing
 
-// The states are numbered: the control part (floor, direction, motor, door, flag) times
-// the button sets, plus the buttons. A floor outside the building has no number.
+// The states are numbered: the control part (floor, direction, motor, door, flag, and the
+// flags of a rules file) times the button sets, plus the buttons. A floor outside the
+// building has no number.
 constexpr std::uint32_t parts_per_floor =
     direction_values * motor_values * door_values * flag_values;
-constexpr std::uint32_t control_parts =
+// The control parts without a rules file's flags; each flag it declares doubles them.
+constexpr std::uint32_t parts_without_flags =
     static_cast<std::uint32_t>(buttons_of(button_kind::floor)) * parts_per_floor;
 constexpr std::uint32_t part_size = 1U << static_cast<unsigned>(button_count);
 constexpr std::uint32_t all_buttons = part_size - 1;
-constexpr std::uint32_t state_numbers = control_parts * part_size;
+
+// The control parts and the states of the rules in force.
+std::uint32_t control_parts();
+std::uint32_t state_numbers();
 
 // A state's number, kept apart from the program's state and from plain integers. A
 // control part is numbered ((floor * 2 + direction) * 3 + motor) * 3 + door, times 2,
-// plus the flag; what the explorer asks of a state most is read straight from it.
-// Trivial to construct, so that the chains the explorer walks cost nothing to set up.
+// plus the flag, plus the flags of a rules file times the parts without them; what the
+// explorer asks of a state most is read straight from it. Trivial to construct, so that
+// the chains the explorer walks cost nothing to set up.
 struct state_number {
   std::uint32_t value;
 
@@ -115,17 +118,12 @@ struct state_number {
   [[nodiscard]] constexpr std::uint32_t part() const { return value / part_size; }
   [[nodiscard]] constexpr std::uint32_t buttons() const { return value % part_size; }
   [[nodiscard]] constexpr std::int32_t floor() const {
-    return static_cast<std::int32_t>(part() / parts_per_floor);
+    return static_cast<std::int32_t>(part() % parts_without_flags / parts_per_floor);
   }
   [[nodiscard]] constexpr bool stopped() const {
     return static_cast<motor_package::motor_type>(part() / (door_values * flag_values) %
                                                   motor_values) ==
            motor_package::motor_type::STOPPED;
-  }
-  [[nodiscard]] constexpr bool at_rest() const {
-    return buttons() == 0 && stopped() &&
-           static_cast<door_package::door_type>(part() / flag_values % door_values) ==
-               door_package::door_type::CLOSED;
   }
   [[nodiscard]] constexpr bool holds(std::uint32_t bits) const { return (value & bits) != 0; }
   [[nodiscard]] constexpr state_number with(std::uint32_t bits) const { return {value | bits}; }
