@@ -19,8 +19,11 @@
 
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
+#include "cycle.hpp"
 #include "model/elevator.hpp"
 #include "process.hpp"
+#include "rules_file.hpp"
+#include "state.hpp"
 
 namespace {
 
@@ -109,6 +112,51 @@ TEST(ExplorerTest, StatesAreNumberedDenselyAndBack) {
   const verify::state back = verify::state_of(verify::number_of(initial));
   EXPECT_EQ(verify::describe(back), verify::describe(initial));
   EXPECT_EQ(verify::describe(back), "floor 0, UP, STOPPED, OPEN, not closing, pressed: none");
+}
+
+// A rules file's flags are part of the state: each doubles the numbers, and comes back.
+TEST(ExplorerTest, TheFlagsOfARulesFileAreNumberedWithTheState) {
+  const rules_file::table rules =
+      rules_file::read("mine.rules", "flag express\nflag full\nr: -> nothing, set full\n");
+  controller_package::follow(rules.rows, "mine.rules", rules.flags);
+  EXPECT_EQ(verify::control_parts(), 4 * verify::parts_without_flags);
+  verify::state s;
+  s.floor = 6;
+  s.flags = 0b10;
+  s.buttons = 5;
+  const verify::state back = verify::state_of(verify::number_of(s));
+  EXPECT_EQ(back.flags, 0b10);
+  EXPECT_EQ(back.floor, 6);
+  EXPECT_EQ(verify::number_of(s).floor(), 6);
+  EXPECT_EQ(verify::describe(back),
+            "floor 6, UP, STOPPED, OPEN, not closing, not express, full, pressed: floor 0 floor 2");
+  EXPECT_EQ(verify::number_of(verify::state_of({verify::state_numbers() - 1})).value,
+            verify::state_numbers() - 1);
+  controller_package::follow(rule_table::program_rows);
+  EXPECT_EQ(verify::control_parts(), verify::parts_without_flags);
+}
+
+// At rest nothing is pending and a cycle changes nothing: a controller that takes an idle
+// cabin home is at rest only there, and every other idle state moves on.
+TEST(ExplorerTest, AParkingControllerIsAtRestOnlyAtHome) {
+  const rules_file::table rules = rules_file::load(RULES_DIR "/park_at_floor_0.rules");
+  controller_package::follow(rules.rows, "park_at_floor_0.rules", rules.flags);
+  int at_rest = 0;
+  for (std::uint32_t part = 0; part < verify::control_parts(); ++part) {
+    const verify::state s = verify::state_of(verify::state_number::of(part, 0));
+    if (!elevator::invariants(s.floor, s.direction, s.motor, s.door, {}, {}, {})) continue;
+    verify::state after;
+    std::string what;
+    controller_package::rule chosen{};
+    ASSERT_TRUE(verify::run_cycle(controller_package::controller, s, after, what, chosen))
+        << verify::describe(s) << ": " << what;
+    if (verify::number_of(after) != verify::number_of(s)) continue;
+    ++at_rest;
+    EXPECT_EQ(s.floor, 0) << verify::describe(s);
+  }
+  // Door closed, stopped, either direction, the door's flag either way.
+  EXPECT_EQ(at_rest, 4);
+  controller_package::follow(rule_table::program_rows);
 }
 
 // The tool through its real binary, where it ends before or without exploring.

@@ -63,6 +63,55 @@ TEST(RulesFileTest, WhatARowMayHold) {
   EXPECT_EQ(parted.rows.at(0).sentence, "");
 }
 
+// The floor, the nearest call and a file's own flags: read, and written back the same.
+TEST(RulesFileTest, FlagsAndTheTermsOfTheFloorAndTheNearestCall) {
+  const rules_file::table t = rules_file::read("mine.rules",
+                                               "flag express\n"
+                                               "flag\tfull  # a comment after a flag\n"
+                                               "flag: -> nothing\n"
+                                               "go: floor_0, not floor_6, nearer_above, not "
+                                               "nearer_below, express -> motorwinds, set full, "
+                                               "clear express\n"
+                                               "home: not full -> nothing ,set express\n");
+  ASSERT_EQ(t.flags.size(), 2U);
+  EXPECT_EQ(t.flags[0], "express");
+  EXPECT_EQ(t.flags[1], "full");
+  ASSERT_EQ(t.rows.size(), 3U);
+  EXPECT_EQ(t.rows[0].name, "flag");  // a row may still be named so
+  const rule_table::row& go = t.rows[1];
+  ASSERT_EQ(go.condition_count, 5U);
+  using enum rule_table::term;
+  const rule_table::condition expected[] = {{floor_0, true},
+                                            {floor_6, false},
+                                            {nearer_above, true},
+                                            {nearer_below, false},
+                                            {flag_1, true}};
+  for (std::size_t at = 0; at < 5; ++at) {
+    EXPECT_EQ(go.conditions[at].on, expected[at].on) << at;
+    EXPECT_EQ(go.conditions[at].holds, expected[at].holds) << at;
+  }
+  EXPECT_EQ(go.sets, 2U);
+  EXPECT_EQ(go.clears, 1U);
+  EXPECT_EQ(t.rows[2].conditions[0].on, flag_2);
+  EXPECT_EQ(t.rows[2].sets, 1U);
+  EXPECT_EQ(rule_table::flags_after(go, 0b01), 0b10);
+  EXPECT_EQ(rule_table::flags_after(t.rows[2], 0b10), 0b11);
+
+  const std::string printed = rules_file::print(t.rows, t.flags);
+  EXPECT_NE(printed.find("\nflag express\nflag full\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("go: floor_0, not floor_6, nearer_above, not nearer_below, express -> "
+                         "motorwinds, set full, clear express\n"),
+            std::string::npos)
+      << printed;
+  const rules_file::table again = rules_file::read("again", printed);
+  EXPECT_TRUE(rules_file::same_rows(again.rows, t.rows));
+  EXPECT_EQ(again.flags, t.flags);
+  // A row that changes a flag otherwise is another row.
+  rules_file::table other = rules_file::read("other", printed);
+  other.rows[1].clears = 0;
+  EXPECT_FALSE(rules_file::same_rows(other.rows, t.rows));
+}
+
 // Two tables are one controller only when every part of every row is the same.
 TEST(RulesFileTest, SameRowsTellsEveryDifference) {
   const std::string base = "# s\na: going_up, not door_open -> motorwinds\n";
@@ -164,6 +213,38 @@ TEST(RulesFileTest, AFileThatIsNotARulesFileIsSaidInOneLine) {
        "f:2:4097: a line of more than 4,096 bytes"},
       {"a file too large", std::string(rules_file::largest_file + 1, '\n'),
        "f: a rules file of more than 1 MiB"},
+      // Flags.
+      {"a flag not declared", "a: -> nothing, set express\n",
+       "f:1:20: unknown flag 'express': this file declares no flag; declare one above its rows "
+       "with 'flag NAME'"},
+      {"a flag misspelt", "flag express\nflag full\na: -> nothing, clear expres\n",
+       "f:3:22: unknown flag 'expres': a flag is one of express, full"},
+      {"a flag as an unknown term", "flag express\na: expres -> nothing\n",
+       "f:2:4: unknown term 'expres': did you mean 'express'? a term is one of " +
+           terms.substr(std::string_view(": a term is one of ").size(),
+                        terms.size() - std::string_view(": a term is one of ").size() -
+                            std::string_view(", or not TERM").size()) +
+           ", express, or not TERM"},
+      {"a flag set twice", "flag x\na: -> nothing, set x, clear x\n",
+       "f:2:29: the flag 'x' is already set or cleared by this row"},
+      {"a change that is not set or clear", "flag x\na: -> nothing, toggle x\n",
+       "f:2:16: expected 'set FLAG' or 'clear FLAG' after the event"},
+      {"set without its flag", "flag x\na: -> nothing, set\n",
+       "f:2:19: expected a blank and a flag after 'set'"},
+      {"something after the changes", "flag x\na: -> nothing, set x x\n",
+       "f:2:22: expected ', set FLAG', ', clear FLAG' or the end of the row"},
+      {"a flag declared twice", "flag x\nflag x\na: -> nothing\n",
+       "f:2:6: the flag 'x' is already declared"},
+      {"a flag named as a term", "flag floor_0\na: -> nothing\n",
+       "f:1:6: 'floor_0' is a word of the rules: a flag needs a name of its own"},
+      {"a flag named as an event", "flag nothing\na: -> nothing\n",
+       "f:1:6: 'nothing' is a word of the rules: a flag needs a name of its own"},
+      {"a flag below the rows", "a: -> nothing\nflag x\n",
+       "f:2:6: a flag is declared above the rows, before the first"},
+      {"a fifth flag", "flag a\nflag b\nflag c\nflag d\nflag e\nr: -> nothing\n",
+       "f:5:6: a fifth flag: a rules file declares at most 4"},
+      {"a flag without a name", "flag \na: -> nothing\n",
+       "f:1:6: expected a flag's name, an identifier such as express"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -52,7 +52,7 @@ for rules in *.rules; do
   "$build/elevator-verify" --rules="$rules" > "$name.out" || status=$?
   sed -E 's/controller_package\.cpp:[0-9]+/controller_package.cpp:{line}/g' "$name.out" > "$name.got"
   expected_status=1
-  [ "$name" = no_reopening ] && expected_status=0
+  case "$name" in no_reopening | park_at_floor_0) expected_status=0 ;; esac
   [ "$status" = "$expected_status" ] || fail "$name: status $status, not $expected_status"
   diff -u "$name.verify" "$name.got" || fail "$name: the verdict differs from tests/rules/$name.verify"
   mkdir -p "violations-$name" && mv violation-*.session "violations-$name/" 2> /dev/null || true
@@ -152,6 +152,31 @@ status=0
 [ "$status" = 2 ] && grep -q 'not a run of the program.s rules: in cycle 2 the run announced "=Controller= Motor starts winding", where the row finish_closing_going_up fires doorhalf2closed' why.err ||
   { cat why.err; fail "status $status: without --rules, elevator-trace explains the variant's run by the program's own rules"; }
 echo "the invariant's violation replays and is explained by the variant's rules"
+
+# A flag set and cleared through a run: the express turns at floor 6 for a landing call
+# below, passes it on the way down and clears the flag at floor 0; elevator-trace follows
+# the flag and says where it changed.
+session='f\n6\ne\ny\n'
+for _ in $(seq 9); do session+='e\ny\n'; done
+session+='d\n3\ne\ny\n'
+for _ in $(seq 14); do session+='e\ny\n'; done
+printf "$session"'e\nn\n' | "$build/elevator-variant" express.rules > express.txt
+"$build/elevator-trace" --rules=express.rules --why express.txt > express.why
+grep -q '^cycle 14: express_turn_for_below: .*; at floor 6; sets express; ' express.why &&
+  [ "$(grep -c '^cycle [0-9]*: express_passes: motor running; going down; express;' express.why)" = 5 ] &&
+  grep -q '^cycle 21: express_home: motor running; going down; express; at floor 0; clears express; ' express.why &&
+  grep -q '^cycle 22: turn_up_for_above: .*; not express_goes_on: not express; ' express.why ||
+  { cat express.why; fail "the express flag is not followed through its run"; }
+echo "a flag is set and cleared through a run, and the trace follows it"
+
+# A motor left running at the end of the shaft: the violation replays and ends the run.
+status=0
+"$build/elevator-variant" wind_past_the_top.rules < violations-wind_past_the_top/violation-1.session \
+  > /dev/null 2> shaft.err || status=$?
+printf '\nraised FAILED_CHECK_ERROR : wind_past_the_top.rules: row keep_winding left the motor WINDING at floor 6, where the cabin cannot move up\n' |
+  cmp -s - shaft.err && [ "$status" = 1 ] ||
+  { cat shaft.err; fail "status $status: a motor run at the end of the shaft does not end the run"; }
+echo "a motor run at the end of the shaft is a violation, and ends the variant's run"
 
 # A run is explained only by rules that could have made it: a closing door that does not
 # reopen is not the program's reopen_going_up.

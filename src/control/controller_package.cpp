@@ -93,7 +93,8 @@ bool hasdownrequest(const button_package::down_buttons_array_type& buttons, std:
   return has_request(buttons, lo, hi);
 }
 
-// The terms some row of the rules followed looks at; the program's own are always read.
+// The terms the rules followed look at: the program's own, the flags they declare, and
+// any other a row asks for.
 constexpr std::array<bool, rule_table::term_count> program_terms = [] {
   std::array<bool, rule_table::term_count> read{};
   for (std::size_t t = 0; t < rule_table::program_term_count; ++t)
@@ -273,6 +274,8 @@ void follow(std::span<const rule_table::row> rows, std::string_view file_name,
   followed_flags = flag_names;
   flags = 0;  // the flags of other rules mean nothing to these
   looked_at = program_terms;
+  for (std::size_t f = 0; f < flag_names.size(); ++f)
+    looked_at.at(static_cast<std::size_t>(term::flag_1) + f) = true;
   for (const rule_table::row& r : rows) {
     for (std::size_t at = 0; at < r.condition_count; ++at)
       looked_at.at(static_cast<std::size_t>(r.conditions[at].on)) = true;

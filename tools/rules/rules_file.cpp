@@ -101,8 +101,7 @@ std::size_t edits_between(std::string_view a, std::string_view b) {
 }
 
 // "did you mean 'door_open'? " when one of the words is near the one given, or nothing.
-template <std::size_t Count>
-std::string nearest_of(const std::array<std::string_view, Count>& words, std::string_view given) {
+std::string nearest_of(std::span<const std::string_view> words, std::string_view given) {
   std::string_view nearest;
   std::size_t fewest = given.size() / 3 + 1;  // near: a third of its letters changed at most
   for (const std::string_view word : words) {
@@ -172,10 +171,12 @@ condition read_condition(line_reader& in, const row& so_far,
   const bool a_flag = !name.empty() && flag_place(flags, name) < flags.size();
   if (a_flag) place = static_cast<std::size_t>(term::flag_1) + flag_place(flags, name);
   if (place == term_identifiers.size() && !a_flag) {
+    std::vector<std::string_view> terms_and_flags(term_identifiers.begin(), term_identifiers.end());
+    terms_and_flags.insert(terms_and_flags.end(), flags.begin(), flags.end());
     in.at = term_at;
     const std::string_view seen = name.empty() ? name : word_at(in);
     in.fail((seen.empty() ? std::string("expected a term") : "unknown term " + quoted(seen)) +
-                ": " + nearest_of(term_identifiers, seen) + "a term is one of " +
+                ": " + nearest_of(terms_and_flags, seen) + "a term is one of " +
                 terms_of_file(flags) + ", or not TERM",
             term_at);
   }
@@ -395,9 +396,10 @@ std::string print(std::span<const rule_table::row> rows, std::span<const std::st
     }
     out += " -> " + std::string(rule_table::of(r.fires).identifier);
     for (std::size_t f = 0; f < flags.size(); ++f) {
-      const auto bit = static_cast<unsigned>(1U << f);
-      if ((r.sets & bit) != 0) out += ", set " + std::string(flags[f]);
-      if ((r.clears & bit) != 0) out += ", clear " + std::string(flags[f]);
+      if (((r.sets >> f) & 1U) != 0) out += ", set " + std::string(flags[f]);
+    }
+    for (std::size_t f = 0; f < flags.size(); ++f) {
+      if (((r.clears >> f) & 1U) != 0) out += ", clear " + std::string(flags[f]);
     }
     out += "\n";
   }

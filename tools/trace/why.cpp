@@ -63,12 +63,13 @@ std::string stands(term t, bool value, const snapshot::state& s, flag_names flag
   return phrase(t, true, flags) + (behind.empty() ? "" : ": " + behind);
 }
 
-// The terms a row of the rules looks at: the program's always, the others where a row
-// asks for them.
-std::vector<bool> looked_at(std::span<const rule_table::row> rules) {
+// The terms the rules look at: the program's, their flags, and any other a row asks for.
+std::vector<bool> looked_at(std::span<const rule_table::row> rules, flag_names flags) {
   std::vector<bool> read(rule_table::term_count, false);
   for (std::size_t t = 0; t < rule_table::program_term_count; ++t)
     read[t] = true;
+  for (std::size_t f = 0; f < flags.size(); ++f)
+    read[static_cast<std::size_t>(term::flag_1) + f] = true;
   for (const rule_table::row& r : rules) {
     for (std::size_t at = 0; at < r.condition_count; ++at)
       read[static_cast<std::size_t>(r.conditions[at].on)] = true;
@@ -83,7 +84,7 @@ explanation explain_no_rule(const step& s, std::span<const rule_table::row> rule
                             flag_names flags) {
   const rule_table::term_values values = rule_table::values_of(s.from);
   explanation e{nullptr, {}, {}};
-  const std::vector<bool> read = looked_at(rules);
+  const std::vector<bool> read = looked_at(rules, flags);
   for (std::size_t t = 0; t < rule_table::term_count; ++t) {
     if (values[t] && read[t]) e.held.push_back(stands(static_cast<term>(t), true, s.from, flags));
   }
@@ -132,9 +133,10 @@ explanation explain(const step& s, std::span<const rule_table::row> rules, flag_
 std::string flag_changes(const rule_table::row& r, flag_names flags) {
   std::string said;
   for (std::size_t f = 0; f < flags.size(); ++f) {
-    const auto bit = static_cast<unsigned>(1U << f);
-    if ((r.sets & bit) != 0) said += "; sets " + std::string(flags[f]);
-    if ((r.clears & bit) != 0) said += "; clears " + std::string(flags[f]);
+    if (((r.sets >> f) & 1U) != 0) said += "; sets " + std::string(flags[f]);
+  }
+  for (std::size_t f = 0; f < flags.size(); ++f) {
+    if (((r.clears >> f) & 1U) != 0) said += "; clears " + std::string(flags[f]);
   }
   return said;
 }

@@ -1,6 +1,5 @@
 #include "report.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -50,18 +49,13 @@ std::string service_table(const report& r) {
 }
 
 std::string rule_table(const report& r) {
-  // The names' column is as wide as the longest name, and 25 at least.
-  std::size_t width = 25;
-  for (const rule_table::row& row : controller_package::rules())
-    width = std::max(width, row.name.size());
-  std::string table = "rule";
-  table.append(width - 4, ' ');
-  table += "    states   shortest session\n";
+  std::string table = "rule                         states   shortest session\n";
   for (std::size_t index = 0; index < r.rules.size(); ++index) {
     const rule_service& service = r.rules[index];
+    // A name of any length is written whole, padded to the column when it is shorter.
     const std::string_view name = controller_package::rules()[index].name;
     table += name;
-    table.append(width - name.size(), ' ');
+    table.append(name.size() < 25 ? 25 - name.size() : 0, ' ');
     if (service.states == 0) {
       table += " never fires\n";
     } else {
