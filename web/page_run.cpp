@@ -9,6 +9,7 @@ std::optional<trace::follower> follower;
 const trace::run* read = nullptr;
 std::string rejected;
 std::span<const rule_table::row> in_force = rule_table::program_rows;
+std::span<const std::string_view> in_force_flags;
 std::string in_force_text;
 
 namespace {
@@ -22,6 +23,7 @@ bool own_rules() {
 
 void follow_program_rules(std::string text) {
   in_force = rule_table::program_rows;
+  in_force_flags = {};
   in_force_text = std::move(text);
   own = true;
 }
@@ -29,6 +31,7 @@ void follow_program_rules(std::string text) {
 void follow_rules_read(rules_file::table rules, std::string text) {
   rules_read = std::move(rules);
   in_force = rules_read.rows;
+  in_force_flags = rules_read.flags;
   in_force_text = std::move(text);
   own = false;
 }

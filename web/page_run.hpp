@@ -23,6 +23,7 @@ extern std::string rejected;
 
 // The rules the runs are read by: the program's own, or those of a rules file.
 extern std::span<const rule_table::row> in_force;
+extern std::span<const std::string_view> in_force_flags;  // the names of their flags
 // The rules in force as the user gave them, comments and layout kept; empty for the
 // program's own as it prints them.
 extern std::string in_force_text;

@@ -11,15 +11,25 @@ const looks = [
   { value: "not", label: "\u2717", title: "must not hold" },
 ];
 
-// The rows as a rules file: each sentence on the line above its row.
-export function rowsText(rows) {
-  return rows
+const changes = [
+  { value: "", label: "\u00b7", title: "left as it is" },
+  { value: "set", label: "set", title: "set after the event" },
+  { value: "clear", label: "clear", title: "cleared after the event" },
+];
+
+// The rows as a rules file: the flags declared above them, each sentence on the line
+// above its row, and the flags a row sets and clears after its event.
+export function rowsText(rows, flags = []) {
+  const declared = flags.map((f) => `flag ${f}\n`).join("");
+  const text = rows
     .map((r) => {
       const conditions = r.conditions.map((c) => `${c.holds ? "" : "not "}${c.term}`).join(", ");
       const sentence = r.sentence ? `# ${r.sentence}\n` : "";
-      return `${sentence}${r.rule}:${conditions ? ` ${conditions}` : ""} -> ${r.event}\n`;
+      const changed = [...(r.sets ?? []).map((f) => `, set ${f}`), ...(r.clears ?? []).map((f) => `, clear ${f}`)];
+      return `${sentence}${r.rule}:${conditions ? ` ${conditions}` : ""} -> ${r.event}${changed.join("")}\n`;
     })
     .join("\n");
+  return declared ? `${declared}\n${text}` : text;
 }
 
 // The cycle in which the output written under new rules first differs from what was
@@ -35,7 +45,28 @@ export function departure(shown, now, question) {
   return cycle;
 }
 
-const copyOf = (rows) => rows.map((r) => ({ ...r, conditions: r.conditions.map((c) => ({ ...c })) }));
+const copyOf = (rows) => rows.map((r) => ({
+  ...r,
+  conditions: r.conditions.map((c) => ({ ...c })),
+  sets: [...(r.sets ?? [])],
+  clears: [...(r.clears ?? [])],
+}));
+
+// What a row does to a flag after its event: "set", "clear" or "" (nothing).
+const changeOf = (row, flag) => (row.sets.includes(flag) ? "set" : row.clears.includes(flag) ? "clear" : "");
+function withChange(row, flag, change) {
+  row.sets = row.sets.filter((f) => f !== flag);
+  row.clears = row.clears.filter((f) => f !== flag);
+  if (change === "set") row.sets.push(flag);
+  if (change === "clear") row.clears.push(flag);
+}
+
+function freshFlag(terms) {
+  for (let n = 1; ; ++n) {
+    const name = `flag_${n}`;
+    if (!terms.includes(name)) return name;
+  }
+}
 
 // A condition's choice changed: a new condition goes last, a changed one stays in place.
 function withCondition(row, term, look) {
@@ -81,15 +112,17 @@ function action(text, label, disabled, onClick) {
   return button;
 }
 
-// The editor of the rules in force; edit(rows) is told each change as the new rows.
-// Rows that differ from the program's row of the same name are marked.
+// The editor of the rules in force; edit(rows, flags) is told each change as the new
+// rows and flags. Rows that differ from the program's row of the same name are marked.
+// A flag is a term's column, and a column of its own for what each row does to it.
 export function buildEditor(tables, programRules, edit) {
-  const rows = tables.rules;
+  const rows = copyOf(tables.rules);
+  const flags = tables.flags ?? [];
   const program = new Map(programRules.map((r) => [r.rule, JSON.stringify([r.conditions, r.event])]));
   const table = document.createElement("table");
   table.className = "rules-editor";
   const head = table.createTHead().insertRow();
-  for (const title of ["", "row", ...tables.terms, "event"]) {
+  for (const title of ["", "row", ...tables.terms, "event", ...flags.map((f) => `then ${f}`)]) {
     const cell = document.createElement("th");
     cell.scope = "col";
     cell.textContent = title.replace(/_/g, " ");
@@ -101,7 +134,7 @@ export function buildEditor(tables, programRules, edit) {
     const changeTo = (change) => {
       const next = copyOf(rows);
       change(next);
-      edit(next);
+      edit(next, flags);
     };
     const row = body.insertRow();
     row.dataset.rule = r.rule;
@@ -131,14 +164,26 @@ export function buildEditor(tables, programRules, edit) {
     const event = row.insertCell();
     event.append(choice(tables.events.map((e) => ({ value: e, label: e })), r.event, `${r.rule}: event`,
       (value) => changeTo((next) => { next[index].event = value; })));
+    for (const flag of flags) {
+      const change = changeOf(r, flag);
+      const cell = row.insertCell();
+      cell.className = `change change-${change || "none"}`;
+      cell.dataset.flag = flag;
+      cell.append(choice(changes, change, `${r.rule}: then ${flag.replace(/_/g, " ")}`,
+        (value) => changeTo((next) => withChange(next[index], flag, value))));
+    }
   });
   const editor = $("rules-editor");
   editor.replaceChildren(table);
   $("add-rule").onclick = () => {
     const next = copyOf(rows);
-    next.push({ rule: freshName(rows), sentence: "", conditions: [], event: "nothing" });
-    edit(next);
+    next.push({ rule: freshName(rows), sentence: "", conditions: [], event: "nothing", sets: [], clears: [] });
+    edit(next, flags);
   };
+  // A file declares four flags at most; a new one is named in the text view.
+  const addFlag = $("add-flag");
+  addFlag.disabled = flags.length >= 4;
+  addFlag.onclick = () => edit(copyOf(rows), [...flags, freshFlag(tables.terms)]);
 }
 
 // An error of a rules file, "NAME:LINE:COLUMN: what", with the line it names beneath it,

@@ -19,23 +19,31 @@ using namespace page;  // NOLINT(google-build-using-namespace): the exports shar
 extern "C" {
 
 // The controller's rules in force, as JSON: {"own": TRUE when they are the program's,
-// "text": THE RULES FILE, "tables": [NAME, ...], "terms": [TERM, ...], "events": [EVENT,
-// ...], "rules": [{"rule": NAME, "table": T, "sentence": TEXT, "path": [CONDITION, ...],
-// "conditions": [{"term": TERM, "holds": BOOL}, ...], "event": EVENT}, ...]}. A row's
-// table is the one of the five its conditions on the motor and the door stand for, 5
-// when none.
+// "text": THE RULES FILE, "tables": [NAME, ...], "terms": [TERM, ...], "flags": [FLAG,
+// ...], "events": [EVENT, ...], "rules": [{"rule": NAME, "table": T, "sentence": TEXT,
+// "path": [CONDITION, ...], "conditions": [{"term": TERM, "holds": BOOL}, ...], "event":
+// EVENT, "sets": [FLAG, ...], "clears": [FLAG, ...]}, ...]}. The terms are every term a
+// rules file may use, its flags last. A row's table is the one of the five its
+// conditions on the motor and the door stand for, 5 when none.
 EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
   json_text::writer out(json_text::layout::compact);
   out.object()
       .member("own", own_rules())
-      .member("text", in_force_text.empty() ? rules_file::print(in_force) : in_force_text)
+      .member("text",
+              in_force_text.empty() ? rules_file::print(in_force, in_force_flags) : in_force_text)
       .key("tables")
       .list();
   for (const std::string_view name : rule_table::table_names)
     out.string(name);
   out.end_list().key("terms").list();
-  for (const std::string_view term : rule_table::term_identifiers)
-    out.string(term);
+  for (const rule_table::term_row& t : rule_table::terms) {
+    if (!rule_table::is_flag(t.on)) out.string(t.identifier);
+  }
+  for (const std::string_view flag : in_force_flags)
+    out.string(flag);
+  out.end_list().key("flags").list();
+  for (const std::string_view flag : in_force_flags)
+    out.string(flag);
   out.end_list().key("events").list();
   for (const rule_table::event_row& e : rule_table::events)
     out.string(e.identifier);
@@ -48,16 +56,24 @@ EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
         .key("path")
         .list();
     for (std::size_t at = 0; at < r.condition_count; ++at)
-      out.string(trace::asked(r.conditions[at]));
+      out.string(trace::asked(r.conditions[at], in_force_flags));
     out.end_list().key("conditions").list();
     for (std::size_t at = 0; at < r.condition_count; ++at) {
       const rule_table::condition& c = r.conditions[at];
       out.object()
-          .member("term", rule_table::term_identifiers[static_cast<std::size_t>(c.on)])
+          .member("term", rule_table::identifier_of(c.on, in_force_flags))
           .member("holds", c.holds)
           .end_object();
     }
-    out.end_list().member("event", rule_table::of(r.fires).identifier).end_object();
+    out.end_list().member("event", rule_table::of(r.fires).identifier).key("sets").list();
+    for (std::size_t f = 0; f < in_force_flags.size(); ++f) {
+      if (((r.sets >> f) & 1U) != 0) out.string(in_force_flags[f]);
+    }
+    out.end_list().key("clears").list();
+    for (std::size_t f = 0; f < in_force_flags.size(); ++f) {
+      if (((r.clears >> f) & 1U) != 0) out.string(in_force_flags[f]);
+    }
+    out.end_list().end_object();
   }
   out.end_list().end_object();
   result = out.text();

@@ -55,7 +55,7 @@ export function rulesPage(state, run) {
   function showRules() {
     const { tables } = state.inForce;
     buildWhy(tables);
-    buildEditor(tables, state.inForce.programRows, (rows) => useRules(rowsText(rows), "rules"));
+    buildEditor(tables, state.inForce.programRows, (rows, flags) => useRules(rowsText(rows, flags), "rules"));
     $("rules").value = tables.text;
     $("rules-state").textContent = tables.own
       ? "The program's own rules are in force."

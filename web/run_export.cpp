@@ -34,8 +34,11 @@ extern "C" {
 
 // Begins to follow a new run of the program.
 EMSCRIPTEN_KEEPALIVE void trace_restart() {
-  follower.emplace(trace::reading{
-      .keep_drawing = true, .keep_requests = true, .keep_steps = true, .rules = in_force});
+  follower.emplace(trace::reading{.keep_drawing = true,
+                                  .keep_requests = true,
+                                  .keep_steps = true,
+                                  .rules = in_force,
+                                  .flags = in_force_flags});
   read = nullptr;
   rejected.clear();
 }

@@ -109,10 +109,21 @@ export function buildWhy(tables) {
     name.append(sentence);
     const conditions = row.insertCell();
     conditions.className = "conditions";
-    const path = rule.path.length ? rule.path.join(", ") : "always";
+    const changed = [...(rule.sets ?? []).map((f) => `set ${f}`), ...(rule.clears ?? []).map((f) => `clear ${f}`)];
+    const then = changed.length ? `; then ${changed.join(", ")}` : "";
+    const path = (rule.path.length ? rule.path.join(", ") : "always") + then;
     conditions.textContent = path;
+    row.dataset.then = then;
     row.dataset.path = path;
   }
+}
+
+// The flags of the rules as a step found and left them: "express set, now clear".
+function flagsOfStep(step) {
+  const on = (value) => (value ? "set" : "clear");
+  const flags = (step.flags ?? []).map((f) =>
+    f.before === f.after ? `${f.flag} ${on(f.after)}` : `${f.flag} ${on(f.before)}, now ${on(f.after)}`);
+  return flags.length ? ` Flags: ${flags.join("; ")}.` : "";
 }
 
 // The last controller step: its rule highlighted with its conditions as they held, and
@@ -141,16 +152,16 @@ function showWhy(state) {
     // The step that ended the run: no row holds; the rows nearest to holding are marked.
     passedOver();
     const nearest = step.above.map((above) => above.rule).join(", ");
-    $("why-step").textContent = `Cycle ${step.cycle}: no row holds, and the run ends there. The terms that held: ${step.held.join("; ")}. Nearest to holding: ${nearest}.`;
+    $("why-step").textContent = `Cycle ${step.cycle}: no row holds, and the run ends there. The terms that held: ${step.held.join("; ")}. Nearest to holding: ${nearest}.${flagsOfStep(step)}`;
     return;
   }
   const fired = $(`rule-${step.rule}`);
   if (!fired) return;  // a run read by rules no longer shown
   fired.classList.add("fired");
-  fired.querySelector(".conditions").textContent = step.held.map((c) => `\u2713 ${c}`).join("; ");
+  fired.querySelector(".conditions").textContent = step.held.map((c) => `\u2713 ${c}`).join("; ") + fired.dataset.then;
   passedOver();
   const sentence = fired.querySelector(".sentence").textContent;
-  $("why-step").textContent = `Cycle ${step.cycle}: ${step.rule}${sentence ? `, ${sentence}` : ""}.`;
+  $("why-step").textContent = `Cycle ${step.cycle}: ${step.rule}${sentence ? `, ${sentence}` : ""}.${flagsOfStep(step)}`;
 }
 
 // What the page is doing, for the page and its tests: loading, running, waiting for the
