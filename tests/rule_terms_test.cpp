@@ -46,8 +46,8 @@ TEST_F(RuleTermsTest, TheFloorTermsNameTheCabinsFloor) {
     SCOPED_TRACE(floor);
     const snapshot::state s = at(floor, UP, STOPPED, CLOSED);
     for (std::int32_t f = 0; f <= 6; ++f) {
-      const auto t = static_cast<term>(static_cast<std::size_t>(term::floor_0) +
-                                       static_cast<std::size_t>(f));
+      const auto t =
+          static_cast<term>(static_cast<std::size_t>(term::floor_0) + static_cast<std::size_t>(f));
       EXPECT_EQ(holds_in(s, t), f == floor) << f;
     }
   }
@@ -56,10 +56,10 @@ TEST_F(RuleTermsTest, TheFloorTermsNameTheCabinsFloor) {
 TEST_F(RuleTermsTest, TheNearestCallIsTheNearerSideAndNeitherAtATie) {
   follow("r: nearer_above, nearer_below -> nothing\n");
   struct nearest_case {
-    const char* name;
+    const char* name = "";
     snapshot::state s;
-    bool above;
-    bool below;
+    bool above = false;
+    bool below = false;
   };
   const nearest_case cases[] = {
       {"nothing pressed", at(3, UP, STOPPED, CLOSED), false, false},
@@ -70,10 +70,9 @@ TEST_F(RuleTermsTest, TheNearestCallIsTheNearerSideAndNeitherAtATie) {
       {"the nearer below", at(2, UP, STOPPED, CLOSED, "5", "1", ""), false, true},
       {"the nearer above, more pressed below", at(3, UP, STOPPED, CLOSED, "014", "", ""), true,
        false},
-      {"the cabin's own floor counts for neither", at(3, UP, STOPPED, CLOSED, "3", "3", "3"),
-       false, false},
-      {"its own floor beside a call below", at(3, UP, WINDING, CLOSED, "3", "", "1"), false,
-       true},
+      {"the cabin's own floor counts for neither", at(3, UP, STOPPED, CLOSED, "3", "3", "3"), false,
+       false},
+      {"its own floor beside a call below", at(3, UP, WINDING, CLOSED, "3", "", "1"), false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
