@@ -169,6 +169,22 @@ grep -q '^cycle 14: express_turn_for_below: .*; at floor 6; sets express; ' expr
   { cat express.why; fail "the express flag is not followed through its run"; }
 echo "a flag is set and cleared through a run, and the trace follows it"
 
+# At rest nothing is pending and the next step changes nothing: a cabin that stands at
+# floor 3 with its door closed rests under the program's rules, but not under rules that
+# take it home, where it rests once it is there.
+session='f\n3\ne\ny\n'
+for _ in $(seq 8); do session+='e\ny\n'; done
+printf "$session"'e\nn\n' | "$build/elevator" | "$build/elevator-trace" --requests | tail -1 > rest-own.txt
+printf "$session"'e\nn\n' | "$build/elevator-variant" park_at_floor_0.rules |
+  "$build/elevator-trace" --rules=park_at_floor_0.rules --requests | tail -1 > rest-park.txt
+for _ in $(seq 22); do session+='e\ny\n'; done
+printf "$session"'e\nn\n' | "$build/elevator-variant" park_at_floor_0.rules |
+  "$build/elevator-trace" --rules=park_at_floor_0.rules --requests | tail -1 >> rest-park.txt
+[ "$(cat rest-own.txt)" = "at rest from the end of cycle 10" ] &&
+  [ "$(cat rest-park.txt)" = "$(printf 'not at rest at the end\nat rest from the end of cycle 15')" ] ||
+  { cat rest-own.txt rest-park.txt; fail "elevator-trace does not say rest as a state that no longer changes"; }
+echo "elevator-trace says rest where the next step changes nothing"
+
 # A motor left running at the end of the shaft: the violation replays and ends the run.
 status=0
 "$build/elevator-variant" wind_past_the_top.rules < violations-wind_past_the_top/violation-1.session \

@@ -5,6 +5,21 @@
 
 namespace trace {
 
+namespace {
+
+// At rest: nothing pressed, and the next step changes nothing: the motor stands, and the
+// row of the rules read that holds fires no event and leaves the flags as they are.
+bool at_rest(const snapshot::state& s, std::span<const rule_table::row> rules) {
+  if (s.motor != motor_type::STOPPED || s.pressed != decltype(s.pressed){}) return false;
+  const std::size_t holding = rule_table::first_holding(rules, rule_table::values_of(s));
+  if (holding == rules.size()) return false;
+  const rule_table::row& next = rules[holding];
+  return next.fires == rule_table::event::nothing &&
+         rule_table::flags_after(next, s.flags) == s.flags;
+}
+
+}  // namespace
+
 void bookkeeper::end_cycle(std::int64_t cycle, const snapshot::state& after) {
   for (std::size_t index = 0; index < current_.size(); ++index) {
     if (!pending_[index]) continue;
@@ -27,9 +42,7 @@ void bookkeeper::end_cycle(std::int64_t cycle, const snapshot::state& after) {
         r_.cleared.push_back(q);
     }
   }
-  const bool resting = after.motor == motor_type::STOPPED && after.door == door_type::CLOSED &&
-                       after.pressed == decltype(after.pressed){};
-  if (!resting) {
+  if (!at_rest(after, what_.rules)) {
     r_.at_rest_from = -1;
   } else if (r_.at_rest_from < 0) {
     r_.at_rest_from = cycle;

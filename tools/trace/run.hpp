@@ -94,8 +94,9 @@ struct run {
   std::span<const std::string_view> flags;  // the names of their flags
   std::vector<std::int64_t> rules_fired;    // by rule, in the rules' order
   std::vector<step> steps;                  // kept only when asked for
-  // The cycle at whose end the elevator came to rest (motor stopped, door closed,
-  // nothing pressed) and stayed so to the end of the run, or -1.
+  // The cycle at whose end the elevator came to rest and stayed so to the end of the run,
+  // or -1. At rest nothing is pressed and the next step changes nothing: for the
+  // program's rules, the motor stopped, the door closed and nothing pressed.
   std::int64_t at_rest_from = -1;
 };
 
