@@ -66,6 +66,24 @@ void rules_of(const exploration& x, report& result) {
   result.rules_computed = true;
 }
 
+// The states at rest, by floor: each floor's nearest the start, with its session.
+void rest_floors(const exploration& x, report& result) {
+  std::array<std::uint64_t, floors> nearest{};
+  for (const std::uint32_t part : x.parts) {
+    const state_number t = state_number::of(part, 0);
+    if (!x.visited.test(t) || !x.at_rest(t)) continue;
+    const auto f = static_cast<std::size_t>(t.floor());
+    nearest.at(f) = std::max(nearest.at(f), worst_key(0, x.level[t], t));
+  }
+  for (std::size_t f = 0; f < nearest.size(); ++f) {
+    if (nearest[f] == 0) continue;
+    rest_floor& at = result.rest_at.at(f);
+    at.reached = true;
+    at.state = key_state(nearest[f]);
+    at.session = input_to(x, at.state) + cycles_then_end(1);
+  }
+}
+
 }  // namespace
 
 memory_figures memory_needed(int jobs) {
@@ -127,6 +145,7 @@ report explore(controller_step step, const options& how) {
   if (!result.violations.empty()) return result;
   result.rest_computed = true;
   result.rest_witness = input_to(x, result.worst_rest_state) + cycles_then_end(result.worst_rest);
+  rest_floors(x, result);
   if (!how.compute_wait) return result;
 
   const std::vector<std::uint8_t> links = part_links(x);

@@ -55,6 +55,14 @@ struct rule_service {
   std::string witness;
 };
 
+// The states at rest at a floor: whether any is reached, and the one nearest the start
+// with the session that drives the program there and one cycle on.
+struct rest_floor {
+  bool reached = false;
+  state_number state{};
+  std::string session;
+};
+
 struct report {
   std::uint64_t states = 0;       // distinct states at the start of a controller step
   std::uint64_t transitions = 0;  // presses and cycles explored
@@ -62,6 +70,7 @@ struct report {
   int worst_rest = 0;  // cycles to rest from the worst state, with no presses
   state_number worst_rest_state{};
   std::string rest_witness;  // the session that shows the worst case to rest
+  std::array<rest_floor, floors> rest_at{};  // by floor, once rest is computed
   bool wait_computed = false;
   int worst_wait = 0;           // the worst wait of any button
   bool wait_unbounded = false;  // some button can wait for ever

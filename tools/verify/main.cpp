@@ -24,6 +24,7 @@
 #include "control/controller_package.hpp"
 #include "control/rule_table.hpp"
 #include "explorer.hpp"
+#include "grading.hpp"
 #include "load_or_fail.hpp"
 #include "report.hpp"
 #include "rules_file.hpp"
@@ -52,6 +53,13 @@ constexpr std::string_view help =
     "                          of the program's own (see elevator-rules(5)); the\n"
     "                          sessions then replay with elevator-variant FILE\n"
     "      --print-rules       write the rules explored as a rules file and exit\n"
+    "      --require=FILE      judge the requirements of FILE (see\n"
+    "                          elevator-requirements(5)) on the proof of each --rules\n"
+    "                          FILE, which may be given many times: a line per file\n"
+    "                          and requirement, held or failed with its figure; with\n"
+    "                          --witness-dir the sessions of the failures go to\n"
+    "                          DIR/NAME/requirement-N.session, NAME the rules file's\n"
+    "                          name without .rules\n"
     "      --json              print one JSON object instead of the text\n"
     "      --witness-dir=DIR   write a session per button that shows its worst wait\n"
     "                          (DIR/floor-0.session ... DIR/down-6.session), one\n"
@@ -74,9 +82,12 @@ constexpr std::string_view help =
     "  elevator-verify --witness-dir=witnesses && elevator < witnesses/up-0.session\n"
     "  elevator-verify --print-rules > mine.rules\n"
     "  elevator-verify --rules=mine.rules\n"
+    "  elevator-verify --require=exercise.req --witness-dir=graded --rules=class/*.rules\n"
     "\n"
     "Exit status: 0 when all checks hold, 1 when a violation was found, 2 when the\n"
-    "options are wrong, memory runs out or the results cannot be written.\n";
+    "options are wrong, memory runs out or the results cannot be written. With\n"
+    "--require: 0 when every requirement of every file holds, 1 when one does not, 2\n"
+    "when a file cannot be read.\n";
 
 // A command that prints the bytes of a session.
 std::string printf_command(const std::string& session) {
@@ -163,6 +174,13 @@ struct file_writes {
   }
 };
 
+[[noreturn]] void out_of_memory(int jobs) {
+  const verify::memory_figures needed = verify::memory_needed(jobs);
+  cli::fail("out of memory (with --jobs=" + std::to_string(jobs) + " it needs at most " +
+            std::to_string(needed.touched >> 20U) + " MiB of memory and " +
+            std::to_string(needed.mapped >> 20U) + " MiB of address space)");
+}
+
 // "floor button 3", as the loop that waits for ever names it.
 std::string waiting_button(int bit) {
   const verify::button b = verify::button_of(bit);
@@ -187,6 +205,8 @@ int main(int argc, char** argv) {
   bool as_json = false;
   std::optional<std::string> witness_dir;
   std::optional<std::string> rules_path;
+  std::vector<std::string> all_rules_paths;
+  std::optional<std::string> requirements_path;
   bool print_rules = false;
   verify::options how;
   how.jobs = cores_available();
@@ -197,6 +217,7 @@ int main(int argc, char** argv) {
     jobs_option,
     rules_option,
     print_rules_option,
+    require_option,
   };
   const option options[] = {{"quiet", no_argument, nullptr, quiet_option},
                             {"json", no_argument, nullptr, json_option},
@@ -204,6 +225,7 @@ int main(int argc, char** argv) {
                             {"jobs", required_argument, nullptr, jobs_option},
                             {"rules", required_argument, nullptr, rules_option},
                             {"print-rules", no_argument, nullptr, print_rules_option},
+                            {"require", required_argument, nullptr, require_option},
                             cli::help_entry,
                             cli::version_entry,
                             cli::end_entry};
@@ -212,7 +234,11 @@ int main(int argc, char** argv) {
       case quiet_option: quiet = true; break;
       case json_option: as_json = true; break;
       case witness_option: witness_dir = optarg; break;
-      case rules_option: rules_path = optarg; break;
+      case rules_option:
+        rules_path = optarg;
+        all_rules_paths.emplace_back(optarg);
+        break;
+      case require_option: requirements_path = optarg; break;
       case print_rules_option: print_rules = true; break;
       case jobs_option: {
         const std::string_view text = optarg;
@@ -228,6 +254,22 @@ int main(int argc, char** argv) {
     }
   }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
+  if (all_rules_paths.size() > 1 && !requirements_path)
+    cli::usage_error("--rules is given more than once: only with --require");
+  if (requirements_path) {
+    if (all_rules_paths.empty()) cli::usage_error("--require needs --rules");
+    if (print_rules) cli::usage_error("--print-rules and --require: one or the other");
+    if (witness_dir) prepare_witness_dir(*witness_dir);
+    try {
+      return verify::grade(all_rules_paths, *requirements_path, how, as_json, witness_dir);
+    } catch (const std::bad_alloc&) {
+      out_of_memory(how.jobs);
+    } catch (const verify::worker_failure&) {
+      cli::fail("a worker process failed");
+    } catch (const verify::exploration_failure& failure) {
+      cli::fail("the exploration cannot go on: " + failure.what);
+    }
+  }
   // The rules read must outlive the exploration and its report.
   rules_file::table rules_read;
   if (rules_path) {
@@ -249,10 +291,7 @@ int main(int argc, char** argv) {
     result = verify::explore(controller_package::controller, how);
     endless = verify::endless_wait_session(controller_package::controller);
   } catch (const std::bad_alloc&) {
-    const verify::memory_figures needed = verify::memory_needed(how.jobs);
-    cli::fail("out of memory (with --jobs=" + std::to_string(how.jobs) + " it needs at most " +
-              std::to_string(needed.touched >> 20U) + " MiB of memory and " +
-              std::to_string(needed.mapped >> 20U) + " MiB of address space)");
+    out_of_memory(how.jobs);
   } catch (const verify::worker_failure&) {
     cli::fail("a worker process failed");
   } catch (const verify::exploration_failure& failure) {

@@ -1,0 +1,154 @@
+#include "grading.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <utility>
+
+#include "cli.hpp"
+#include "control/controller_package.hpp"
+#include "json_text.hpp"
+#include "requirements.hpp"
+#include "rules_file.hpp"
+
+namespace verify {
+
+namespace {
+
+// The folder of a file's sessions: its name without the extension, told apart from a
+// file of the same name in another folder by a number.
+std::string folder_of(const std::string& path, std::set<std::string>& taken) {
+  std::string stem = std::filesystem::path(path).stem().string();
+  if (stem.empty()) stem = "rules";
+  std::string name = stem;
+  for (int n = 2; taken.count(name) != 0; ++n)
+    name = stem + "-" + std::to_string(n);
+  taken.insert(name);
+  return name;
+}
+
+// One file graded: its verdicts, and the sessions of its failures as written.
+struct graded {
+  std::string path;
+  std::string error;  // why it cannot be read, or empty
+  std::vector<verdict> verdicts;
+  std::vector<std::string> sessions;  // by requirement; empty where none was written
+  bool holds = true;
+};
+
+std::string line_of(const graded& g, const requirement& r, const verdict& v, std::size_t at) {
+  std::string line = g.path + ": " + r.text + ": " + v.outcome;
+  if (!v.figure.empty()) line += " (" + v.figure + ")";
+  if (!v.why.empty()) line += ": " + v.why;
+  if (!g.sessions[at].empty()) {
+    line += "; replay: elevator-variant " + g.path + " < " + g.sessions[at];
+  } else if (!v.session.empty()) {
+    line += "; its session: with --witness-dir=DIR";
+  }
+  return line + "\n";
+}
+
+std::string json_of(const graded& g, const std::vector<requirement>& requirements) {
+  json_text::writer out(json_text::layout::compact);
+  out.object().member("rules", g.path);
+  if (!g.error.empty()) {
+    out.member("error", g.error).end_object();
+    return out.text() + "\n";
+  }
+  out.member("holds", g.holds).key("requirements").list();
+  for (std::size_t at = 0; at < g.verdicts.size(); ++at) {
+    const verdict& v = g.verdicts[at];
+    out.object()
+        .member("requirement", requirements[at].text)
+        .member("verdict", v.outcome)
+        .member("figure", v.figure)
+        .member("why", v.why)
+        .key("session");
+    if (g.sessions[at].empty()) {
+      out.null();
+    } else {
+      out.string(g.sessions[at]);
+    }
+    out.end_object();
+  }
+  out.end_list().end_object();
+  return out.text() + "\n";
+}
+
+}  // namespace
+
+int grade(const std::vector<std::string>& rules_paths, const std::string& requirements_path,
+          const options& how, bool as_json, const std::optional<std::string>& witness_dir) {
+  std::vector<requirement> requirements;
+  try {
+    requirements = load_requirements(requirements_path);
+  } catch (const rules_file::error& e) {
+    cli::fail(e.message);
+  }
+  std::set<std::string> folders;
+  int meeting = 0;
+  int failing = 0;
+  int unreadable = 0;
+  bool all_written = true;
+  for (const std::string& path : rules_paths) {
+    graded g;
+    g.path = path;
+    rules_file::table rules;
+    try {
+      rules = rules_file::load(path);
+    } catch (const rules_file::error& e) {
+      g.error = e.message;
+    }
+    if (!g.error.empty()) {
+      ++unreadable;
+      cli::write_output(as_json ? json_of(g, requirements)
+                                : path + ": cannot be read: " + g.error + "\n");
+      continue;
+    }
+    controller_package::follow(rules.rows, path, rules.flags);
+    const report proof = explore(controller_package::controller, how);
+    g.verdicts = judge(requirements, proof, rules.rows);
+    g.sessions.assign(g.verdicts.size(), {});
+    const std::string folder = witness_dir ? *witness_dir + "/" + folder_of(path, folders) : "";
+    for (std::size_t at = 0; at < g.verdicts.size(); ++at) {
+      const verdict& v = g.verdicts[at];
+      if (v.outcome != "held") g.holds = false;
+      if (folder.empty() || v.session.empty()) continue;
+      if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        cli::complain("cannot make " + folder + ": " + cli::reason(errno));
+        all_written = false;
+        continue;
+      }
+      const std::string file = folder + "/requirement-" + std::to_string(at + 1) + ".session";
+      const int error_number = cli::write_file_or_error(file, v.session);
+      if (error_number != 0) {
+        cli::complain("cannot write " + file + ": " + cli::reason(error_number));
+        all_written = false;
+        continue;
+      }
+      g.sessions[at] = file;
+    }
+    (g.holds ? meeting : failing) += 1;
+    std::string out;
+    if (as_json) {
+      out = json_of(g, requirements);
+    } else {
+      for (std::size_t at = 0; at < g.verdicts.size(); ++at)
+        out += line_of(g, requirements[at], g.verdicts[at], at);
+    }
+    cli::write_output(out);
+  }
+  controller_package::follow(rule_table::program_rows);
+  if (!as_json) {
+    cli::write_output(std::to_string(rules_paths.size()) +
+                      " rules files: " + std::to_string(meeting) + " meet every requirement, " +
+                      std::to_string(failing) + " do not, " + std::to_string(unreadable) +
+                      " cannot be read\n");
+  }
+  if (unreadable > 0 || !all_written) return 2;
+  return failing > 0 ? 1 : 0;
+}
+
+}  // namespace verify

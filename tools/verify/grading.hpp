@@ -1,0 +1,24 @@
+#pragma once
+
+// Rules files graded against requirements: each file proven, and each requirement
+// judged on its proof.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "explorer.hpp"
+
+namespace verify {
+
+// Proves each rules file and judges the requirements of the file at requirements_path on
+// it: a line per file and requirement, then a line of the count (with as_json, a JSON
+// object per file and line). The sessions of the failures go to a folder of each file's
+// own under witness_dir, when one is given, which must exist. The exploration's own
+// failures (memory, workers) are thrown, as explore throws them. The status: 0 when every
+// requirement of every file holds, 1 when one does not, 2 when a file cannot be read or a
+// session cannot be written.
+int grade(const std::vector<std::string>& rules_paths, const std::string& requirements_path,
+          const options& how, bool as_json, const std::optional<std::string>& witness_dir);
+
+}  // namespace verify

@@ -1,0 +1,371 @@
+#include "requirements.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "input_file.hpp"
+#include "report.hpp"
+#include "rest.hpp"
+#include "state.hpp"
+
+namespace verify {
+
+namespace {
+
+// One line of the file being read, and where in it the reading stands.
+struct line_reader {
+  std::string_view file_name;
+  std::size_t number;
+  std::string_view text;
+  std::size_t at = 0;
+
+  [[noreturn]] void fail(const std::string& what) const { fail_at(what, at); }
+  [[noreturn]] void fail_at(const std::string& what, std::size_t column) const {
+    throw rules_file::error{std::string(file_name) + ":" + std::to_string(number) + ":" +
+                            std::to_string(column + 1) + ": " + what};
+  }
+  void skip_blanks() {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+      ++at;
+  }
+  [[nodiscard]] bool at_end() const { return at == text.size() || text[at] == '#'; }
+  // The word that starts here, up to a blank or the end; blanks after it are skipped.
+  std::string_view word() {
+    const std::size_t from = at;
+    while (at < text.size() && text[at] != ' ' && text[at] != '\t' && text[at] != '#')
+      ++at;
+    const std::string_view taken = text.substr(from, at - from);
+    skip_blanks();
+    return taken;
+  }
+  bool take(std::string_view expected) {
+    line_reader ahead = *this;
+    if (ahead.word() != expected) return false;
+    *this = ahead;
+    return true;
+  }
+  void expect(std::string_view expected, std::string_view what) {
+    if (!take(expected)) fail("expected " + std::string(what));
+  }
+  int number_up_to(int most) {
+    const std::size_t from = at;
+    const std::string_view digits = word();
+    int value = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+        value < 0 || value > most)
+      fail_at("expected a number of 0 to " + std::to_string(most), from);
+    return value;
+  }
+  void expect_end() {
+    if (!at_end()) fail("expected the end of the requirement");
+  }
+};
+
+constexpr int most_cycles = 1000000;
+
+// A button as elevator-verify's table names it: "floor 3", "up 0", "down 6".
+int read_button(line_reader& in) {
+  const std::size_t from = in.at;
+  const std::string_view kind = in.word();
+  const std::string_view floor = in.word();
+  for (int bit = 0; bit < button_count; ++bit) {
+    if (button_name(bit) == std::string(kind) + " " + std::string(floor)) return bit;
+  }
+  in.fail_at("expected 'any' or a button: floor 0 to floor 6, up 0 to up 5, down 1 to down 6",
+             from);
+}
+
+requirement read_line(line_reader& in, const std::filesystem::path& folder) {
+  requirement r;
+  const std::size_t start = in.at;
+  if (in.take("wait")) {
+    if (in.take("any")) {
+      r.kind = requirement_kind::wait_of_any;
+    } else {
+      r.bit = read_button(in);
+      r.kind = requirement_kind::wait_of_button;
+      if (in.take("without")) {
+        in.expect("presses", "'presses' after 'without'");
+        r.kind = requirement_kind::wait_without_presses;
+      }
+    }
+    in.expect("<=", "'<=' and the most cycles");
+    r.bound = in.number_up_to(most_cycles);
+  } else if (in.take("rest")) {
+    if (in.take("at")) {
+      const std::size_t from = in.at;
+      const std::string_view floor = in.word();
+      r.kind = requirement_kind::rest_at_floor;
+      r.floor = -1;
+      for (std::int32_t f = 0; f < floors; ++f) {
+        if (floor == "floor_" + std::to_string(f)) r.floor = f;
+      }
+      if (r.floor < 0) in.fail_at("expected a floor, floor_0 to floor_6", from);
+    } else {
+      in.expect("<=", "'<=' and the most cycles, or 'at' and a floor");
+      r.kind = requirement_kind::rest_within;
+      r.bound = in.number_up_to(most_cycles);
+    }
+  } else if (in.take("fires") || in.take("never")) {
+    r.kind = requirement_kind::fires;
+    if (in.text.substr(start).starts_with("never")) {
+      in.expect("fires", "'fires' after 'never'");
+      r.kind = requirement_kind::never_fires;
+    }
+    r.row = std::string(in.word());
+    if (r.row.empty()) in.fail("expected a row's name");
+  } else if (in.take("rows")) {
+    r.kind = requirement_kind::rows_changed;
+    in.expect("changed", "'changed from FILE <= N'");
+    in.expect("from", "'from FILE <= N'");
+    const std::size_t file_at = in.at;
+    r.file = std::string(in.word());
+    if (r.file.empty()) in.fail_at("expected a rules file", file_at);
+    try {
+      rules_file::table from = rules_file::load((folder / r.file).string());
+      r.from = std::move(from.rows);
+      r.from_flags = std::move(from.flags);
+      r.from_text = std::shared_ptr<const std::string>(std::move(from.text));
+    } catch (const rules_file::error& e) {
+      in.fail_at(e.message, file_at);
+    }
+    in.expect("<=", "'<=' and the most rows changed");
+    r.bound = in.number_up_to(static_cast<int>(rule_table::most_rows));
+  } else {
+    in.fail(
+        "expected a requirement: wait BUTTON <= N, wait any <= N, wait BUTTON without presses "
+        "<= N, rest <= N, rest at FLOOR, fires ROW, never fires ROW, or rows changed from FILE "
+        "<= N");
+  }
+  in.expect_end();
+  r.text = std::string(in.text.substr(start, in.at - start));
+  while (!r.text.empty() && (r.text.back() == ' ' || r.text.back() == '\t'))
+    r.text.pop_back();
+  return r;
+}
+
+std::string cycles_figure(int cycles) {
+  return std::to_string(cycles);
+}
+
+verdict not_checked(const report& proof) {
+  const std::string first = proof.violations.empty()
+                                ? std::string("the proof did not get so far")
+                                : "the proof fails first: " + proof.violations.front().what;
+  return {"not checked", "", first,
+          proof.violations.empty() ? "" : proof.violations.front().session + "e\nn\n"};
+}
+
+verdict at_most(int figure, int bound, const std::string& what, const std::string& session) {
+  if (figure <= bound) return {"held", cycles_figure(figure), "", ""};
+  return {"failed", cycles_figure(figure),
+          what + " " + cycles_figure(figure) + " cycles, more than " + cycles_figure(bound),
+          session};
+}
+
+// A row's place among the rows by name, or their count.
+std::size_t place_of_row(std::span<const rule_table::row> rows, std::string_view name) {
+  return rule_table::place_of(rows, name);
+}
+
+verdict judge_one(const requirement& r, const report& proof,
+                  std::span<const rule_table::row> rows) {
+  switch (r.kind) {
+    case requirement_kind::wait_of_button: {
+      if (!proof.wait_computed) return not_checked(proof);
+      const button_service& b = proof.buttons.at(static_cast<std::size_t>(r.bit));
+      if (b.unbounded || b.worst_wait >= endless)
+        return {"failed", "for ever", button_name(r.bit) + " can wait for ever",
+                b.endless_session.empty() ? b.witness : b.endless_session + "e\nn\n"};
+      return at_most(b.worst_wait, r.bound, button_name(r.bit) + " can wait", b.witness);
+    }
+    case requirement_kind::wait_of_any: {
+      if (!proof.wait_computed) return not_checked(proof);
+      int worst = 0;
+      for (int bit = 0; bit < button_count; ++bit) {
+        const button_service& b = proof.buttons.at(static_cast<std::size_t>(bit));
+        if (b.unbounded || b.worst_wait >= endless)
+          return {"failed", "for ever", button_name(bit) + " can wait for ever",
+                  b.endless_session.empty() ? b.witness : b.endless_session + "e\nn\n"};
+        if (b.worst_wait > proof.buttons.at(static_cast<std::size_t>(worst)).worst_wait)
+          worst = bit;
+      }
+      const button_service& b = proof.buttons.at(static_cast<std::size_t>(worst));
+      return at_most(b.worst_wait, r.bound, button_name(worst) + " can wait", b.witness);
+    }
+    case requirement_kind::wait_without_presses: {
+      if (!proof.wait_computed) return not_checked(proof);
+      const button_service& b = proof.buttons.at(static_cast<std::size_t>(r.bit));
+      return at_most(b.without_presses, r.bound,
+                     button_name(r.bit) + " can stay pressed without presses for", "");
+    }
+    case requirement_kind::rest_within:
+      if (!proof.rest_computed) return not_checked(proof);
+      return at_most(proof.worst_rest, r.bound, "the way to rest can take", proof.rest_witness);
+    case requirement_kind::rest_at_floor: {
+      if (!proof.rest_computed) return not_checked(proof);
+      for (std::size_t f = 0; f < proof.rest_at.size(); ++f) {
+        const rest_floor& at = proof.rest_at[f];
+        if (!at.reached || static_cast<std::int32_t>(f) == r.floor) continue;
+        return {"failed", "floor " + std::to_string(f),
+                "the elevator rests at floor " + std::to_string(f) + ": " +
+                    describe(state_of(at.state)),
+                at.session};
+      }
+      return {"held", "floor " + std::to_string(r.floor), "", ""};
+    }
+    case requirement_kind::fires:
+    case requirement_kind::never_fires: {
+      const std::size_t place = place_of_row(rows, r.row);
+      if (place == rows.size()) return {"failed", "", "no row is named " + r.row, ""};
+      if (!proof.rules_computed) return not_checked(proof);
+      const rule_service& fired = proof.rules.at(place);
+      const std::string states = std::to_string(fired.states) + " states";
+      if (r.kind == requirement_kind::fires) {
+        if (fired.states > 0) return {"held", states, "", ""};
+        return {"failed", states, r.row + " never fires", ""};
+      }
+      if (fired.states == 0) return {"held", states, "", ""};
+      return {"failed", states,
+              r.row + " fires in " + states + ", the first after " +
+                  std::to_string(fired.shortest_session_cycles) + " cycles",
+              fired.witness};
+    }
+    case requirement_kind::rows_changed: {
+      const std::vector<std::string> changed = rows_changed(rows, r.from);
+      std::string names;
+      for (const std::string& name : changed)
+        names += (names.empty() ? "" : ", ") + name;
+      const std::string figure = std::to_string(changed.size()) +
+                                 (changed.size() == 1 ? " row" : " rows") +
+                                 (names.empty() ? "" : ": " + names);
+      if (static_cast<int>(changed.size()) <= r.bound) return {"held", figure, "", ""};
+      return {"failed", figure,
+              std::to_string(changed.size()) + " rows changed from " + r.file + ", more than " +
+                  std::to_string(r.bound),
+              ""};
+    }
+  }
+  return {"failed", "", "unknown requirement", ""};
+}
+
+// A row as its conditions, event and flag changes say it.
+std::string signature_of(const rule_table::row& r) {
+  std::string signature;
+  for (std::size_t at = 0; at < r.condition_count; ++at) {
+    signature += std::to_string(static_cast<int>(r.conditions[at].on));
+    signature += r.conditions[at].holds ? "+" : "-";
+  }
+  for (const int part : {static_cast<int>(r.fires), int{r.sets}, int{r.clears}}) {
+    signature += '/';
+    signature += std::to_string(part);
+  }
+  return signature;
+}
+
+}  // namespace
+
+std::vector<requirement> read_requirements(std::string_view file_name, std::string_view text) {
+  const std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
+  std::vector<requirement> read;
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    ++number;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    line_reader in{file_name, number, line};
+    if (line.size() > rules_file::longest_line) in.fail_at("a line of more than 4,096 bytes", 0);
+    in.skip_blanks();
+    if (in.at_end()) continue;
+    read.push_back(read_line(in, folder));
+  }
+  if (read.empty())
+    throw rules_file::error{std::string(file_name) +
+                            ": no requirement: a requirements file holds at least one"};
+  return read;
+}
+
+std::vector<requirement> load_requirements(const std::string& path) {
+  std::string text;
+  try {
+    text =
+        input_file::read(path, rules_file::largest_file, "a requirements file of more than 1 MiB");
+  } catch (const input_file::failure& e) {
+    throw rules_file::error{e.message};
+  }
+  return read_requirements(path, text);
+}
+
+std::vector<verdict> judge(std::span<const requirement> requirements, const report& proof,
+                           std::span<const rule_table::row> rows) {
+  std::vector<verdict> verdicts;
+  verdicts.reserve(requirements.size());
+  for (const requirement& r : requirements)
+    verdicts.push_back(judge_one(r, proof, rows));
+  return verdicts;
+}
+
+std::vector<std::string> rows_changed(std::span<const rule_table::row> rows,
+                                      std::span<const rule_table::row> from) {
+  std::map<std::string_view, std::string> before;
+  std::map<std::string_view, std::string> now;
+  for (const rule_table::row& r : from)
+    before.emplace(r.name, signature_of(r));
+  for (const rule_table::row& r : rows)
+    now.emplace(r.name, signature_of(r));
+  std::vector<std::string> changed;
+  const auto note = [&](std::string_view name) {
+    if (std::find(changed.begin(), changed.end(), name) == changed.end())
+      changed.emplace_back(name);
+  };
+  for (const rule_table::row& r : rows) {
+    const auto was = before.find(r.name);
+    if (was == before.end() || was->second != now[r.name]) note(r.name);
+  }
+  for (const rule_table::row& r : from) {
+    if (now.find(r.name) == now.end()) note(r.name);
+  }
+  // The rows both hold, in each one's order; those out of their longest common order moved.
+  std::vector<std::string_view> order;
+  std::vector<std::string_view> kept;
+  for (const rule_table::row& r : from) {
+    if (now.count(r.name) != 0) order.push_back(r.name);
+  }
+  for (const rule_table::row& r : rows) {
+    if (before.count(r.name) != 0) kept.push_back(r.name);
+  }
+  std::vector<std::vector<std::size_t>> longest(order.size() + 1,
+                                                std::vector<std::size_t>(kept.size() + 1, 0));
+  for (std::size_t i = order.size(); i-- > 0;) {
+    for (std::size_t j = kept.size(); j-- > 0;) {
+      longest[i][j] = order[i] == kept[j] ? longest[i + 1][j + 1] + 1
+                                          : std::max(longest[i + 1][j], longest[i][j + 1]);
+    }
+  }
+  std::vector<std::string_view> in_order;
+  for (std::size_t i = 0, j = 0; i < order.size() && j < kept.size();) {
+    if (order[i] == kept[j]) {
+      in_order.push_back(order[i]);
+      ++i;
+      ++j;
+    } else if (longest[i + 1][j] >= longest[i][j + 1]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  for (const std::string_view name : kept) {
+    if (std::find(in_order.begin(), in_order.end(), name) == in_order.end()) note(name);
+  }
+  return changed;
+}
+
+}  // namespace verify

@@ -1,0 +1,81 @@
+#pragma once
+
+// What a controller must do, as a requirements file says it, a requirement a line:
+//
+//   # comments and blank lines are ignored
+//   wait floor 3 <= 40            the worst wait of a button, whatever is pressed meanwhile
+//   wait any <= 78                the worst wait of every button
+//   wait up 0 without presses <= 79
+//   rest <= 90                    the worst case to rest
+//   rest at floor_0               every state at rest has the cabin at that floor
+//   fires open_going_up           the row fires in some reachable state
+//   never fires turn_up_for_above
+//   rows changed from start.rules <= 1
+//
+// and each requirement judged on a controller's proof: held, failed with its figure and
+// the session that shows it, or not checked when the proof failed before it.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/rule_table.hpp"
+#include "explorer.hpp"
+#include "rules_file.hpp"
+
+namespace verify {
+
+enum class requirement_kind : std::uint8_t {
+  wait_of_button,
+  wait_of_any,
+  wait_without_presses,
+  rest_within,
+  rest_at_floor,
+  fires,
+  never_fires,
+  rows_changed,
+};
+
+struct requirement {
+  requirement_kind kind = requirement_kind::wait_of_any;
+  std::string text;  // as the file writes it, without its comment
+  int bit = -1;      // the button, for a wait of one
+  int bound = 0;     // the most cycles, or rows changed
+  std::int32_t floor = 0;
+  std::string row;                    // the row that fires or never does
+  std::string file;                   // the rules file rows are counted from, as written
+  std::vector<rule_table::row> from;  // its rows, for rows changed
+  std::vector<std::string_view> from_flags;
+  std::shared_ptr<const std::string> from_text;  // which they point into
+};
+
+// The requirements of the text, read as the file of that name; a rules file a
+// requirement names is read from the folder of that file. Throws rules_file::error,
+// "FILE:LINE:COLUMN: what was expected".
+std::vector<requirement> read_requirements(std::string_view file_name, std::string_view text);
+
+// The requirements of the file at the path; throws rules_file::error.
+std::vector<requirement> load_requirements(const std::string& path);
+
+// A requirement judged: "held", "failed" or "not checked", its figure as the proof gives
+// it ("38", "for ever", "2 rows: a, b"; empty where the proof did not get so far), why, and
+// the session that shows a failure (empty where none does).
+struct verdict {
+  std::string outcome;
+  std::string figure;
+  std::string why;
+  std::string session;
+};
+
+// Each requirement judged on the proof of the rows.
+std::vector<verdict> judge(std::span<const requirement> requirements, const report& proof,
+                           std::span<const rule_table::row> rows);
+
+// The rows changed from one table to another: added, deleted, changed, or moved out of
+// the order they keep; by name.
+std::vector<std::string> rows_changed(std::span<const rule_table::row> rows,
+                                      std::span<const rule_table::row> from);
+
+}  // namespace verify
