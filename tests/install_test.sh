@@ -9,6 +9,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 for file in bin/elevator bin/elevator-variant bin/elevator-trace bin/elevator-verify bin/elevator-traffic \
             share/man/man1/elevator.1.gz share/man/man1/elevator-traffic.1.gz \
             share/man/man1/elevator-variant.1.gz share/man/man5/elevator-rules.5.gz \
+            share/man/man5/elevator-requirements.5.gz \
             share/man/man1/elevator-trace.1.gz share/man/man1/elevator-verify.1.gz \
             share/doc/elevator/copyright share/doc/elevator/changelog.gz; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }

@@ -69,7 +69,7 @@ struct report {
   bool rest_computed = false;
   int worst_rest = 0;  // cycles to rest from the worst state, with no presses
   state_number worst_rest_state{};
-  std::string rest_witness;  // the session that shows the worst case to rest
+  std::string rest_witness;                  // the session that shows the worst case to rest
   std::array<rest_floor, floors> rest_at{};  // by floor, once rest is computed
   bool wait_computed = false;
   int worst_wait = 0;           // the worst wait of any button

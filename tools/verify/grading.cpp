@@ -23,7 +23,7 @@ std::string folder_of(const std::string& path, std::set<std::string>& taken) {
   std::string stem = std::filesystem::path(path).stem().string();
   if (stem.empty()) stem = "rules";
   std::string name = stem;
-  for (int n = 2; taken.count(name) != 0; ++n)
+  for (int n = 2; taken.contains(name); ++n)
     name = stem + "-" + std::to_string(n);
   taken.insert(name);
   return name;

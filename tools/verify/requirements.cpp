@@ -61,7 +61,7 @@ struct line_reader {
       fail_at("expected a number of 0 to " + std::to_string(most), from);
     return value;
   }
-  void expect_end() {
+  void expect_end() const {
     if (!at_end()) fail("expected the end of the requirement");
   }
 };
@@ -331,16 +331,16 @@ std::vector<std::string> rows_changed(std::span<const rule_table::row> rows,
     if (was == before.end() || was->second != now[r.name]) note(r.name);
   }
   for (const rule_table::row& r : from) {
-    if (now.find(r.name) == now.end()) note(r.name);
+    if (!now.contains(r.name)) note(r.name);
   }
   // The rows both hold, in each one's order; those out of their longest common order moved.
   std::vector<std::string_view> order;
   std::vector<std::string_view> kept;
   for (const rule_table::row& r : from) {
-    if (now.count(r.name) != 0) order.push_back(r.name);
+    if (now.contains(r.name)) order.push_back(r.name);
   }
   for (const rule_table::row& r : rows) {
-    if (before.count(r.name) != 0) kept.push_back(r.name);
+    if (before.contains(r.name)) kept.push_back(r.name);
   }
   std::vector<std::vector<std::size_t>> longest(order.size() + 1,
                                                 std::vector<std::size_t>(kept.size() + 1, 0));
