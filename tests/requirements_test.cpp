@@ -29,13 +29,16 @@ TEST(RequirementsTest, EveryKindIsRead) {
                                 "rest at floor_0\n"
                                 "fires open_going_up\n"
                                 "never fires turn_up_for_above\n"
-                                "rows changed from start.rules <= 1\n");
-  ASSERT_EQ(read.size(), 8U);
+                                "rows changed from start.rules <= 1\n"
+                                "never doorhalf2open_up when door_closing,not going_up # c\n"
+                                "same as start.rules\n");
+  ASSERT_EQ(read.size(), 10U);
   const requirement_kind kinds[] = {
       requirement_kind::wait_of_button,       requirement_kind::wait_of_any,
       requirement_kind::wait_without_presses, requirement_kind::rest_within,
       requirement_kind::rest_at_floor,        requirement_kind::fires,
-      requirement_kind::never_fires,          requirement_kind::rows_changed};
+      requirement_kind::never_fires,          requirement_kind::rows_changed,
+      requirement_kind::never_when,           requirement_kind::same_as};
   for (std::size_t at = 0; at < read.size(); ++at)
     EXPECT_EQ(read[at].kind, kinds[at]) << read[at].text;
   EXPECT_EQ(read[0].text, "wait floor 3 <= 40");
@@ -48,6 +51,19 @@ TEST(RequirementsTest, EveryKindIsRead) {
   EXPECT_EQ(read[7].file, "start.rules");
   EXPECT_EQ(read[7].from.size(), rule_table::program_rows.size());
   EXPECT_EQ(read[7].bound, 1);
+  EXPECT_EQ(read[8].text, "never doorhalf2open_up when door_closing,not going_up");
+  EXPECT_EQ(read[8].when.fires, rule_table::event::doorhalf2open_up);
+  ASSERT_EQ(read[8].when.condition_count, 2U);
+  EXPECT_EQ(read[8].when.conditions[0].on, rule_table::term::door_closing);
+  EXPECT_TRUE(read[8].when.conditions[0].holds);
+  EXPECT_EQ(read[8].when.conditions[1].on, rule_table::term::going_up);
+  EXPECT_FALSE(read[8].when.conditions[1].holds);
+  EXPECT_EQ(read[9].from.size(), rule_table::program_rows.size());
+  // Each never ... when and same as is a watch of the proof, in their order.
+  const std::vector<verify::watch> watches = verify::watches_of(read);
+  ASSERT_EQ(watches.size(), 2U);
+  EXPECT_TRUE(watches[0].other.empty());
+  EXPECT_EQ(watches[1].other.size(), rule_table::program_rows.size());
 }
 
 TEST(RequirementsTest, WhatIsNotARequirementIsSaidWhereItStands) {
@@ -55,10 +71,15 @@ TEST(RequirementsTest, WhatIsNotARequirementIsSaidWhereItStands) {
     const char* text;
     std::string message;
   };
+  const std::string folder = process::own_folder();
+  process::write_file(folder + "flagged.rules", "flag express\na: express -> nothing\n");
   const std::string kinds =
       "expected a requirement: wait BUTTON <= N, wait any <= N, wait BUTTON without presses "
-      "<= N, rest <= N, rest at FLOOR, fires ROW, never fires ROW, or rows changed from FILE "
-      "<= N";
+      "<= N, rest <= N, rest at FLOOR, fires ROW, never fires ROW, never EVENT when "
+      "CONDITION, ..., same as FILE, or rows changed from FILE <= N";
+  std::string seventeen;
+  for (int n = 0; n < 17; ++n)
+    seventeen += "never nothing when door_open\n";
   const bad_file cases[] = {
       {"# nothing\n", "f.req: no requirement: a requirements file holds at least one"},
       {"waits any <= 3\n", "f.req:1:1: " + kinds},
@@ -73,18 +94,39 @@ TEST(RequirementsTest, WhatIsNotARequirementIsSaidWhereItStands) {
       {"wait up 0 without <= 3\n", "f.req:1:19: expected 'presses' after 'without'"},
       {"rest at floor 0\n", "f.req:1:9: expected a floor, floor_0 to floor_6"},
       {"rest\n", "f.req:1:5: expected '<=' and the most cycles, or 'at' and a floor"},
-      {"never open_going_up\n", "f.req:1:7: expected 'fires' after 'never'"},
+      {"never motorwinds\n",
+       "f.req:1:17: expected 'when' and the conditions, or 'fires' and a row's name"},
+      {"never motorwind when door_open\n",
+       "f.req:1:7: unknown event 'motorwind': did you mean "
+       "'motorwinds'? an event is one of "},
+      {"never motorwinds when door_open door_half\n",
+       "f.req:1:33: expected ',' and a condition, or the end of the line"},
+      {"never motorwinds when door_open, not door_open\n",
+       "f.req:1:38: the term 'door_open' is already a condition of this row"},
+      {"never motorwinds when express\n", "f.req:1:23: unknown term 'express': a term is one of "},
+      {"same as\n", "f.req:1:8: expected a rules file"},
+      {"same as flagged.rules\n",
+       "f.req:1:9: same as compares with a controller without flags of its own; flagged.rules "
+       "declares express"},
+      {seventeen.c_str(),
+       "f.req:17:1: more than 16 requirements of never ... when and same as: a file holds at "
+       "most 16"},
       {"fires\n", "f.req:1:6: expected a row's name"},
       {"rows changed from missing.rules <= 1\n",
-       "f.req:1:19: cannot read missing.rules: No such file or directory"},
+       "f.req:1:19: cannot read " + folder + "missing.rules: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     try {
-      (void)verify::read_requirements("f.req", c.text);
+      (void)verify::read_requirements(folder + "f.req", c.text);
       ADD_FAILURE() << "read";
     } catch (const rules_file::error& e) {
-      EXPECT_EQ(e.message, c.message);
+      // The messages that list the events or the terms are told by their start.
+      const std::string message = e.message.substr(folder.size());
+      if (c.message.ends_with("one of "))
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+      else
+        EXPECT_EQ(message, c.message);
     }
   }
 }

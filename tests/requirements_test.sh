@@ -40,6 +40,24 @@ variant wind_before_opening 2 | grep 'Enabled up buttons' | tail -1 | grep -q ' 
   fail "the session of a proof that fails first does not end in its violation"
 echo "each failure's session replays to the failure it names"
 
+# The same controller as the program's, told by its choices and not by its text: its
+# tables in another order, or a row added that never fires, are the same; a door that
+# closes whatever is pressed is not, nor does it open again for a request here. The files
+# after the first are operands.
+{ sed -n '/^# == motor running ==/,$p' own.rules; sed '/^# == motor running ==/,$d' own.rules; } > reordered.rules
+{ echo 'never_fires: motor_running, door_open -> dooropen2half'; cat own.rules; } > a_row_never_firing.rules
+status=0
+"$build/elevator-verify" --require=same_controller.req --witness-dir=graded --rules=own.rules \
+  reordered.rules a_row_never_firing.rules no_reopening.rules > got.graded 2> got.err || status=$?
+[ "$status" = 1 ] && [ ! -s got.err ] || { cat got.err; fail "status $status comparing controllers"; }
+diff -u same_controller.graded got.graded || fail "the verdicts differ from tests/requirements/same_controller.graded"
+cmp -s own.rules reordered.rules && fail "the reordered rules are the program's text"
+variant no_reopening 1 | "$build/elevator-trace" --rules=no_reopening.rules --why | tail -1 |
+  grep -q ': finish_closing_going_up: ' || fail "the session of two controllers parting does not end where they part"
+variant no_reopening 2 | "$build/elevator-trace" --rules=no_reopening.rules --why | tail -1 |
+  grep -q ': finish_closing_going_up: ' || fail "the session of an event that must never fire does not end in it"
+echo "controllers are compared by their choices, and an event that must never fire is shown"
+
 # One object a file with --json; a file that cannot be read is status 2, the others
 # still graded.
 printf 'not a rules file\n' > broken.rules

@@ -216,6 +216,22 @@ void read_flag_change(line_reader& in, row& r, std::span<const std::string_view>
   if (verb == "clear") r.clears |= bit;
 }
 
+// The event named here: one of the program's events or "nothing".
+rule_table::event read_event(line_reader& in) {
+  const std::size_t event_at = in.at;
+  const std::string_view event = in.identifier();
+  const std::size_t place = place_among(event_identifiers, event);
+  if (place == rule_table::event_count) {
+    in.at = event_at;
+    const std::string_view seen = event.empty() ? event : word_at(in);
+    in.fail((seen.empty() ? std::string("expected an event") : "unknown event " + quoted(seen)) +
+                ": " + nearest_of(event_identifiers, seen) + "an event is one of " +
+                one_of(event_identifiers),
+            event_at);
+  }
+  return static_cast<rule_table::event>(place);
+}
+
 row read_row(line_reader& in, std::string_view sentence, std::span<const std::string_view> flags) {
   row r{};
   r.sentence = sentence;
@@ -248,18 +264,7 @@ row read_row(line_reader& in, std::string_view sentence, std::span<const std::st
     }
   }
   in.skip_blanks();
-  const std::size_t event_at = in.at;
-  const std::string_view event = in.identifier();
-  const std::size_t place = place_among(event_identifiers, event);
-  if (place == rule_table::event_count) {
-    in.at = event_at;
-    const std::string_view seen = event.empty() ? event : word_at(in);
-    in.fail((seen.empty() ? std::string("expected an event") : "unknown event " + quoted(seen)) +
-                ": " + nearest_of(event_identifiers, seen) + "an event is one of " +
-                one_of(event_identifiers),
-            event_at);
-  }
-  r.fires = static_cast<rule_table::event>(place);
+  r.fires = read_event(in);
   in.skip_blanks();
   while (in.take(",")) {
     in.skip_blanks();
@@ -418,6 +423,28 @@ bool same_rows(std::span<const rule_table::row> a, std::span<const rule_table::r
     }
     return true;
   });
+}
+
+rule_table::event read_event(std::string_view file_name, std::size_t line_number,
+                             std::string_view line, std::size_t& at) {
+  line_reader in{file_name, line_number, line, at};
+  const rule_table::event read = read_event(in);
+  at = in.at;
+  return read;
+}
+
+rule_table::row read_conditions(std::string_view file_name, std::size_t line_number,
+                                std::string_view line, std::size_t at) {
+  line_reader in{file_name, line_number, line, at};
+  row r{};
+  for (;;) {
+    in.skip_blanks();
+    r.conditions[r.condition_count] = read_condition(in, r, {});
+    ++r.condition_count;
+    in.skip_blanks();
+    if (in.at_end()) return r;
+    if (!in.take(",")) in.fail("expected ',' and a condition, or the end of the line", in.at);
+  }
 }
 
 }  // namespace rules_file

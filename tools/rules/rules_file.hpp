@@ -53,6 +53,17 @@ table load(const std::string& path);
 std::string print(std::span<const rule_table::row> rows,
                   std::span<const std::string_view> flags = {});
 
+// The event named in the line at the column at: one of the program's events or "nothing";
+// at moves past it. Throws error as read does, the file's line and column in its message.
+rule_table::event read_event(std::string_view file_name, std::size_t line_number,
+                             std::string_view line, std::size_t& at);
+
+// The conditions "CONDITION, CONDITION, ..." of the line from the column at to its end or
+// a comment, read as a row's: terms of the language (no flags), each at most once. Throws
+// error as read does.
+rule_table::row read_conditions(std::string_view file_name, std::size_t line_number,
+                                std::string_view line, std::size_t at);
+
 // True when two tables are one controller: the same rows, names, sentences and flag
 // changes in the same order (the flags' names are not compared).
 bool same_rows(std::span<const rule_table::row> a, std::span<const rule_table::row> b);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/controller_package.hpp"
+#include "control/program_snapshot.hpp"
 #include "explorer.hpp"
 #include "shared_memory.hpp"
 
@@ -67,13 +68,20 @@ struct exploration {
     std::array<std::uint64_t, rule_table::most_rows> nearest;
   };
   shared_array<rule_result> rule_results;
+  // Per worker and watch: the same for the states where the watch's answer is yes.
+  struct watch_result {
+    std::array<std::uint64_t, most_watches> states;
+    std::array<std::uint64_t, most_watches> nearest;
+  };
+  shared_array<watch_result> watch_results;
   std::vector<std::uint32_t> parts;  // the control parts reached, once reaching is done
 
   exploration(controller_step s, const options& h)
       : step(s),
         how(h),
         results(static_cast<std::size_t>(std::max(h.jobs, 1))),
-        rule_results(static_cast<std::size_t>(std::max(h.jobs, 1))) {}
+        rule_results(static_cast<std::size_t>(std::max(h.jobs, 1))),
+        watch_results(static_cast<std::size_t>(std::max(h.jobs, 1))) {}
 
   [[nodiscard]] int jobs() const { return std::max(how.jobs, 1); }
   [[nodiscard]] state_number next(state_number t) const { return successor_of(t, successor[t]); }
@@ -102,6 +110,7 @@ struct exploration {
     ++mine.failures;
   }
   void note_rule(int worker, controller_package::rule fired, std::uint8_t round, state_number t);
+  void note_watches(int worker, controller_package::rule fired, std::uint8_t round, state_number t);
   [[nodiscard]] std::uint64_t failure_count() const {
     std::uint64_t failures = 0;
     for (std::size_t w = 0; w < results.count; ++w)
@@ -143,6 +152,30 @@ inline void exploration::note_rule(int worker, controller_package::rule fired, s
   const auto r = static_cast<std::size_t>(fired);
   ++mine.states[r];
   mine.nearest[r] = std::max(mine.nearest[r], worst_key(0, round, t));
+}
+
+inline void exploration::note_watches(int worker, controller_package::rule fired,
+                                      std::uint8_t round, state_number t) {
+  if (how.watches.empty()) return;
+  // The terms as the controller saw them, at the state the cycle began from.
+  snapshot::put_into_program(unpacked(state_of(t)));
+  const rule_table::term_values terms = controller_package::terms();
+  const rule_table::event chosen = controller_package::rules()[fired].fires;
+  watch_result& mine = watch_results[static_cast<std::size_t>(worker)];
+  for (std::size_t w = 0; w < how.watches.size() && w < most_watches; ++w) {
+    const watch& asked = how.watches[w];
+    bool yes = false;
+    if (asked.other.empty()) {
+      yes = chosen == asked.when.fires &&
+            rule_table::first_failed(asked.when, terms) == asked.when.condition_count;
+    } else {
+      const std::size_t other = rule_table::first_holding(asked.other, terms);
+      yes = other == asked.other.size() || asked.other[other].fires != chosen;
+    }
+    if (!yes) continue;
+    ++mine.states.at(w);
+    mine.nearest.at(w) = std::max(mine.nearest.at(w), worst_key(0, round, t));
+  }
 }
 
 // Sets the array to zero over the parts reached, and nowhere else, so that the parts

@@ -63,6 +63,19 @@ void rules_of(const exploration& x, report& result) {
     service.shortest_session_cycles = x.level[t] + 1;
     service.witness = input_to(x, t) + cycles_then_end(1);
   }
+  result.watched.assign(std::min(x.how.watches.size(), most_watches), {});
+  for (std::size_t w = 0; w < result.watched.size(); ++w) {
+    watch_service& service = result.watched[w];
+    std::uint64_t nearest = 0;
+    for (std::size_t worker = 0; worker < x.watch_results.count; ++worker) {
+      service.states += x.watch_results[worker].states.at(w);
+      nearest = std::max(nearest, x.watch_results[worker].nearest.at(w));
+    }
+    if (service.states == 0) continue;
+    service.state = key_state(nearest);
+    service.shortest_session_cycles = x.level[service.state] + 1;
+    service.witness = input_to(x, service.state) + cycles_then_end(1);
+  }
   result.rules_computed = true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,24 @@ struct rule_service {
   std::string witness;
 };
 
+// A question asked of every state reached, as its controller step begins: does the
+// controller fire the watched event where the conditions hold; or, with other rows, does
+// it choose another event than the first of them that holds (or do none hold)?
+struct watch {
+  rule_table::row when{};  // the conditions, and the event watched for
+  std::span<const rule_table::row> other;
+};
+constexpr std::size_t most_watches = 16;
+
+// The states in which a watch's answer is yes, and of them the one nearest the start, with
+// the session that drives the program there and one cycle on.
+struct watch_service {
+  std::uint64_t states = 0;
+  int shortest_session_cycles = 0;
+  state_number state{};
+  std::string witness;
+};
+
 // The states at rest at a floor: whether any is reached, and the one nearest the start
 // with the session that drives the program there and one cycle on.
 struct rest_floor {
@@ -76,8 +95,9 @@ struct report {
   bool wait_unbounded = false;  // some button can wait for ever
   std::array<button_service, button_count> buttons{};
   bool rules_computed = false;
-  std::vector<rule_service> rules;    // by rule, in the order of the rules explored
-  std::vector<violation> violations;  // the first found, nearest the start first
+  std::vector<rule_service> rules;     // by rule, in the order of the rules explored
+  std::vector<watch_service> watched;  // by watch, in the order of the options' watches
+  std::vector<violation> violations;   // the first found, nearest the start first
   std::uint64_t violation_count = 0;
 };
 
@@ -93,6 +113,7 @@ struct options {
   int first_button = 0;
   int button_end = button_count;
   progress_note progress = nullptr;
+  std::span<const watch> watches{};  // at most most_watches, looked at while reaching
 };
 
 // Explores from the program's initial state: reach, rest, waits. Throws std::bad_alloc

@@ -87,6 +87,9 @@ int grade(const std::vector<std::string>& rules_paths, const std::string& requir
   } catch (const rules_file::error& e) {
     cli::fail(e.message);
   }
+  const std::vector<watch> watches = watches_of(requirements);
+  options watching = how;
+  watching.watches = watches;
   std::set<std::string> folders;
   int meeting = 0;
   int failing = 0;
@@ -108,7 +111,7 @@ int grade(const std::vector<std::string>& rules_paths, const std::string& requir
       continue;
     }
     controller_package::follow(rules.rows, path, rules.flags);
-    const report proof = explore(controller_package::controller, how);
+    const report proof = explore(controller_package::controller, watching);
     g.verdicts = judge(requirements, proof, rules.rows);
     g.sessions.assign(g.verdicts.size(), {});
     const std::string folder = witness_dir ? *witness_dir + "/" + folder_of(path, folders) : "";

@@ -35,6 +35,7 @@ namespace {
 
 constexpr std::string_view help =
     "Usage: elevator-verify [OPTION]...\n"
+    "  or:  elevator-verify --require=FILE [OPTION]... [RULES_FILE]...\n"
     "Explore every state the elevator can reach, running the program's own elevator,\n"
     "controller and cabin code, and check on each of them the invariants, the run-time\n"
     "checks, one event per step, the way to rest, and that every request is served.\n"
@@ -55,7 +56,8 @@ constexpr std::string_view help =
     "      --print-rules       write the rules explored as a rules file and exit\n"
     "      --require=FILE      judge the requirements of FILE (see\n"
     "                          elevator-requirements(5)) on the proof of each --rules\n"
-    "                          FILE, which may be given many times: a line per file\n"
+    "                          FILE, which may be given many times, and of each rules\n"
+    "                          file given as an operand: a line per file\n"
     "                          and requirement, held or failed with its figure; with\n"
     "                          --witness-dir the sessions of the failures go to\n"
     "                          DIR/NAME/requirement-N.session, NAME the rules file's\n"
@@ -82,7 +84,7 @@ constexpr std::string_view help =
     "  elevator-verify --witness-dir=witnesses && elevator < witnesses/up-0.session\n"
     "  elevator-verify --print-rules > mine.rules\n"
     "  elevator-verify --rules=mine.rules\n"
-    "  elevator-verify --require=exercise.req --witness-dir=graded --rules=class/*.rules\n"
+    "  elevator-verify --require=exercise.req --witness-dir=graded class/*.rules\n"
     "\n"
     "Exit status: 0 when all checks hold, 1 when a violation was found, 2 when the\n"
     "options are wrong, memory runs out or the results cannot be written. With\n"
@@ -253,11 +255,17 @@ int main(int argc, char** argv) {
       default: break;
     }
   }
+  // With --require, the operands are rules files as well: "--require=R class/*.rules".
+  if (requirements_path) {
+    for (int at = optind; at < argc; ++at)
+      all_rules_paths.emplace_back(argv[at]);
+    optind = argc;
+  }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
   if (all_rules_paths.size() > 1 && !requirements_path)
     cli::usage_error("--rules is given more than once: only with --require");
   if (requirements_path) {
-    if (all_rules_paths.empty()) cli::usage_error("--require needs --rules");
+    if (all_rules_paths.empty()) cli::usage_error("--require needs --rules or a rules file");
     if (print_rules) cli::usage_error("--print-rules and --require: one or the other");
     if (witness_dir) prepare_witness_dir(*witness_dir);
     try {

@@ -58,6 +58,7 @@ void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
     return;
   }
   x.note_rule(worker, chosen, round, t);
+  x.note_watches(worker, chosen, round, t);
   const state_number reached = number_of(after);
   x.successor[t] = successor_code(s, reached);
   if (x.visited.add(reached)) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "control/controller_package.hpp"
+#include "control/program_snapshot.hpp"
 #include "input_file.hpp"
 #include "report.hpp"
 #include "rest.hpp"
@@ -80,6 +82,27 @@ int read_button(line_reader& in) {
              from);
 }
 
+void read_row_name(line_reader& in, requirement& r) {
+  r.row = std::string(in.word());
+  if (r.row.empty()) in.fail("expected a row's name");
+}
+
+// The rules file named here, read from the folder of the requirements file; its column.
+std::size_t read_rules_file(line_reader& in, const std::filesystem::path& folder, requirement& r) {
+  const std::size_t file_at = in.at;
+  r.file = std::string(in.word());
+  if (r.file.empty()) in.fail_at("expected a rules file", file_at);
+  try {
+    rules_file::table from = rules_file::load((folder / r.file).string());
+    r.from = std::move(from.rows);
+    r.from_flags = std::move(from.flags);
+    r.from_text = std::shared_ptr<const std::string>(std::move(from.text));
+  } catch (const rules_file::error& e) {
+    in.fail_at(e.message, file_at);
+  }
+  return file_at;
+}
+
 requirement read_line(line_reader& in, const std::filesystem::path& folder) {
   requirement r;
   const std::size_t start = in.at;
@@ -111,36 +134,45 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder) {
       r.kind = requirement_kind::rest_within;
       r.bound = in.number_up_to(most_cycles);
     }
-  } else if (in.take("fires") || in.take("never")) {
-    r.kind = requirement_kind::fires;
-    if (in.text.substr(start).starts_with("never")) {
-      in.expect("fires", "'fires' after 'never'");
+  } else if (in.take("never")) {
+    if (in.take("fires")) {
       r.kind = requirement_kind::never_fires;
+      read_row_name(in, r);
+    } else {
+      r.kind = requirement_kind::never_when;
+      std::size_t event_end = in.at;
+      const rule_table::event fires =
+          rules_file::read_event(in.file_name, in.number, in.text, event_end);
+      in.at = event_end;
+      in.skip_blanks();
+      in.expect("when", "'when' and the conditions, or 'fires' and a row's name");
+      r.when = rules_file::read_conditions(in.file_name, in.number, in.text, in.at);
+      r.when.fires = fires;
+      in.at = std::min(in.text.find('#', in.at), in.text.size());
     }
-    r.row = std::string(in.word());
-    if (r.row.empty()) in.fail("expected a row's name");
+  } else if (in.take("fires")) {
+    r.kind = requirement_kind::fires;
+    read_row_name(in, r);
+  } else if (in.take("same")) {
+    r.kind = requirement_kind::same_as;
+    in.expect("as", "'as FILE'");
+    const std::size_t file_at = read_rules_file(in, folder, r);
+    if (!r.from_flags.empty())
+      in.fail_at("same as compares with a controller without flags of its own; " + r.file +
+                     " declares " + std::string(r.from_flags.front()),
+                 file_at);
   } else if (in.take("rows")) {
     r.kind = requirement_kind::rows_changed;
     in.expect("changed", "'changed from FILE <= N'");
     in.expect("from", "'from FILE <= N'");
-    const std::size_t file_at = in.at;
-    r.file = std::string(in.word());
-    if (r.file.empty()) in.fail_at("expected a rules file", file_at);
-    try {
-      rules_file::table from = rules_file::load((folder / r.file).string());
-      r.from = std::move(from.rows);
-      r.from_flags = std::move(from.flags);
-      r.from_text = std::shared_ptr<const std::string>(std::move(from.text));
-    } catch (const rules_file::error& e) {
-      in.fail_at(e.message, file_at);
-    }
+    (void)read_rules_file(in, folder, r);
     in.expect("<=", "'<=' and the most rows changed");
     r.bound = in.number_up_to(static_cast<int>(rule_table::most_rows));
   } else {
     in.fail(
         "expected a requirement: wait BUTTON <= N, wait any <= N, wait BUTTON without presses "
-        "<= N, rest <= N, rest at FLOOR, fires ROW, never fires ROW, or rows changed from FILE "
-        "<= N");
+        "<= N, rest <= N, rest at FLOOR, fires ROW, never fires ROW, never EVENT when "
+        "CONDITION, ..., same as FILE, or rows changed from FILE <= N");
   }
   in.expect_end();
   r.text = std::string(in.text.substr(start, in.at - start));
@@ -173,9 +205,62 @@ std::size_t place_of_row(std::span<const rule_table::row> rows, std::string_view
   return rule_table::place_of(rows, name);
 }
 
-verdict judge_one(const requirement& r, const report& proof,
-                  std::span<const rule_table::row> rows) {
+std::string_view event_name(rule_table::event e) {
+  return rule_table::events.at(static_cast<std::size_t>(e)).identifier;
+}
+
+// "the row start_winding, which fires motorwinds", or that none holds.
+std::string choice_of(std::span<const rule_table::row> rows, const rule_table::term_values& terms) {
+  const std::size_t place = rule_table::first_holding(rows, terms);
+  if (place == rows.size()) return "no row holds";
+  return std::string(rows[place].name) + " fires " + std::string(event_name(rows[place].fires));
+}
+
+std::string conditions_of(const rule_table::row& when) {
+  std::string text;
+  for (std::size_t at = 0; at < when.condition_count; ++at) {
+    text += at == 0 ? "" : ", ";
+    if (!when.conditions[at].holds) text += "not ";
+    text += rule_table::terms.at(static_cast<std::size_t>(when.conditions[at].on)).identifier;
+  }
+  return text;
+}
+
+std::string states_figure(std::uint64_t states) {
+  return std::to_string(states) + (states == 1 ? " state" : " states");
+}
+
+verdict judge_watched(const requirement& r, std::span<const rule_table::row> rows,
+                      const watch_service& watched) {
+  const bool compared = r.kind == requirement_kind::same_as;
+  const std::string figure = states_figure(watched.states) + (compared ? " differ" : "");
+  if (watched.states == 0) return {"held", figure, "", ""};
+  const state first = state_of(watched.state);
+  const std::string where = "first in cycle " + std::to_string(watched.shortest_session_cycles) +
+                            ", from: " + describe(first);
+  if (!compared) {
+    return {"failed", figure,
+            std::string(event_name(r.when.fires)) + " fires where " + conditions_of(r.when) +
+                " hold, " + where,
+            watched.witness};
+  }
+  snapshot::put_into_program(unpacked(first));
+  const rule_table::term_values terms = controller_package::terms();
+  return {"failed", figure,
+          "they part " + where + ": here " + choice_of(rows, terms) + ", in " + r.file + " " +
+              choice_of(r.from, terms),
+          watched.witness};
+}
+
+verdict judge_one(const requirement& r, const report& proof, std::span<const rule_table::row> rows,
+                  std::size_t& watch_at) {
   switch (r.kind) {
+    case requirement_kind::never_when:
+    case requirement_kind::same_as: {
+      const std::size_t watched = watch_at++;
+      if (!proof.rules_computed || watched >= proof.watched.size()) return not_checked(proof);
+      return judge_watched(r, rows, proof.watched[watched]);
+    }
     case requirement_kind::wait_of_button: {
       if (!proof.wait_computed) return not_checked(proof);
       const button_service& b = proof.buttons.at(static_cast<std::size_t>(r.bit));
@@ -286,6 +371,10 @@ std::vector<requirement> read_requirements(std::string_view file_name, std::stri
     in.skip_blanks();
     if (in.at_end()) continue;
     read.push_back(read_line(in, folder));
+    static_assert(most_watches == 16, "the message says the most watches");
+    if (watches_of(read).size() > most_watches)
+      in.fail_at("more than 16 requirements of never ... when and same as: a file holds at most 16",
+                 0);
   }
   if (read.empty())
     throw rules_file::error{std::string(file_name) +
@@ -308,9 +397,19 @@ std::vector<verdict> judge(std::span<const requirement> requirements, const repo
                            std::span<const rule_table::row> rows) {
   std::vector<verdict> verdicts;
   verdicts.reserve(requirements.size());
+  std::size_t watch_at = 0;
   for (const requirement& r : requirements)
-    verdicts.push_back(judge_one(r, proof, rows));
+    verdicts.push_back(judge_one(r, proof, rows, watch_at));
   return verdicts;
+}
+
+std::vector<watch> watches_of(std::span<const requirement> requirements) {
+  std::vector<watch> watches;
+  for (const requirement& r : requirements) {
+    if (r.kind == requirement_kind::never_when) watches.push_back({r.when, {}});
+    if (r.kind == requirement_kind::same_as) watches.push_back({{}, r.from});
+  }
+  return watches;
 }
 
 std::vector<std::string> rows_changed(std::span<const rule_table::row> rows,

@@ -10,6 +10,9 @@
 //   rest at floor_0               every state at rest has the cabin at that floor
 //   fires open_going_up           the row fires in some reachable state
 //   never fires turn_up_for_above
+//   never doorhalf2open_up when door_closing, not request_here_up
+//                                 the event never fires where the conditions hold
+//   same as start.rules           the same event chosen in every state either reaches
 //   rows changed from start.rules <= 1
 //
 // and each requirement judged on a controller's proof: held, failed with its figure and
@@ -35,6 +38,8 @@ enum class requirement_kind : std::uint8_t {
   rest_at_floor,
   fires,
   never_fires,
+  never_when,
+  same_as,
   rows_changed,
 };
 
@@ -45,8 +50,9 @@ struct requirement {
   int bound = 0;     // the most cycles, or rows changed
   std::int32_t floor = 0;
   std::string row;                    // the row that fires or never does
-  std::string file;                   // the rules file rows are counted from, as written
-  std::vector<rule_table::row> from;  // its rows, for rows changed
+  rule_table::row when{};             // the event that never fires, and where
+  std::string file;                   // the rules file compared with, as written
+  std::vector<rule_table::row> from;  // its rows, for same as and rows changed
   std::vector<std::string_view> from_flags;
   std::shared_ptr<const std::string> from_text;  // which they point into
 };
@@ -69,7 +75,11 @@ struct verdict {
   std::string session;
 };
 
-// Each requirement judged on the proof of the rows.
+// What the proof is to watch for the requirements, in their order: a watch for each
+// never ... when and each same as.
+std::vector<watch> watches_of(std::span<const requirement> requirements);
+
+// Each requirement judged on the proof of the rows, which watched what watches_of says.
 std::vector<verdict> judge(std::span<const requirement> requirements, const report& proof,
                            std::span<const rule_table::row> rows);
 
