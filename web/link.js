@@ -3,7 +3,7 @@
 // back, with the rest ahead ("&f=K" when they are a file stepped through), and "&v=" with
 // the fingerprint of the build that made it; "&k=" with the length and checksum of a rules
 // file and "&r=" with the file in base64url when the run follows rules other than the
-// program's own, "&x=" and an exercise's id. A link is read as leniently as links
+// program's own, "&q=" with a requirements file in base64url, "&x=" and an exercise's id. A link is read as leniently as links
 // are pasted (padding, the standard alphabet, %-escapes) and refused with a plain reason
 // when it holds no session.
 
@@ -70,8 +70,9 @@ export const largestRules = 1 << 20;
 
 // What the address holds: {kind: "none"}, {kind: "bad", reason}, or {kind: "session",
 // bytes, ended, fingerprint}, with at: {cycle, file} when the page stood at a cycle of them,
-// rules: {text} or {reason} when the link carries rules ("&r="), and exercise: its id
-// when it carries one ("&x=", or "#x=" alone).
+// rules: {text} or {reason} when the link carries rules ("&r="), requirements: {text} or
+// {reason} when it carries them ("&q="), and exercise: its id when it carries one ("&x=",
+// or "#x=" alone).
 export function readLink(hash) {
   // A link to an exercise alone, as the page's list of them gives it.
   if (hash.startsWith("#x=")) return { kind: "none", exercise: exerciseOf(hash.slice(3).split("&")[0]) };
@@ -99,8 +100,13 @@ export function readLink(hash) {
   } else if (key !== undefined) {
     rules = { rules: { reason: "the link is cut short before them" } };
   }
-  // A link of rules or an exercise alone holds an empty session.
-  if (data.length === 0 && (rules.rules?.text !== undefined || exercise !== undefined)) {
+  const asked = marks.find((mark) => mark.startsWith("q="));
+  if (asked !== undefined) {
+    const read = bytesOfDigits(asked.slice(2), largestRules, "it holds more than a requirements file may: 1 MiB");
+    given.requirements = read.bytes ? { text: new TextDecoder().decode(new Uint8Array(read.bytes)) } : read;
+  }
+  // A link of rules, requirements or an exercise alone holds an empty session.
+  if (data.length === 0 && (rules.rules?.text !== undefined || exercise !== undefined || given.requirements?.text !== undefined)) {
     return { kind: "session", bytes: [], ended, fingerprint, ...at, ...rules, ...given };
   }
   // A bad session is said, and so are bad rules beside it: each part its own note.
@@ -139,10 +145,11 @@ function rulesMark(text) {
 // The link of a session, or null when the session is too long for one; at: {cycle, file}
 // where the page stands at a cycle of it; rules, the text of the rules followed when
 // they are not the program's own; exercise, the id of the exercise chosen.
-export function linkOf(session, ended, fingerprint, at = null, rules = null, exercise = null) {
+export function linkOf(session, ended, fingerprint, at = null, rules = null, exercise = null, requirements = null) {
   if (session.length > longestSession) return null;
   const stood = at ? `&${at.file ? "f" : "c"}=${at.cycle}` : "";
   const carried = rules ? `&${rulesMark(rules)}` : "";
+  const asked = requirements !== null ? `&q=${base64url(Array.from(new TextEncoder().encode(requirements)))}` : "";
   const chosen = exercise ? `&x=${exercise}` : "";
-  return `#s=${digitsOf(session)}${ended ? "&end" : ""}${stood}${carried}${chosen}&v=${fingerprint}`;
+  return `#s=${digitsOf(session)}${ended ? "&end" : ""}${stood}${carried}${asked}${chosen}&v=${fingerprint}`;
 }

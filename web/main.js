@@ -33,6 +33,7 @@ const state = {
   comparing: null,   // the run shown before the rules changed, until the new one is there
   proof: {},         // the proof that runs or ran last (proof.js)
   exercise: null,    // the exercise chosen (exercises.js)
+  requirements: null,  // the text of the requirements the link carries (requirements.js)
 };
 
 // The cycles the run has completed.
@@ -81,7 +82,7 @@ function whereTheRunStands(r) {
   const length = r.session.length + (ahead ? r.pending.length - r.pendingAt : 0);
   // On its way to the cycle it is held at, the run stands there already for a link.
   const at = ahead && !r.ended ? { cycle: Math.max(completed(), r.holdFrom), file: r.ahead === "file" } : null;
-  const version = `${length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}r${state.inForce.version}x${state.exercise?.id ?? ""}`;
+  const version = `${length}${r.inputEnded ? "&end" : ""}${at ? `@${at.cycle}${at.file}` : ""}r${state.inForce.version}x${state.exercise?.id ?? ""}q${state.requirements?.length ?? ""}`;
   return { session: () => (ahead ? pipe.wholeSession(r) : r.session), at, version };
 }
 
@@ -90,8 +91,9 @@ function whereTheRunStands(r) {
 function addressOf(session, ended, at) {
   const rules = pipe.rulesOf(state);
   const exercise = state.exercise?.id;
-  if (session.length === 0 && !ended && !at && !rules && !exercise) return location.pathname + location.search;
-  return linkOf(session, ended, fingerprint, at, rules, exercise);
+  const { requirements } = state;
+  if (session.length === 0 && !ended && !at && !rules && !exercise && requirements === null) return location.pathname + location.search;
+  return linkOf(session, ended, fingerprint, at, rules, exercise, requirements);
 }
 
 // The address follows the run: every byte the program was given, and whether the input
@@ -360,6 +362,7 @@ function openAddress() {
   state.addressKept = false;
   note("");
   rules.exerciseOfLink(link.exercise);
+  rules.requirementsOfLink(link.requirements);
   if (link.kind === "bad") {
     rules.useRules("", "rules", false);
     state.addressKept = true;

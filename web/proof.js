@@ -116,7 +116,7 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
   const buttonCount = buttonCountOf(programBounds);
   Object.assign(proofState, {
     workers, started: performance.now(), seconds: undefined, rounds: 0, buttons: 0, buttonCount, rules: rules.text,
-    own: rules.own, memory: 0, merging: false,
+    own: rules.own, requirements: rules.requirements ?? null, memory: 0, merging: false,
   });
   proof.dataset.state = "running";
   delete proof.dataset.json;
@@ -173,7 +173,10 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
       if (proofState.workers === workers) failed(event.message || "its worker failed to start");
     };
     const share = Math.ceil(buttonCount / count);
-    worker.postMessage({ rules: rules.text ?? "", first: index * share, end: Math.min(buttonCount, (index + 1) * share) });
+    worker.postMessage({
+      rules: rules.text ?? "", requirements: rules.requirements ?? "", first: index * share,
+      end: Math.min(buttonCount, (index + 1) * share),
+    });
   });
 }
 
@@ -184,10 +187,11 @@ function finish(proofState) {
   $("cancel-proof").disabled = true;
 }
 
-// A verdict kept over a reload, {rules, answer, seconds}, shown as it was made.
+// A verdict kept over a reload, {rules, answer, seconds, requirements}, shown as it was made.
 export function showVerdict(proofState, kept, programBounds, openSession) {
   Object.assign(proofState, {
     rules: kept.rules, own: kept.rules === null, started: performance.now() - kept.seconds * 1000, seconds: kept.seconds,
+    requirements: kept.requirements ?? null,
   });
   const proof = $("proof");
   proof.dataset.json = kept.answer.json;

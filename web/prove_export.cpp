@@ -15,6 +15,7 @@
 #include "explorer.hpp"
 #include "json_text.hpp"
 #include "report.hpp"
+#include "requirements.hpp"
 #include "rules_file.hpp"
 #include "workers.hpp"
 
@@ -27,6 +28,37 @@ namespace {
 std::string result;
 rules_file::table rules;
 verify::report proven;  // kept for the waits of the other worker's buttons
+// The requirements the page judges the rules on, and what the proof watches for them.
+std::vector<verify::requirement> requirements;
+std::vector<verify::watch> watches;
+std::string requirements_error;
+
+// A requirement of the page names the program's own rules as own.rules, and no other file.
+rules_file::table page_rules_file(const std::string& path) {
+  if (path == "own.rules")
+    return rules_file::read(path, rules_file::print(rule_table::program_rows));
+  throw rules_file::error{"the page knows own.rules, the program's own rules, and no other file"};
+}
+
+std::span<const rule_table::row> rows_proven() {
+  return controller_package::rules();
+}
+
+// The requirements judged on the whole proof, as elevator-verify --require --json gives
+// them: [{"requirement", "verdict", "figure", "why", "session"}, ...], the session a text.
+void write_requirements(json_text::writer& out, const verify::report& r) {
+  if (!requirements_error.empty()) {
+    out.member("requirements_error", requirements_error);
+    return;
+  }
+  if (requirements.empty()) return;
+  const std::vector<verify::verdict> verdicts = verify::judge(requirements, r, rows_proven());
+  std::vector<std::string> sessions;
+  for (const verify::verdict& v : verdicts)
+    sessions.push_back(v.session);
+  out.key("requirements");
+  verify::write_verdicts(out, requirements, verdicts, sessions);
+}
 
 void progress(const char* phase, std::uint64_t states) {
   page_progress(phase, static_cast<double>(states));
@@ -56,8 +88,10 @@ void write_waits(json_text::writer& out, const verify::report& r, int first, int
 
 // The verdict beside the JSON: {"json": TEXT, "violations": [{"what", "from",
 // "session"}, ...], "violation_count": N, "rest_session": TEXT, "wait_sessions": [TEXT,
-// ...], "rule_sessions": [TEXT or null, ...], "waits": WAITS}.
-std::string verdict(const verify::report& r, int first, int end) {
+// ...], "rule_sessions": [TEXT or null, ...], "waits": WAITS}, and once the proof is
+// whole (every button's waits in, or none to come) "requirements" (or
+// "requirements_error": MESSAGE) when there are any.
+std::string verdict(const verify::report& r, int first, int end, bool whole) {
   json_text::writer out(json_text::layout::compact);
   out.object().member("json", verify::json(r)).key("violations").list();
   std::size_t listed = 0;
@@ -97,6 +131,8 @@ std::string verdict(const verify::report& r, int first, int end) {
   } else {
     out.list().end_list();
   }
+  // Judged once the proof is whole: here, or once the other worker's waits are in.
+  if (whole || !r.wait_computed) write_requirements(out, r);
   out.end_object();
   return out.text();
 }
@@ -113,23 +149,36 @@ std::string error_answer(const std::string& message) {
 extern "C" {
 
 // Proves the rules of the text (the program's own when it is empty), working out the
-// waits of the buttons first to end - 1 only. The answer is the verdict, or {"error":
+// waits of the buttons first to end - 1 only, and judges the requirements given (none
+// when their text is empty) once the proof is whole. The answer is the verdict, or {"error":
 // MESSAGE} as elevator-verify would say it; "waits" carries the buttons' waits worked out
 // here, for the worker that has the others (add_wait).
-EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, int end) {
+EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, int end,
+                                       const char* required, int required_length) {
   try {
     if (length > 0) {
       rules = rules_file::read(rules_file::page_file_name,
                                std::string(text, static_cast<std::size_t>(length)));
       controller_package::follow(rules.rows, rules_file::page_file_name, rules.flags);
     }
+    if (required_length > 0) {
+      try {
+        requirements = verify::read_requirements(
+            verify::page_requirements_name,
+            std::string_view(required, static_cast<std::size_t>(required_length)), page_rules_file);
+      } catch (const rules_file::error& failure) {
+        requirements_error = failure.message;
+      }
+    }
+    watches = verify::watches_of(requirements);
     verify::options how;
+    how.watches = watches;
     how.jobs = 1;
     how.progress = progress;
     how.first_button = first;
     how.button_end = end;
     proven = verify::explore(controller_package::controller, how);
-    result = verdict(proven, first, end);
+    result = verdict(proven, first, end, first <= 0 && end >= verify::button_count);
   } catch (const rules_file::error& failure) {
     result = error_answer(failure.message);
   } catch (const std::bad_alloc&) {
@@ -163,7 +212,7 @@ EMSCRIPTEN_KEEPALIVE void add_wait(int bit, int without_presses, int worst_wait,
 EMSCRIPTEN_KEEPALIVE const char* prove_with_waits() {
   try {
     verify::note_waits(proven);
-    result = verdict(proven, 0, 0);
+    result = verdict(proven, 0, 0, true);
   } catch (const std::exception& failure) {
     result = error_answer(std::string("the waits could not be put together: ") + failure.what());
   }

@@ -1,5 +1,6 @@
 // A worker of the proof: elevator-verify's explorer (prove.js) on the rules it is sent,
-// off the page's thread, working out the waits of the buttons it is given. It tells the
+// and the requirements to judge them on, off the page's thread, working out the waits of
+// the buttons it is given. It tells the
 // page how far it has come and then its answer; sent the waits another worker worked out,
 // it answers the whole verdict. The page ends it to cancel.
 
@@ -35,7 +36,8 @@ onmessage = async ({ data }) => {
       progress: (phase, states) => postMessage({ progress: { phase, states } }),
     });
     const answer = JSON.parse(prover.UTF8ToString(
-      withText(data.rules, (at, length) => prover._prove(at, length, data.first, data.end))));
+      withText(data.rules, (at, length) => withText(data.requirements, (asked, askedLength) =>
+        prover._prove(at, length, data.first, data.end, asked, askedLength)))));
     postMessage({ answer, memory: prover.HEAPU8.length });
   } catch (failure) {
     postMessage({ answer: { error: `the proof stopped: ${failure}` } });

@@ -8,6 +8,7 @@ import * as pipe from "./pipe.js";
 import { cancelProof, rulesChanged, showVerdict, startProof } from "./proof.js";
 import * as reading from "./reading.js";
 import { buildEditor, departure, rowsText, showRulesError } from "./rules.js";
+import { showRequirements } from "./requirements.js";
 import { buildWhy } from "./view.js";
 import { $ } from "./dom.js";
 
@@ -44,6 +45,25 @@ export function rulesPage(state, run) {
       ? `This link's exercise "${id.slice(0, 40)}" is not one of the page's: pick one from the list.` : "");
   }
 
+  // The requirements a link carries, or none; unreadable ones are said.
+  function requirementsOfLink(carried) {
+    state.requirements = carried?.text ?? null;
+    requirementsNote(carried?.reason ? `This link's requirements cannot be read: ${carried.reason}.` : "");
+    showJudged();
+  }
+
+  function requirementsNote(text) {
+    $("requirements-note").hidden = !text;
+    $("requirements-note").textContent = text;
+  }
+
+  // The requirements, judged when the verdict on the rules in force judged these.
+  function showJudged() {
+    const verdict = state.inForce.verdict();
+    const judged = verdict && verdict.requirements === state.requirements ? verdict.answer : null;
+    showRequirements(state.requirements, judged, (session) => openViolation(session, pipe.rulesOf(state)));
+  }
+
   // A run started afresh is compared with nothing.
   function forgetComparison() {
     state.comparing = null;
@@ -71,6 +91,7 @@ export function rulesPage(state, run) {
     showRules();
     if (state.inForce.version === before) return "";
     rulesChanged(state.proof, pipe.rulesOf(state));
+    showJudged();
     if (replay) runAgain();
     return "";
   }
@@ -175,14 +196,15 @@ export function rulesPage(state, run) {
   }
 
   function prove() {
-    startProof(state.proof, { text: pipe.rulesOf(state), own: state.inForce.own }, state.programBounds,
-      openViolation, proven);
+    startProof(state.proof, { text: pipe.rulesOf(state), own: state.inForce.own, requirements: state.requirements },
+      state.programBounds, openViolation, proven);
   }
 
-  // A verdict, made now or kept over a reload: the exercises follow it.
+  // A verdict, made now or kept over a reload: the exercises and the requirements follow it.
   function proven(proof, answer) {
-    state.inForce.proven({ rules: proof.rules ?? null, answer, seconds: proof.seconds });
+    state.inForce.proven({ rules: proof.rules ?? null, answer, seconds: proof.seconds, requirements: proof.requirements ?? null });
     showExercise();
+    showJudged();
   }
 
   // What a reload must not lose of the rules, kept for this tab under the address the
@@ -228,7 +250,7 @@ export function rulesPage(state, run) {
     }
   }
 
-  return { showRules, useRules, useLinkRules, rulesNote, exerciseOfLink, forgetComparison, compareWithShown,
+  return { showRules, useRules, useLinkRules, rulesNote, exerciseOfLink, requirementsOfLink, forgetComparison, compareWithShown,
            showExercise, wireRules,
            keepForReload, restoreAfterReload };
 }

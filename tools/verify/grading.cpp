@@ -57,23 +57,9 @@ std::string json_of(const graded& g, const std::vector<requirement>& requirement
     out.member("error", g.error).end_object();
     return out.text() + "\n";
   }
-  out.member("holds", g.holds).key("requirements").list();
-  for (std::size_t at = 0; at < g.verdicts.size(); ++at) {
-    const verdict& v = g.verdicts[at];
-    out.object()
-        .member("requirement", requirements[at].text)
-        .member("verdict", v.outcome)
-        .member("figure", v.figure)
-        .member("why", v.why)
-        .key("session");
-    if (g.sessions[at].empty()) {
-      out.null();
-    } else {
-      out.string(g.sessions[at]);
-    }
-    out.end_object();
-  }
-  out.end_list().end_object();
+  out.member("holds", g.holds).key("requirements");
+  write_verdicts(out, requirements, g.verdicts, g.sessions);
+  out.end_object();
   return out.text() + "\n";
 }
 

@@ -88,12 +88,13 @@ void read_row_name(line_reader& in, requirement& r) {
 }
 
 // The rules file named here, read from the folder of the requirements file; its column.
-std::size_t read_rules_file(line_reader& in, const std::filesystem::path& folder, requirement& r) {
+std::size_t read_rules_file(line_reader& in, const std::filesystem::path& folder, rules_loader load,
+                            requirement& r) {
   const std::size_t file_at = in.at;
   r.file = std::string(in.word());
   if (r.file.empty()) in.fail_at("expected a rules file", file_at);
   try {
-    rules_file::table from = rules_file::load((folder / r.file).string());
+    rules_file::table from = load((folder / r.file).string());
     r.from = std::move(from.rows);
     r.from_flags = std::move(from.flags);
     r.from_text = std::shared_ptr<const std::string>(std::move(from.text));
@@ -103,7 +104,7 @@ std::size_t read_rules_file(line_reader& in, const std::filesystem::path& folder
   return file_at;
 }
 
-requirement read_line(line_reader& in, const std::filesystem::path& folder) {
+requirement read_line(line_reader& in, const std::filesystem::path& folder, rules_loader load) {
   requirement r;
   const std::size_t start = in.at;
   if (in.take("wait")) {
@@ -156,7 +157,7 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder) {
   } else if (in.take("same")) {
     r.kind = requirement_kind::same_as;
     in.expect("as", "'as FILE'");
-    const std::size_t file_at = read_rules_file(in, folder, r);
+    const std::size_t file_at = read_rules_file(in, folder, load, r);
     if (!r.from_flags.empty())
       in.fail_at("same as compares with a controller without flags of its own; " + r.file +
                      " declares " + std::string(r.from_flags.front()),
@@ -165,7 +166,7 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder) {
     r.kind = requirement_kind::rows_changed;
     in.expect("changed", "'changed from FILE <= N'");
     in.expect("from", "'from FILE <= N'");
-    (void)read_rules_file(in, folder, r);
+    (void)read_rules_file(in, folder, load, r);
     in.expect("<=", "'<=' and the most rows changed");
     r.bound = in.number_up_to(static_cast<int>(rule_table::most_rows));
   } else {
@@ -355,7 +356,8 @@ std::string signature_of(const rule_table::row& r) {
 
 }  // namespace
 
-std::vector<requirement> read_requirements(std::string_view file_name, std::string_view text) {
+std::vector<requirement> read_requirements(std::string_view file_name, std::string_view text,
+                                           rules_loader load) {
   const std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
   std::vector<requirement> read;
   std::size_t number = 0;
@@ -370,7 +372,7 @@ std::vector<requirement> read_requirements(std::string_view file_name, std::stri
     if (line.size() > rules_file::longest_line) in.fail_at("a line of more than 4,096 bytes", 0);
     in.skip_blanks();
     if (in.at_end()) continue;
-    read.push_back(read_line(in, folder));
+    read.push_back(read_line(in, folder, load));
     static_assert(most_watches == 16, "the message says the most watches");
     if (watches_of(read).size() > most_watches)
       in.fail_at("more than 16 requirements of never ... when and same as: a file holds at most 16",
@@ -401,6 +403,27 @@ std::vector<verdict> judge(std::span<const requirement> requirements, const repo
   for (const requirement& r : requirements)
     verdicts.push_back(judge_one(r, proof, rows, watch_at));
   return verdicts;
+}
+
+void write_verdicts(json_text::writer& out, std::span<const requirement> requirements,
+                    std::span<const verdict> verdicts, std::span<const std::string> sessions) {
+  out.list();
+  for (std::size_t at = 0; at < verdicts.size(); ++at) {
+    const verdict& v = verdicts[at];
+    out.object()
+        .member("requirement", requirements[at].text)
+        .member("verdict", v.outcome)
+        .member("figure", v.figure)
+        .member("why", v.why)
+        .key("session");
+    if (sessions[at].empty()) {
+      out.null();
+    } else {
+      out.string(sessions[at]);
+    }
+    out.end_object();
+  }
+  out.end_list();
 }
 
 std::vector<watch> watches_of(std::span<const requirement> requirements) {

@@ -26,6 +26,7 @@
 
 #include "control/rule_table.hpp"
 #include "explorer.hpp"
+#include "json_text.hpp"
 #include "rules_file.hpp"
 
 namespace verify {
@@ -57,10 +58,17 @@ struct requirement {
   std::shared_ptr<const std::string> from_text;  // which they point into
 };
 
+// The name the page reads its requirements as, in their messages.
+constexpr const char* page_requirements_name = "requirements";
+
+// Reads the rules file at a path, or throws rules_file::error.
+using rules_loader = rules_file::table (*)(const std::string& path);
+
 // The requirements of the text, read as the file of that name; a rules file a
-// requirement names is read from the folder of that file. Throws rules_file::error,
-// "FILE:LINE:COLUMN: what was expected".
-std::vector<requirement> read_requirements(std::string_view file_name, std::string_view text);
+// requirement names is read from the folder of that file, by the loader given. Throws
+// rules_file::error, "FILE:LINE:COLUMN: what was expected".
+std::vector<requirement> read_requirements(std::string_view file_name, std::string_view text,
+                                           rules_loader load = rules_file::load);
 
 // The requirements of the file at the path; throws rules_file::error.
 std::vector<requirement> load_requirements(const std::string& path);
@@ -82,6 +90,11 @@ std::vector<watch> watches_of(std::span<const requirement> requirements);
 // Each requirement judged on the proof of the rows, which watched what watches_of says.
 std::vector<verdict> judge(std::span<const requirement> requirements, const report& proof,
                            std::span<const rule_table::row> rows);
+
+// The verdicts as a JSON list, [{"requirement", "verdict", "figure", "why", "session"},
+// ...]: each requirement as written, and the session given for it (null where empty).
+void write_verdicts(json_text::writer& out, std::span<const requirement> requirements,
+                    std::span<const verdict> verdicts, std::span<const std::string> sessions);
 
 // The rows changed from one table to another: added, deleted, changed, or moved out of
 // the order they keep; by name.

@@ -350,6 +350,71 @@ test("a violation's session opens in the page under the same rules and ends in t
   await page.close();
 });
 
+test("requirements a link carries are judged on the page's proof as elevator-verify --require judges them, and a failure opens", async () => {
+  const requirements = "# up 0 no longer than under the program, and the program's controller\n" +
+    "wait up 0 <= 78\nrest <= 90\nsame as own.rules\nrows changed from own.rules <= 4\n" +
+    "never doorhalf2closed when door_closing, going_up, request_here_up\n";
+  const directory = mkdtempSync(path.join(os.tmpdir(), "require-"));
+  writeFileSync(path.join(directory, "exercise.req"), requirements);
+  writeFileSync(path.join(directory, "own.rules"), spawnSync(verifyTool, ["--print-rules"]).stdout);
+  copyFileSync(fixture("no_reopening"), path.join(directory, "mine.rules"));
+  // The native verdicts, a line of JSON a file, each failure's session in graded/NAME/.
+  const graded = spawnSync(verifyTool, ["--require=exercise.req", "--json", "--witness-dir=graded", "own.rules", "mine.rules"],
+                           { cwd: directory, input: "" }).stdout.toString().trim().split("\n").map((line) => JSON.parse(line));
+  const expected = graded.map((file) => file.requirements.map((r) => ({
+    text: `${{ held: "\u2713", failed: "\u2717", "not checked": "\u2013" }[r.verdict]} ${r.requirement}: ${r.verdict}` +
+      `${r.figure ? ` (${r.figure})` : ""}${r.why ? `: ${r.why}` : ""}${r.session ? " open it" : ""}`,
+    session: r.session && readFileSync(path.join(directory, r.session)),
+  })));
+  assert.deepEqual(graded.map((file) => file.holds), [true, false]);
+  const asked = `&q=${Buffer.from(requirements).toString("base64url")}`;
+  const [own, mine] = await Promise.all([openPage(`#s=${asked}`),
+    openPage(`#s=&r=${readFileSync(fixture("no_reopening")).toString("base64url")}${asked}`)]);
+  for (const { page } of [own, mine]) {
+    // Before the proof: each requirement as written, waiting for it.
+    await page.waitForSelector("#requirements[data-state=waiting]");
+    assert.deepEqual(await page.locator("#requirement-list li").allTextContents(),
+      ["wait up 0 <= 78", "rest <= 90", "same as own.rules", "rows changed from own.rules <= 4",
+       "never doorhalf2closed when door_closing, going_up, request_here_up"].map((line) => `\u2013 ${line}`));
+    assert.match(await page.evaluate(() => location.hash), /&q=/);
+    await page.click("#prove");
+  }
+  for (const [index, { page, errors }] of [own, mine].entries()) {
+    await page.waitForSelector("#requirements[data-state=judged]", { timeout: 300000 });
+    assert.deepEqual(await page.locator("#requirement-list li").allTextContents(), expected[index].map((r) => r.text));
+    assert.match(await page.textContent("#requirements-standing"),
+                 index === 0 ? /meet every requirement \(5\)/ : /meet 2 of the 5 requirements/);
+    assert.deepEqual(errors, []);
+  }
+  // Each failure's "open it" steps through the session elevator-verify wrote for it.
+  await mine.page.selectOption("#rate", "50");
+  const failures = expected[1].map((r, at) => ({ ...r, at })).filter((r) => r.session);
+  assert.equal(failures.length, 3);
+  for (const failure of failures) {
+    await mine.page.click(`#requirement-list li:nth-child(${failure.at + 1}) button`);
+    await mine.page.waitForFunction(() => document.getElementById("stepping-note") && !document.getElementById("stepping-note").hidden);
+    await mine.page.click("#run");
+    await mine.page.waitForSelector("body[data-state=ended]", { timeout: 60000 });
+    assert.equal(await transcriptOf(mine.page), variant(fixture("no_reopening"), failure.session).output, failure.text);
+  }
+  // Other rules take the verdicts down: the requirements wait for their proof.
+  await mine.page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  await mine.page.click("#program-rules");
+  await mine.page.waitForSelector("#requirements[data-state=waiting]");
+  await keepScreenshots(own.page, "requirements", "requirements");
+  rmSync(directory, { recursive: true });
+  await own.page.close();
+  await mine.page.close();
+});
+
+test("a bad &q= is said plainly, and the run goes on without requirements", async () => {
+  const { page, errors } = await openPage("#s=&q=%%%");
+  assert.equal(await page.textContent("#requirements-note"), "This link's requirements cannot be read: its %-escapes are not valid.");
+  assert.equal(await page.isHidden("#requirements"), true);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test("a reload keeps rules typed and not in force, their error, the verdict, and a proof it cut short", async () => {
   const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("idle_going_up_deleted")).toString("base64url")}`);
   // A verdict of the rules in force comes back with them.
