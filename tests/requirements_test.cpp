@@ -59,6 +59,7 @@ TEST(RequirementsTest, EveryKindIsRead) {
   EXPECT_EQ(read[8].when.conditions[1].on, rule_table::term::going_up);
   EXPECT_FALSE(read[8].when.conditions[1].holds);
   EXPECT_EQ(read[9].from.size(), rule_table::program_rows.size());
+  EXPECT_EQ(read[9].from.data(), read[7].from.data()) << "a file named twice is read once";
   // Each never ... when and same as is a watch of the proof, in their order.
   const std::vector<verify::watch> watches = verify::watches_of(read);
   ASSERT_EQ(watches.size(), 2U);

@@ -87,24 +87,31 @@ void read_row_name(line_reader& in, requirement& r) {
   if (r.row.empty()) in.fail("expected a row's name");
 }
 
+// The rules files the requirements name, each read once, by path.
+using files_read = std::map<std::string, std::shared_ptr<const rules_file::table>>;
+
 // The rules file named here, read from the folder of the requirements file; its column.
 std::size_t read_rules_file(line_reader& in, const std::filesystem::path& folder, rules_loader load,
-                            requirement& r) {
+                            files_read& read, requirement& r) {
   const std::size_t file_at = in.at;
   r.file = std::string(in.word());
   if (r.file.empty()) in.fail_at("expected a rules file", file_at);
-  try {
-    rules_file::table from = load((folder / r.file).string());
-    r.from = std::move(from.rows);
-    r.from_flags = std::move(from.flags);
-    r.from_text = std::shared_ptr<const std::string>(std::move(from.text));
-  } catch (const rules_file::error& e) {
-    in.fail_at(e.message, file_at);
+  const std::string path = (folder / r.file).string();
+  if (!read.contains(path)) {
+    try {
+      read.emplace(path, std::make_shared<const rules_file::table>(load(path)));
+    } catch (const rules_file::error& e) {
+      in.fail_at(e.message, file_at);
+    }
   }
+  r.from_file = read.at(path);
+  r.from = r.from_file->rows;
+  r.from_flags = r.from_file->flags;
   return file_at;
 }
 
-requirement read_line(line_reader& in, const std::filesystem::path& folder, rules_loader load) {
+requirement read_line(line_reader& in, const std::filesystem::path& folder, rules_loader load,
+                      files_read& files) {
   requirement r;
   const std::size_t start = in.at;
   if (in.take("wait")) {
@@ -157,7 +164,7 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder, rule
   } else if (in.take("same")) {
     r.kind = requirement_kind::same_as;
     in.expect("as", "'as FILE'");
-    const std::size_t file_at = read_rules_file(in, folder, load, r);
+    const std::size_t file_at = read_rules_file(in, folder, load, files, r);
     if (!r.from_flags.empty())
       in.fail_at("same as compares with a controller without flags of its own; " + r.file +
                      " declares " + std::string(r.from_flags.front()),
@@ -166,7 +173,7 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder, rule
     r.kind = requirement_kind::rows_changed;
     in.expect("changed", "'changed from FILE <= N'");
     in.expect("from", "'from FILE <= N'");
-    (void)read_rules_file(in, folder, load, r);
+    (void)read_rules_file(in, folder, load, files, r);
     in.expect("<=", "'<=' and the most rows changed");
     r.bound = in.number_up_to(static_cast<int>(rule_table::most_rows));
   } else {
@@ -360,6 +367,8 @@ std::vector<requirement> read_requirements(std::string_view file_name, std::stri
                                            rules_loader load) {
   const std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
   std::vector<requirement> read;
+  files_read files;
+  std::size_t watched = 0;  // the requirements the proof watches for
   std::size_t number = 0;
   for (std::size_t start = 0; start < text.size();) {
     ++number;
@@ -372,9 +381,11 @@ std::vector<requirement> read_requirements(std::string_view file_name, std::stri
     if (line.size() > rules_file::longest_line) in.fail_at("a line of more than 4,096 bytes", 0);
     in.skip_blanks();
     if (in.at_end()) continue;
-    read.push_back(read_line(in, folder, load));
+    read.push_back(read_line(in, folder, load, files));
+    const requirement_kind kind = read.back().kind;
+    if (kind == requirement_kind::never_when || kind == requirement_kind::same_as) ++watched;
     static_assert(most_watches == 16, "the message says the most watches");
-    if (watches_of(read).size() > most_watches)
+    if (watched > most_watches)
       in.fail_at("more than 16 requirements of never ... when and same as: a file holds at most 16",
                  0);
   }

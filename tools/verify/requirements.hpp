@@ -50,12 +50,14 @@ struct requirement {
   int bit = -1;      // the button, for a wait of one
   int bound = 0;     // the most cycles, or rows changed
   std::int32_t floor = 0;
-  std::string row;                    // the row that fires or never does
-  rule_table::row when{};             // the event that never fires, and where
-  std::string file;                   // the rules file compared with, as written
-  std::vector<rule_table::row> from;  // its rows, for same as and rows changed
-  std::vector<std::string_view> from_flags;
-  std::shared_ptr<const std::string> from_text;  // which they point into
+  std::string row;         // the row that fires or never does
+  rule_table::row when{};  // the event that never fires, and where
+  std::string file;        // the rules file compared with, as written
+  // Its rows and flags, for same as and rows changed, in the file as read, which every
+  // requirement naming the same file shares.
+  std::span<const rule_table::row> from;
+  std::span<const std::string_view> from_flags;
+  std::shared_ptr<const rules_file::table> from_file;
 };
 
 // The name the page reads its requirements as, in their messages.
