@@ -60,6 +60,15 @@ TEST(RequirementsTest, EveryKindIsRead) {
   EXPECT_FALSE(read[8].when.conditions[1].holds);
   EXPECT_EQ(read[9].from.size(), rule_table::program_rows.size());
   EXPECT_EQ(read[9].from.data(), read[7].from.data()) << "a file named twice is read once";
+  // The waits asked for: every button's, for wait any; without it, those named.
+  EXPECT_EQ(verify::waits_asked(read), (1U << 19U) - 1);
+  const requirement_kind wait_of_any = requirement_kind::wait_of_any;
+  std::vector<verify::requirement> named;
+  for (const verify::requirement& r : read) {
+    if (r.kind != wait_of_any) named.push_back(r);
+  }
+  EXPECT_EQ(verify::waits_asked(named), 1U << 3U | 1U << 18U);
+  EXPECT_EQ(verify::waits_asked(std::span(named).subspan(3)), 0U);
   // Each never ... when and same as is a watch of the proof, in their order.
   const std::vector<verify::watch> watches = verify::watches_of(read);
   ASSERT_EQ(watches.size(), 2U);

@@ -45,7 +45,8 @@ export function rulesPage(state, run) {
       ? `This link's exercise "${id.slice(0, 40)}" is not one of the page's: pick one from the list.` : "");
   }
 
-  // The requirements a link carries, or none; unreadable ones are said.
+  // The requirements a link carries or a file opened gives, or none; unreadable ones are
+  // said.
   function requirementsOfLink(carried) {
     state.requirements = carried?.text ?? null;
     requirementsNote(carried?.reason ? `This link's requirements cannot be read: ${carried.reason}.` : "");
@@ -189,6 +190,14 @@ export function rulesPage(state, run) {
       const text = await file.text();
       $("rules").value = text;
       useRules(text, file.name);
+      event.target.value = "";
+    });
+    // A requirements file opened is the page's requirements, which the link then carries.
+    $("open-requirements").addEventListener("change", async (event) => {
+      const file = event.target.files[0];
+      if (!file) return;
+      requirementsOfLink({ text: await file.text() });
+      keepSessionInAddress(true);
       event.target.value = "";
     });
     $("prove").addEventListener("click", prove);

@@ -164,6 +164,7 @@ report explore(controller_step step, const options& how) {
   const std::vector<std::uint8_t> links = part_links(x);
   for (int bit = std::max(how.first_button, 0); bit < std::min(how.button_end, button_count);
        ++bit) {
+    if ((how.waits_asked >> static_cast<unsigned>(bit) & 1U) == 0) continue;
     if (how.progress != nullptr)
       how.progress(("waiting for " + button_name(bit)).c_str(), result.states);
     serve(x, bit, result, links);

@@ -112,6 +112,9 @@ struct options {
   // puts the others in afterwards (note_waits).
   int first_button = 0;
   int button_end = button_count;
+  // Of those, the buttons asked for, by bit: a grade that needs the waits of a few
+  // leaves the others at zero.
+  std::uint32_t waits_asked = (1U << button_count) - 1;
   progress_note progress = nullptr;
   std::span<const watch> watches{};  // at most most_watches, looked at while reaching
 };

@@ -76,6 +76,10 @@ int grade(const std::vector<std::string>& rules_paths, const std::string& requir
   const std::vector<watch> watches = watches_of(requirements);
   options watching = how;
   watching.watches = watches;
+  // Each file's proof goes as far as its requirements need: the waits of the buttons
+  // they name, or none.
+  watching.waits_asked = waits_asked(requirements);
+  watching.compute_wait = watching.waits_asked != 0;
   std::set<std::string> folders;
   int meeting = 0;
   int failing = 0;

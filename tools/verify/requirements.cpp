@@ -437,6 +437,17 @@ void write_verdicts(json_text::writer& out, std::span<const requirement> require
   out.end_list();
 }
 
+std::uint32_t waits_asked(std::span<const requirement> requirements) {
+  std::uint32_t asked = 0;
+  for (const requirement& r : requirements) {
+    if (r.kind == requirement_kind::wait_of_any) asked |= (1U << button_count) - 1;
+    if (r.kind == requirement_kind::wait_of_button ||
+        r.kind == requirement_kind::wait_without_presses)
+      asked |= 1U << static_cast<unsigned>(r.bit);
+  }
+  return asked;
+}
+
 std::vector<watch> watches_of(std::span<const requirement> requirements) {
   std::vector<watch> watches;
   for (const requirement& r : requirements) {

@@ -89,7 +89,11 @@ struct verdict {
 // never ... when and each same as.
 std::vector<watch> watches_of(std::span<const requirement> requirements);
 
-// Each requirement judged on the proof of the rows, which watched what watches_of says.
+// The buttons whose waits the requirements ask for, by bit: none, a few, or all of them.
+std::uint32_t waits_asked(std::span<const requirement> requirements);
+
+// Each requirement judged on the proof of the rows, which watched what watches_of says
+// and worked out the waits waits_asked says.
 std::vector<verdict> judge(std::span<const requirement> requirements, const report& proof,
                            std::span<const rule_table::row> rows);
 

@@ -407,12 +407,25 @@ test("requirements a link carries are judged on the page's proof as elevator-ver
   await mine.page.close();
 });
 
-test("a bad &q= is said plainly, and the run goes on without requirements", async () => {
+test("a requirements file opened is listed and carried by the link; a bad &q= is said plainly", async () => {
   const { page, errors } = await openPage("#s=&q=%%%");
   assert.equal(await page.textContent("#requirements-note"), "This link's requirements cannot be read: its %-escapes are not valid.");
   assert.equal(await page.isHidden("#requirements"), true);
-  assert.deepEqual(errors, []);
   await page.close();
+  // A teacher's file, opened: its requirements wait for a proof, and the link carries it.
+  const { page: fresh, errors: freshErrors } = await openPage();
+  const text = "# park at home\nrest at floor_0\nwait any <= 80  # every button\n";
+  await fresh.setInputFiles("#open-requirements", { name: "home.req", mimeType: "text/plain", buffer: Buffer.from(text) });
+  await fresh.waitForSelector("#requirements[data-state=waiting]");
+  assert.deepEqual(await fresh.locator("#requirement-list li").allTextContents(), ["\u2013 rest at floor_0", "\u2013 wait any <= 80"]);
+  await fresh.waitForFunction((q) => location.hash.includes(`&q=${q}&`), Buffer.from(text).toString("base64url"));
+  // The link opened afresh brings them back.
+  const again = await openPage(await fresh.evaluate(() => location.hash));
+  await again.page.waitForSelector("#requirements[data-state=waiting]");
+  assert.equal(await again.page.locator("#requirement-list li").count(), 2);
+  assert.deepEqual([...errors, ...freshErrors, ...again.errors], []);
+  await again.page.close();
+  await fresh.close();
 });
 
 test("a reload keeps rules typed and not in force, their error, the verdict, and a proof it cut short", async () => {
