@@ -1,4 +1,4 @@
-// Requirements files read, and rows counted as changed.
+// Requirements files read.
 
 #include "requirements.hpp"
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/rule_table.hpp"
+#include "judging.hpp"
 #include "process.hpp"
 #include "rules_file.hpp"
 
@@ -138,39 +139,6 @@ TEST(RequirementsTest, WhatIsNotARequirementIsSaidWhereItStands) {
       else
         EXPECT_EQ(message, c.message);
     }
-  }
-}
-
-// A row added, deleted, changed (its conditions, its event or a flag it changes) or moved
-// out of the order the others keep is a row changed; sentences and flags' names are not.
-TEST(RequirementsTest, RowsChangedAreCountedByName) {
-  const rules_file::table from =
-      rules_file::read("from", "a: going_up -> nothing\nb: -> motorwinds\nc: -> nothing\n");
-  struct change_case {
-    const char* name;
-    const char* text;
-    std::vector<std::string> changed;
-  };
-  const change_case cases[] = {
-      {"the same, with sentences",
-       "# a\na: going_up -> nothing\n# b\nb: -> motorwinds\nc: -> nothing\n",
-       {}},
-      {"a condition", "a: not going_up -> nothing\nb: -> motorwinds\nc: -> nothing\n", {"a"}},
-      {"an event", "a: going_up -> nothing\nb: -> motorunwinds\nc: -> nothing\n", {"b"}},
-      {"a flag set",
-       "flag x\na: going_up -> nothing, set x\nb: -> motorwinds\nc: -> nothing\n",
-       {"a"}},
-      {"a row added",
-       "a: going_up -> nothing\nb: -> motorwinds\nd: -> nothing\nc: -> nothing\n",
-       {"d"}},
-      {"a row deleted", "a: going_up -> nothing\nc: -> nothing\n", {"b"}},
-      {"a row moved", "b: -> motorwinds\na: going_up -> nothing\nc: -> nothing\n", {"a"}},
-      {"a row renamed", "a: going_up -> nothing\nbb: -> motorwinds\nc: -> nothing\n", {"bb", "b"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const rules_file::table now = rules_file::read("now", c.text);
-    EXPECT_EQ(verify::rows_changed(now.rows, from.rows), c.changed);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "control/rule_table.hpp"
 
@@ -268,6 +269,39 @@ TEST(RulesFileTest, AtMostSoManyRows) {
     EXPECT_EQ(e.message,
               "f:2049:1: more than 2,048 rows: a rules file holds at most 2,048, as many as the "
               "program's terms have combinations");
+  }
+}
+
+// A row added, deleted, changed (its conditions, its event or a flag it changes) or moved
+// out of the order the others keep is a row changed; sentences and flags' names are not.
+TEST(RulesFileTest, RowsChangedAreCountedByName) {
+  const rules_file::table from =
+      rules_file::read("from", "a: going_up -> nothing\nb: -> motorwinds\nc: -> nothing\n");
+  struct change_case {
+    const char* name;
+    const char* text;
+    std::vector<std::string> changed;
+  };
+  const change_case cases[] = {
+      {"the same, with sentences",
+       "# a\na: going_up -> nothing\n# b\nb: -> motorwinds\nc: -> nothing\n",
+       {}},
+      {"a condition", "a: not going_up -> nothing\nb: -> motorwinds\nc: -> nothing\n", {"a"}},
+      {"an event", "a: going_up -> nothing\nb: -> motorunwinds\nc: -> nothing\n", {"b"}},
+      {"a flag set",
+       "flag x\na: going_up -> nothing, set x\nb: -> motorwinds\nc: -> nothing\n",
+       {"a"}},
+      {"a row added",
+       "a: going_up -> nothing\nb: -> motorwinds\nd: -> nothing\nc: -> nothing\n",
+       {"d"}},
+      {"a row deleted", "a: going_up -> nothing\nc: -> nothing\n", {"b"}},
+      {"a row moved", "b: -> motorwinds\na: going_up -> nothing\nc: -> nothing\n", {"a"}},
+      {"a row renamed", "a: going_up -> nothing\nbb: -> motorwinds\nc: -> nothing\n", {"bb", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rules_file::table now = rules_file::read("now", c.text);
+    EXPECT_EQ(rules_file::rows_changed(now.rows, from.rows), c.changed);
   }
 }
 

@@ -30,44 +30,11 @@ export const exercises = [
 
 export const exerciseOf = (id) => exercises.find((x) => x.id === id) ?? null;
 
-// The names of the rows that differ from the program's: added, deleted, changed, or out
-// of the program's order (those outside the longest run of the program's order kept).
-export function rowsChanged(rows, programRows) {
-  const signature = (r) => JSON.stringify([r.conditions, r.event]);
-  const program = new Map(programRows.map((r) => [r.rule, signature(r)]));
-  const mine = new Map(rows.map((r) => [r.rule, signature(r)]));
-  const names = new Set();
-  for (const r of rows) if (!program.has(r.rule) || program.get(r.rule) !== signature(r)) names.add(r.rule);
-  for (const r of programRows) if (!mine.has(r.rule)) names.add(r.rule);
-  const order = programRows.map((r) => r.rule).filter((name) => mine.has(name));
-  const kept = rows.map((r) => r.rule).filter((name) => program.has(name));
-  // The longest common subsequence of the two orders.
-  const table = Array.from({ length: order.length + 1 }, () => new Array(kept.length + 1).fill(0));
-  for (let i = order.length - 1; i >= 0; --i) {
-    for (let j = kept.length - 1; j >= 0; --j) {
-      table[i][j] = order[i] === kept[j] ? table[i + 1][j + 1] + 1 : Math.max(table[i + 1][j], table[i][j + 1]);
-    }
-  }
-  const inOrder = new Set();
-  for (let i = 0, j = 0; i < order.length && j < kept.length;) {
-    if (order[i] === kept[j]) {
-      inOrder.add(order[i]);
-      ++i;
-      ++j;
-    } else if (table[i + 1][j] >= table[i][j + 1]) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
-  for (const name of kept) if (!inOrder.has(name)) names.add(name);
-  return [...names];
-}
-
 // How the exercise stands: {done, text}. figures: what the run read so far shows (first
 // cycle each rule fired, longest wait of each button); proven: the last proof of the rules
-// in force, or null; bounds: the proof of the rules in force when known.
-export function standing(exercise, { figures, bounds, proven, rows, programRows, programBounds }) {
+// in force, or null; bounds: the proof of the rules in force when known; changed: the
+// names of the rows changed from the program's.
+export function standing(exercise, { figures, bounds, proven, changed, programBounds }) {
   if (exercise.kind === "fire") {
     const best = bounds?.rules?.find((r) => r.rule === exercise.rule);
     const at = figures?.first_fired?.[exercise.rule];
@@ -96,7 +63,6 @@ export function standing(exercise, { figures, bounds, proven, rows, programRows,
     };
   }
   const theirs = programBounds.buttons.find((b) => b.button === exercise.button).worst_wait;
-  const changed = rowsChanged(rows, programRows);
   if (changed.length === 0) return { done: false, text: `These are the program's own rules: change one row. ${exercise.button} waits ${theirs} cycles at worst under them.` };
   if (changed.length > 1) return { done: false, text: `Your rules change ${changed.length} rows (${changed.join(", ")}): change one only.` };
   if (!proven) return { done: false, text: `Your rules change one row (${changed[0]}): prove them to see whether they still hold and how long ${exercise.button} waits.` };

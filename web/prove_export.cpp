@@ -14,6 +14,7 @@
 #include "control/controller_package.hpp"
 #include "explorer.hpp"
 #include "json_text.hpp"
+#include "judging.hpp"
 #include "report.hpp"
 #include "requirements.hpp"
 #include "rules_file.hpp"

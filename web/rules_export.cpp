@@ -22,7 +22,9 @@ extern "C" {
 // "text": THE RULES FILE, "tables": [NAME, ...], "terms": [TERM, ...], "flags": [FLAG,
 // ...], "events": [EVENT, ...], "rules": [{"rule": NAME, "table": T, "sentence": TEXT,
 // "path": [CONDITION, ...], "conditions": [{"term": TERM, "holds": BOOL}, ...], "event":
-// EVENT, "sets": [FLAG, ...], "clears": [FLAG, ...]}, ...]}. The terms are every term a
+// EVENT, "sets": [FLAG, ...], "clears": [FLAG, ...]}, ...], "changed": [NAME, ...]}, the
+// last the rows changed from the program's, as elevator-verify's requirements count them.
+// The terms are every term a
 // rules file may use, its flags last. A row's table is the one of the five its
 // conditions on the motor and the door stand for, 5 when none.
 EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
@@ -75,6 +77,9 @@ EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
     }
     out.end_list().end_object();
   }
+  out.end_list().key("changed").list();
+  for (const std::string& name : rules_file::rows_changed(in_force, rule_table::program_rows))
+    out.string(name);
   out.end_list().end_object();
   result = out.text();
   return result.c_str();

@@ -28,7 +28,7 @@ export function rulesPage(state, run) {
     const bounds = inForce.own ? state.programBounds : proven ? JSON.parse(proven.json) : null;
     showExercises(state.exercise, (exercise) => standing(exercise, {
       figures: state.exercise && state.exercise.kind !== "improve" ? reading.exerciseFigures(state) : null,
-      bounds, proven, rows: inForce.rows, programRows: inForce.programRows, programBounds: state.programBounds,
+      bounds, proven, changed: inForce.tables.changed, programBounds: state.programBounds,
     }), chooseExercise);
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace rules_file {
@@ -278,6 +279,20 @@ row read_row(line_reader& in, std::string_view sentence, std::span<const std::st
   return r;
 }
 
+// A row as its conditions, event and flag changes say it.
+std::string signature_of(const rule_table::row& r) {
+  std::string signature;
+  for (std::size_t at = 0; at < r.condition_count; ++at) {
+    signature += std::to_string(static_cast<int>(r.conditions[at].on));
+    signature += r.conditions[at].holds ? "+" : "-";
+  }
+  for (const int part : {static_cast<int>(r.fires), int{r.sets}, int{r.clears}}) {
+    signature += '/';
+    signature += std::to_string(part);
+  }
+  return signature;
+}
+
 // A comment's text, without its '#' and the blanks around it; a carriage return among the
 // blanks at its end goes with them, as it would at the end of the line.
 std::string_view comment_text(std::string_view line) {
@@ -445,6 +460,61 @@ rule_table::row read_conditions(std::string_view file_name, std::size_t line_num
     if (in.at_end()) return r;
     if (!in.take(",")) in.fail("expected ',' and a condition, or the end of the line", in.at);
   }
+}
+
+std::vector<std::string> rows_changed(std::span<const rule_table::row> rows,
+                                      std::span<const rule_table::row> from) {
+  std::map<std::string_view, std::string> before;
+  std::map<std::string_view, std::string> now;
+  for (const rule_table::row& r : from)
+    before.emplace(r.name, signature_of(r));
+  for (const rule_table::row& r : rows)
+    now.emplace(r.name, signature_of(r));
+  std::vector<std::string> changed;
+  const auto note = [&](std::string_view name) {
+    if (std::find(changed.begin(), changed.end(), name) == changed.end())
+      changed.emplace_back(name);
+  };
+  for (const rule_table::row& r : rows) {
+    const auto was = before.find(r.name);
+    if (was == before.end() || was->second != now[r.name]) note(r.name);
+  }
+  for (const rule_table::row& r : from) {
+    if (!now.contains(r.name)) note(r.name);
+  }
+  // The rows both hold, in each one's order; those out of their longest common order moved.
+  std::vector<std::string_view> order;
+  std::vector<std::string_view> kept;
+  for (const rule_table::row& r : from) {
+    if (now.contains(r.name)) order.push_back(r.name);
+  }
+  for (const rule_table::row& r : rows) {
+    if (before.contains(r.name)) kept.push_back(r.name);
+  }
+  std::vector<std::vector<std::size_t>> longest(order.size() + 1,
+                                                std::vector<std::size_t>(kept.size() + 1, 0));
+  for (std::size_t i = order.size(); i-- > 0;) {
+    for (std::size_t j = kept.size(); j-- > 0;) {
+      longest[i][j] = order[i] == kept[j] ? longest[i + 1][j + 1] + 1
+                                          : std::max(longest[i + 1][j], longest[i][j + 1]);
+    }
+  }
+  std::vector<std::string_view> in_order;
+  for (std::size_t i = 0, j = 0; i < order.size() && j < kept.size();) {
+    if (order[i] == kept[j]) {
+      in_order.push_back(order[i]);
+      ++i;
+      ++j;
+    } else if (longest[i + 1][j] >= longest[i][j + 1]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  for (const std::string_view name : kept) {
+    if (std::find(in_order.begin(), in_order.end(), name) == in_order.end()) note(name);
+  }
+  return changed;
 }
 
 }  // namespace rules_file

@@ -68,4 +68,11 @@ rule_table::row read_conditions(std::string_view file_name, std::size_t line_num
 // changes in the same order (the flags' names are not compared).
 bool same_rows(std::span<const rule_table::row> a, std::span<const rule_table::row> b);
 
+// The rows changed from one table to another, by name: added, deleted, changed (their
+// conditions, their event or the flags they set and clear; not their sentences), or moved
+// out of the order the rows both hold keep. The changed first, in the table's order, then
+// the deleted, then the moved.
+std::vector<std::string> rows_changed(std::span<const rule_table::row> rows,
+                                      std::span<const rule_table::row> from);
+
 }  // namespace rules_file

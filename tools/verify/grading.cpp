@@ -10,6 +10,7 @@
 #include "cli.hpp"
 #include "control/controller_package.hpp"
 #include "json_text.hpp"
+#include "judging.hpp"
 #include "requirements.hpp"
 #include "rules_file.hpp"
 

@@ -15,8 +15,7 @@
 //   same as start.rules           the same event chosen in every state either reaches
 //   rows changed from start.rules <= 1
 //
-// and each requirement judged on a controller's proof: held, failed with its figure and
-// the session that shows it, or not checked when the proof failed before it.
+// read, and what a proof must look for to judge them (judging.hpp judges them).
 
 #include <cstddef>
 #include <span>
@@ -26,7 +25,6 @@
 
 #include "control/rule_table.hpp"
 #include "explorer.hpp"
-#include "json_text.hpp"
 #include "rules_file.hpp"
 
 namespace verify {
@@ -75,36 +73,11 @@ std::vector<requirement> read_requirements(std::string_view file_name, std::stri
 // The requirements of the file at the path; throws rules_file::error.
 std::vector<requirement> load_requirements(const std::string& path);
 
-// A requirement judged: "held", "failed" or "not checked", its figure as the proof gives
-// it ("38", "for ever", "2 rows: a, b"; empty where the proof did not get so far), why, and
-// the session that shows a failure (empty where none does).
-struct verdict {
-  std::string outcome;
-  std::string figure;
-  std::string why;
-  std::string session;
-};
-
 // What the proof is to watch for the requirements, in their order: a watch for each
 // never ... when and each same as.
 std::vector<watch> watches_of(std::span<const requirement> requirements);
 
 // The buttons whose waits the requirements ask for, by bit: none, a few, or all of them.
 std::uint32_t waits_asked(std::span<const requirement> requirements);
-
-// Each requirement judged on the proof of the rows, which watched what watches_of says
-// and worked out the waits waits_asked says.
-std::vector<verdict> judge(std::span<const requirement> requirements, const report& proof,
-                           std::span<const rule_table::row> rows);
-
-// The verdicts as a JSON list, [{"requirement", "verdict", "figure", "why", "session"},
-// ...]: each requirement as written, and the session given for it (null where empty).
-void write_verdicts(json_text::writer& out, std::span<const requirement> requirements,
-                    std::span<const verdict> verdicts, std::span<const std::string> sessions);
-
-// The rows changed from one table to another: added, deleted, changed, or moved out of
-// the order they keep; by name.
-std::vector<std::string> rows_changed(std::span<const rule_table::row> rows,
-                                      std::span<const rule_table::row> from);
 
 }  // namespace verify

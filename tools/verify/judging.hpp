@@ -1,0 +1,37 @@
+#pragma once
+
+// Requirements judged on a controller's proof: each held, failed with its figure and the
+// session that shows it, or not checked when the proof failed before it.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "control/rule_table.hpp"
+#include "explorer.hpp"
+#include "json_text.hpp"
+#include "requirements.hpp"
+
+namespace verify {
+
+// A requirement judged: "held", "failed" or "not checked", its figure as the proof gives
+// it ("38", "for ever", "2 rows: a, b"; empty where the proof did not get so far), why, and
+// the session that shows a failure (empty where none does).
+struct verdict {
+  std::string outcome;
+  std::string figure;
+  std::string why;
+  std::string session;
+};
+
+// Each requirement judged on the proof of the rows, which watched what watches_of says
+// and worked out the waits waits_asked says.
+std::vector<verdict> judge(std::span<const requirement> requirements, const report& proof,
+                           std::span<const rule_table::row> rows);
+
+// The verdicts as a JSON list, [{"requirement", "verdict", "figure", "why", "session"},
+// ...]: each requirement as written, and the session given for it (null where empty).
+void write_verdicts(json_text::writer& out, std::span<const requirement> requirements,
+                    std::span<const verdict> verdicts, std::span<const std::string> sessions);
+
+}  // namespace verify
