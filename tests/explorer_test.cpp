@@ -19,6 +19,7 @@
 
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
+#include "control/rule_terms.hpp"
 #include "cycle.hpp"
 #include "model/elevator.hpp"
 #include "process.hpp"
@@ -53,8 +54,11 @@ void opens_below_the_bottom() {
 }
 
 // Explores to the first violation; the explorer's console writes the announcements nowhere.
+// The controllers broken here read buttons that no term reads, so every state is run.
 verify::report explore_to_first_violation(verify::controller_step step) {
-  return verify::explore(step, {.compute_wait = false, .stop_at_first_violation = true, .jobs = 8});
+  return verify::explore(
+      step,
+      {.compute_wait = false, .stop_at_first_violation = true, .jobs = 8, .every_state = true});
 }
 
 // Standard output of the real program on the input.
@@ -159,6 +163,67 @@ TEST(ExplorerTest, AParkingControllerIsAtRestOnlyAtHome) {
   controller_package::follow(rule_table::program_rows);
 }
 
+// States of a control part that one region holds read alike: the terms see the same, and
+// the buttons of the floor that a door opening may clear are the same.
+TEST(ExplorerTest, ARegionHoldsStatesTheTermsCannotTellApart) {
+  std::vector<rule_table::reading> seen(verify::regions);
+  for (std::int32_t floor = 0; floor < verify::floors; ++floor) {
+    std::vector<bool> known(verify::regions);
+    verify::state s;
+    s.floor = floor;
+    for (std::uint32_t buttons = 0; buttons < verify::part_size; ++buttons) {
+      s.buttons = buttons;
+      const std::uint32_t region = verify::region_of(verify::number_of(s));
+      ASSERT_LT(region, verify::regions);
+      const rule_table::reading read = rule_table::reading_of(verify::unpacked(s));
+      if (!known[region]) {
+        known[region] = true;
+        seen[region] = read;
+        continue;
+      }
+      const rule_table::reading& first = seen[region];
+      ASSERT_TRUE(read.floor_button_here == first.floor_button_here &&
+                  read.up_button_here == first.up_button_here &&
+                  read.down_button_here == first.down_button_here &&
+                  read.nearest_above == first.nearest_above &&
+                  read.nearest_below == first.nearest_below)
+          << verify::describe(s) << " reads apart from another state of region " << region;
+    }
+  }
+}
+
+// Everything an exploration says, sessions included.
+std::string everything_of(const verify::report& r) {
+  std::string all = verify::json(r);
+  for (const verify::rule_service& rule : r.rules)
+    all += rule.witness;
+  for (const verify::watch_service& watched : r.watched)
+    all += watched.witness;
+  for (const verify::violation& v : r.violations)
+    all += v.what + v.session;
+  for (const verify::rest_floor& at : r.rest_at)
+    all += at.session;
+  return all + r.rest_witness;
+}
+
+// Taken a region at a time or state by state, the cycles find the same states, rules and
+// violations with their sessions: here a first row that fires a door's event from the
+// wrong state wherever the nearest call is above. (The program's rules and every file of
+// the fixtures are compared whole, waits included, by tests/engines_test.sh.)
+TEST(ExplorerTest, BothEnginesFindTheSame) {
+  const rules_file::table rules = rules_file::read(
+      "closes_too_soon.rules", "closes_too_soon: door_open, nearer_above -> doorhalf2closed\n" +
+                                   rules_file::print(rule_table::program_rows, {}));
+  controller_package::follow(rules.rows, "closes_too_soon.rules", rules.flags);
+  verify::options how{.compute_wait = false, .stop_at_first_violation = true, .jobs = 8};
+  const verify::report by_regions = verify::explore(controller_package::controller, how);
+  how.every_state = true;
+  const verify::report by_states = verify::explore(controller_package::controller, how);
+  EXPECT_GT(by_regions.violation_count, 1U);
+  EXPECT_EQ(everything_of(by_regions), everything_of(by_states));
+  controller_package::follow(rule_table::program_rows);
+}
+
 // The tool through its real binary, where it ends before or without exploring.
 TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
   const std::string try_help = "Try 'elevator-verify --help' for more information.\n";
@@ -182,6 +247,12 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
        "elevator-verify: unrecognized option '--bogus'\n" + try_help,
        2},
       {"an operand", {"states"}, {}, "", "elevator-verify: extra operand 'states'\n" + try_help, 2},
+      {"an unknown engine",
+       {"--engine=sets"},
+       {},
+       "",
+       "elevator-verify: invalid engine 'sets': expected regions or explicit\n" + try_help,
+       2},
       {"requirements and no rules file",
        {"--require=exercise.req"},
        {},

@@ -75,13 +75,25 @@ struct exploration {
   };
   shared_array<watch_result> watch_results;
   std::vector<std::uint32_t> parts;  // the control parts reached, once reaching is done
+  // The cycle of each region of each control part (see region_of), taken from the
+  // program's code on the first state of it that a process runs, and then looked up for
+  // the others; each worker process keeps its own.
+  struct region_step {
+    bool known = false;
+    std::uint16_t successor = 0;  // failed_cycle where a check failed
+    controller_package::rule fired = 0;
+    std::uint16_t watched = 0;  // the watches' answers
+  };
+  std::vector<region_step> region_steps;
 
   exploration(controller_step s, const options& h)
       : step(s),
         how(h),
         results(static_cast<std::size_t>(std::max(h.jobs, 1))),
         rule_results(static_cast<std::size_t>(std::max(h.jobs, 1))),
-        watch_results(static_cast<std::size_t>(std::max(h.jobs, 1))) {}
+        watch_results(static_cast<std::size_t>(std::max(h.jobs, 1))) {
+    if (!h.every_state) region_steps.resize(std::size_t{control_parts()} * regions);
+  }
 
   [[nodiscard]] int jobs() const { return std::max(how.jobs, 1); }
   [[nodiscard]] state_number next(state_number t) const { return successor_of(t, successor[t]); }
@@ -110,7 +122,9 @@ struct exploration {
     ++mine.failures;
   }
   void note_rule(int worker, controller_package::rule fired, std::uint8_t round, state_number t);
-  void note_watches(int worker, controller_package::rule fired, std::uint8_t round, state_number t);
+  // The watches whose answer is yes where the rule fired in t, by bit; and their count.
+  [[nodiscard]] std::uint16_t watch_answers(controller_package::rule fired, state_number t) const;
+  void note_watches(int worker, std::uint16_t answers, std::uint8_t round, state_number t);
   [[nodiscard]] std::uint64_t failure_count() const {
     std::uint64_t failures = 0;
     for (std::size_t w = 0; w < results.count; ++w)
@@ -154,14 +168,14 @@ inline void exploration::note_rule(int worker, controller_package::rule fired, s
   mine.nearest[r] = std::max(mine.nearest[r], worst_key(0, round, t));
 }
 
-inline void exploration::note_watches(int worker, controller_package::rule fired,
-                                      std::uint8_t round, state_number t) {
-  if (how.watches.empty()) return;
+inline std::uint16_t exploration::watch_answers(controller_package::rule fired,
+                                                state_number t) const {
+  if (how.watches.empty()) return 0;
   // The terms as the controller saw them, at the state the cycle began from.
   snapshot::put_into_program(unpacked(state_of(t)));
   const rule_table::term_values terms = controller_package::terms();
   const rule_table::event chosen = controller_package::rules()[fired].fires;
-  watch_result& mine = watch_results[static_cast<std::size_t>(worker)];
+  std::uint16_t answers = 0;
   for (std::size_t w = 0; w < how.watches.size() && w < most_watches; ++w) {
     const watch& asked = how.watches[w];
     bool yes = false;
@@ -172,7 +186,16 @@ inline void exploration::note_watches(int worker, controller_package::rule fired
       const std::size_t other = rule_table::first_holding(asked.other, terms);
       yes = other == asked.other.size() || asked.other[other].fires != chosen;
     }
-    if (!yes) continue;
+    if (yes) answers = static_cast<std::uint16_t>(answers | 1U << w);
+  }
+  return answers;
+}
+
+inline void exploration::note_watches(int worker, std::uint16_t answers, std::uint8_t round,
+                                      state_number t) {
+  watch_result& mine = watch_results[static_cast<std::size_t>(worker)];
+  for (std::size_t w = 0; answers >> w != 0; ++w) {
+    if ((answers >> w & 1U) == 0) continue;
     ++mine.states.at(w);
     mine.nearest.at(w) = std::max(mine.nearest.at(w), worst_key(0, round, t));
   }

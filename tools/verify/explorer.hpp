@@ -117,6 +117,9 @@ struct options {
   std::uint32_t waits_asked = (1U << button_count) - 1;
   progress_note progress = nullptr;
   std::span<const watch> watches{};  // at most most_watches, looked at while reaching
+  // Runs the program's code on every state reached, rather than on one state of each
+  // region of a control part: slower, and the check of the other way.
+  bool every_state = false;
 };
 
 // Explores from the program's initial state: reach, rest, waits. Throws std::bad_alloc

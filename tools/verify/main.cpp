@@ -70,6 +70,11 @@ constexpr std::string_view help =
     "                          (DIR/rule-NAME.session)\n"
     "      --jobs=N            explore with N worker processes (default: the cores\n"
     "                          available); the results are the same for every N\n"
+    "      --engine=ENGINE     how the cycles are taken: 'regions' (the default) runs\n"
+    "                          the program's code on one state of each set of states\n"
+    "                          that its terms cannot tell apart and takes that cycle\n"
+    "                          for them all; 'explicit' runs it on every state\n"
+    "                          reached; the results are the same\n"
     "      --quiet             print the violations and the summary line only, and no\n"
     "                          progress\n"
     "      --help              display this help and exit\n"
@@ -220,6 +225,7 @@ int main(int argc, char** argv) {
     rules_option,
     print_rules_option,
     require_option,
+    engine_option,
   };
   const option options[] = {{"quiet", no_argument, nullptr, quiet_option},
                             {"json", no_argument, nullptr, json_option},
@@ -228,6 +234,7 @@ int main(int argc, char** argv) {
                             {"rules", required_argument, nullptr, rules_option},
                             {"print-rules", no_argument, nullptr, print_rules_option},
                             {"require", required_argument, nullptr, require_option},
+                            {"engine", required_argument, nullptr, engine_option},
                             cli::help_entry,
                             cli::version_entry,
                             cli::end_entry};
@@ -242,6 +249,15 @@ int main(int argc, char** argv) {
         break;
       case require_option: requirements_path = optarg; break;
       case print_rules_option: print_rules = true; break;
+      case engine_option: {
+        const std::string_view engine = optarg;
+        if (engine != "regions" && engine != "explicit") {
+          cli::usage_error("invalid engine '" + std::string(engine) +
+                           "': expected regions or explicit");
+        }
+        how.every_state = engine == "explicit";
+        break;
+      }
       case jobs_option: {
         const std::string_view text = optarg;
         int jobs = 0;

@@ -47,20 +47,43 @@ void close_under_presses(exploration& x, std::uint32_t part, std::uint8_t round)
   }
 }
 
-void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
+// The cycle from t as the program's code runs it: the successor's code, and the rule
+// that fired; failed_cycle where a check failed.
+exploration::region_step run_program(const exploration& x, state_number t) {
   const state s = state_of(t);
   state after;
   std::string what;
-  controller_package::rule chosen{};
-  if (!run_cycle(x.step, s, after, what, chosen) || after.floor < 0 || after.floor > top_floor) {
-    x.successor[t] = failed_cycle;
+  exploration::region_step step{.known = true};
+  if (!run_cycle(x.step, s, after, what, step.fired) || after.floor < 0 ||
+      after.floor > top_floor) {
+    step.successor = failed_cycle;
+    return step;
+  }
+  step.successor = successor_code(s, number_of(after));
+  step.watched = x.watch_answers(step.fired, t);
+  return step;
+}
+
+static_assert(most_watches <= 16, "the watches' answers are the bits of a std::uint16_t");
+
+void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
+  exploration::region_step step;
+  if (x.region_steps.empty()) {
+    step = run_program(x, t);
+  } else {
+    exploration::region_step& known =
+        x.region_steps.at(std::size_t{t.part()} * regions + region_of(t));
+    if (!known.known) known = run_program(x, t);
+    step = known;
+  }
+  x.successor[t] = step.successor;
+  if (step.successor == failed_cycle) {
     x.note_failure(worker, t);
     return;
   }
-  x.note_rule(worker, chosen, round, t);
-  x.note_watches(worker, chosen, round, t);
-  const state_number reached = number_of(after);
-  x.successor[t] = successor_code(s, reached);
+  x.note_rule(worker, step.fired, round, t);
+  if (step.watched != 0) x.note_watches(worker, step.watched, round, t);
+  const state_number reached = successor_of(t, step.successor);
   if (x.visited.add(reached)) {
     x.level[reached] = round;
     x.part_dirty[reached.part()] = 1;

@@ -136,6 +136,26 @@ struct state_number {
   friend constexpr auto operator<=>(state_number, state_number) = default;
 };
 
+// What the terms read of a state's buttons: the buttons of the cabin's floor, and the
+// floors from it to the nearest floor with a pressed button above and below (0 for none).
+// The states of one control part and one region take the same step, so the explorer may
+// take it once a region.
+constexpr std::uint32_t regions = 8 * 8 * 8;
+constexpr std::uint32_t region_of(state_number t) {
+  const std::int32_t here = t.floor();
+  const std::uint32_t buttons = t.buttons();
+  std::uint32_t region = (buttons & button_bit(button_kind::floor, here)) != 0 ? 1U : 0U;
+  if ((buttons & button_bit(button_kind::up, here)) != 0) region |= 2U;
+  if ((buttons & button_bit(button_kind::down, here)) != 0) region |= 4U;
+  std::uint32_t above = 0;
+  std::uint32_t below = 0;
+  for (std::int32_t distance = floors - 1; distance >= 1; --distance) {
+    if ((buttons & buttons_at(here + distance)) != 0) above = static_cast<std::uint32_t>(distance);
+    if ((buttons & buttons_at(here - distance)) != 0) below = static_cast<std::uint32_t>(distance);
+  }
+  return region | above << 3U | below << 6U;
+}
+
 state_number number_of(const state& s);
 state state_of(state_number number);
 std::string describe(const state& s);
