@@ -59,6 +59,33 @@ for rules in *.rules; do
 done
 echo "every variant has its verdict"
 
+# Many files at once: a block each, as each proof alone says it but for its sessions'
+# folder, a file that cannot be read said in its block, and the count.
+status=0
+"$build/elevator-verify" --rules=no_reopening.rules --rules=wind_past_the_top.rules \
+  --rules=missing.rules > many.out || status=$?
+[ "$status" = 2 ] || fail "many files: status $status, not 2"
+{
+  echo "rules: no_reopening.rules"
+  cat no_reopening.verify
+  echo
+  echo "rules: wind_past_the_top.rules"
+  sed 's|< violation-|< wind_past_the_top/violation-|' wind_past_the_top.verify
+  echo
+  echo "rules: missing.rules"
+  echo "cannot read missing.rules: No such file or directory"
+  echo
+  echo "3 rules files: 1 hold every check, 1 do not, 1 cannot be read"
+} > many.expected
+sed -E 's/controller_package\.cpp:[0-9]+/controller_package.cpp:{line}/g' many.out | diff -u many.expected - ||
+  fail "many files: the blocks differ from each file's proof"
+diff -r violations-wind_past_the_top wind_past_the_top || fail "many files: the sessions differ"
+"$build/elevator-verify" --json --rules=no_reopening.rules --rules=wind_past_the_top.rules > many.json || true
+for name in no_reopening wind_past_the_top; do
+  "$build/elevator-verify" --json --rules=$name.rules | sed "s|^{|{\"rules\": \"$name.rules\", |"
+done | sed 's|"violation-|"wind_past_the_top/violation-|g' | diff - many.json || fail "many files: the JSON differs"
+echo "many rules files at once: a block and a JSON line each, as each alone"
+
 # Each wait that never ends is a loop: its session replays through the variant, the
 # button stays pending at the end of every cycle from the loop's first on, and the loop's
 # last cycle ends in the same state each of the three times it runs.

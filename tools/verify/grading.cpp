@@ -16,11 +16,9 @@
 
 namespace verify {
 
-namespace {
+namespace {}  // namespace
 
-// The folder of a file's sessions: its name without the extension, told apart from a
-// file of the same name in another folder by a number.
-std::string folder_of(const std::string& path, std::set<std::string>& taken) {
+std::string session_folder_of(const std::string& path, std::set<std::string>& taken) {
   std::string stem = std::filesystem::path(path).stem().string();
   if (stem.empty()) stem = "rules";
   std::string name = stem;
@@ -29,6 +27,8 @@ std::string folder_of(const std::string& path, std::set<std::string>& taken) {
   taken.insert(name);
   return name;
 }
+
+namespace {
 
 // One file graded: its verdicts, and the sessions of its failures as written.
 struct graded {
@@ -105,7 +105,8 @@ int grade(const std::vector<std::string>& rules_paths, const std::string& requir
     const report proof = explore(controller_package::controller, watching);
     g.verdicts = judge(requirements, proof, rules.rows);
     g.sessions.assign(g.verdicts.size(), {});
-    const std::string folder = witness_dir ? *witness_dir + "/" + folder_of(path, folders) : "";
+    const std::string folder =
+        witness_dir ? *witness_dir + "/" + session_folder_of(path, folders) : "";
     for (std::size_t at = 0; at < g.verdicts.size(); ++at) {
       const verdict& v = g.verdicts[at];
       if (v.outcome != "held") g.holds = false;

@@ -4,12 +4,17 @@
 // judged on its proof.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "explorer.hpp"
 
 namespace verify {
+
+// The folder of a rules file's sessions: its name without the extension, told apart from
+// one of the same name in another folder by a number; taken holds the names given so far.
+std::string session_folder_of(const std::string& path, std::set<std::string>& taken);
 
 // Proves each rules file and judges the requirements of the file at requirements_path on
 // it: a line per file and requirement, then a line of the count (with as_json, a JSON

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "control/rule_table.hpp"
 #include "explorer.hpp"
 #include "grading.hpp"
+#include "json_text.hpp"
 #include "load_or_fail.hpp"
 #include "report.hpp"
 #include "rules_file.hpp"
@@ -52,7 +54,11 @@ constexpr std::string_view help =
     "\n"
     "      --rules=FILE        explore the controller of the rules file FILE in place\n"
     "                          of the program's own (see elevator-rules(5)); the\n"
-    "                          sessions then replay with elevator-variant FILE\n"
+    "                          sessions then replay with elevator-variant FILE;\n"
+    "                          given many times, each file is proven in turn, a\n"
+    "                          block of output (or a JSON line) each, then a count\n"
+    "                          line, each file's sessions in a folder named after\n"
+    "                          it (under --witness-dir, when given)\n"
     "      --print-rules       write the rules explored as a rules file and exit\n"
     "      --require=FILE      judge the requirements of FILE (see\n"
     "                          elevator-requirements(5)) on the proof of each --rules\n"
@@ -89,6 +95,7 @@ constexpr std::string_view help =
     "  elevator-verify --witness-dir=witnesses && elevator < witnesses/up-0.session\n"
     "  elevator-verify --print-rules > mine.rules\n"
     "  elevator-verify --rules=mine.rules\n"
+    "  elevator-verify --quiet --rules=a.rules --rules=b.rules\n"
     "  elevator-verify --require=exercise.req --witness-dir=graded class/*.rules\n"
     "\n"
     "Exit status: 0 when all checks hold, 1 when a violation was found, 2 when the\n"
@@ -201,6 +208,157 @@ std::string file_name_of(int bit) {
   return name + ".session";
 }
 
+// One proof of the controller in force, as the tool says it: standard output, the
+// session files to write, and whether a violation was found.
+struct proof_said {
+  std::string out;
+  std::vector<std::pair<std::string, std::string>> files;
+  bool violated = false;
+};
+
+// The witnesses go to witness_dir when there is one; the violations' sessions then go
+// there too, or else to violation_folder (the current folder when it is empty).
+proof_said prove(const verify::options& how, bool as_json, bool quiet,
+                 const std::optional<std::string>& witness_dir,
+                 const std::string& violation_folder) {
+  verify::report result;
+  verify::endless_wait endless;
+  try {
+    result = verify::explore(controller_package::controller, how);
+    endless = verify::endless_wait_session(controller_package::controller);
+  } catch (const std::bad_alloc&) {
+    out_of_memory(how.jobs);
+  } catch (const verify::worker_failure&) {
+    cli::fail("a worker process failed");
+  } catch (const verify::exploration_failure& failure) {
+    cli::fail("the exploration cannot go on: " + failure.what);
+  }
+  if (how.progress != nullptr) (void)cli::write_all(2, "\r\033[K");
+
+  // Each of the first violations with the input that drives the program into it, also
+  // written to a file of its own for replaying, once the report is out.
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string violations;
+  // With a folder for the witnesses, the violations' sessions go there too.
+  const std::string session_folder = witness_dir.value_or(violation_folder);
+  for (const auto& v : result.violations) {
+    if (files.size() == verify::shown_violations) break;
+    const std::string file_name = verify::violation_file(files.size() + 1, session_folder);
+    files.emplace_back(file_name, v.session + "e\nn\n");
+    violations += "violation: " + v.what;
+    violations += "\n  in the cycle from: " + verify::describe(verify::state_of(v.state));
+    violations.append("\n  replay: ").append(replayer).append(" < ").append(file_name).append("\n");
+  }
+  if (witness_dir && result.wait_computed) {
+    for (int bit = 0; bit < verify::button_count; ++bit) {
+      files.emplace_back(*witness_dir + "/" + file_name_of(bit),
+                         result.buttons[static_cast<std::size_t>(bit)].witness);
+    }
+    files.emplace_back(*witness_dir + "/rest.session", result.rest_witness);
+  }
+  if (witness_dir && result.rules_computed) {
+    for (std::size_t index = 0; index < result.rules.size(); ++index) {
+      if (result.rules[index].states == 0) continue;
+      files.emplace_back(*witness_dir + "/rule-" +
+                             std::string(controller_package::rules()[index].name) + ".session",
+                         result.rules[index].witness);
+    }
+  }
+
+  std::string out;
+  if (as_json) {
+    out = verify::json(result, session_folder);
+  } else {
+    if (!quiet && result.rest_computed) {
+      out += "worst case to rest: " + std::to_string(result.worst_rest) +
+             " cycles, from: " + verify::describe(verify::state_of(result.worst_rest_state)) +
+             "\n  replay: " +
+             (witness_dir ? replayer + " < " + *witness_dir + "/rest.session"
+                          : replay_line(result.rest_witness)) +
+             "\n";
+    }
+    out += violations;
+    if (!quiet && !endless.loop.empty()) {
+      const std::string start = printf_command(endless.start);
+      const std::string repeated = printf_command(endless.loop);
+      out += "without the restriction on presses at the floor where the stopped cabin stands,\n" +
+             waiting_button(endless.bit) + " waits for ever: after " + start + "\nthe loop " +
+             repeated + " repeats without end; 100 times:\n  { " + start +
+             "; for i in $(seq 100); do " + repeated + "; done; printf 'e\\nn\\n'; } | " +
+             replayer + "\n";
+    }
+    out += verify::summary(result) + "\n";
+    if (!quiet && result.wait_computed) {
+      out += "\n" + verify::service_table(result);
+      if (witness_dir) {
+        out +=
+            "the worst waits replay with: " + replayer + " < " + *witness_dir + "/BUTTON.session\n";
+      } else {
+        out += "the sessions of the worst waits: elevator-verify --witness-dir=DIR\n";
+      }
+    }
+    if (!quiet && result.rules_computed) {
+      out += "\n" + verify::rule_table(result);
+      out += witness_dir ? "the shortest session of each rule replays with: " + replayer + " < " +
+                               *witness_dir + "/rule-NAME.session\n"
+                         : "the shortest session of each rule: elevator-verify --witness-dir=DIR\n";
+    }
+  }
+  return {out, files, result.violation_count != 0};
+}
+
+// Proves each rules file in turn, a block of output each (with as_json, a JSON object
+// each, on a line), and says how many hold. Each file's sessions go to a folder of its
+// own, named after it: under witness_dir, or in the current folder.
+int prove_each(const std::vector<std::string>& paths, verify::options how, bool as_json, bool quiet,
+               const std::optional<std::string>& witness_dir) {
+  std::set<std::string> taken;
+  file_writes writes;
+  int holding = 0;
+  int violated = 0;
+  int unreadable = 0;
+  for (std::size_t index = 0; index < paths.size(); ++index) {
+    const std::string& path = paths[index];
+    const std::string folder =
+        (witness_dir ? *witness_dir + "/" : std::string{}) + verify::session_folder_of(path, taken);
+    std::string out;
+    rules_file::table rules_read;
+    try {
+      rules_read = rules_file::load(path);
+    } catch (const rules_file::error& failure) {
+      ++unreadable;
+      out = as_json ? "{\"rules\": " + json_text::string(path) +
+                          ", \"error\": " + json_text::string(failure.message) + "}\n"
+                    : "rules: " + path + "\n" + failure.message + "\n";
+      cli::write_output(index == 0 || as_json ? out : "\n" + out);
+      continue;
+    }
+    controller_package::follow(rules_read.rows, path, rules_read.flags);
+    replayer = "elevator-variant " + shell_word(path);
+    if (witness_dir) prepare_witness_dir(folder);
+    const proof_said said =
+        prove(how, as_json, quiet, witness_dir ? std::optional(folder) : std::nullopt, folder);
+    if (said.violated) {
+      ++violated;
+    } else {
+      ++holding;
+    }
+    if (!said.files.empty() && !witness_dir) prepare_witness_dir(folder);
+    out = as_json ? "{\"rules\": " + json_text::string(path) + ", " + said.out.substr(1)
+                  : "rules: " + path + "\n" + said.out;
+    cli::write_output(index == 0 || as_json ? out : "\n" + out);
+    for (const auto& [file, bytes] : said.files)
+      writes.write(file, bytes);
+  }
+  if (!as_json) {
+    cli::write_output("\n" + std::to_string(paths.size()) + " rules files: " +
+                      std::to_string(holding) + " hold every check, " + std::to_string(violated) +
+                      " do not, " + std::to_string(unreadable) + " cannot be read\n");
+  }
+  if (unreadable > 0 || !writes.all_written) return 2;
+  return violated > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,8 +436,6 @@ int main(int argc, char** argv) {
     optind = argc;
   }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
-  if (all_rules_paths.size() > 1 && !requirements_path)
-    cli::usage_error("--rules is given more than once: only with --require");
   if (requirements_path) {
     if (all_rules_paths.empty()) cli::usage_error("--require needs --rules or a rules file");
     if (print_rules) cli::usage_error("--print-rules and --require: one or the other");
@@ -294,6 +450,12 @@ int main(int argc, char** argv) {
       cli::fail("the exploration cannot go on: " + failure.what);
     }
   }
+  if (all_rules_paths.size() > 1) {
+    if (print_rules) cli::usage_error("--print-rules takes one --rules at most");
+    if (witness_dir) prepare_witness_dir(*witness_dir);
+    if (!quiet && !as_json && ::isatty(2) == 1) how.progress = show_progress;
+    return prove_each(all_rules_paths, how, as_json, quiet, witness_dir);
+  }
   // The rules read must outlive the exploration and its report.
   rules_file::table rules_read;
   if (rules_path) {
@@ -307,95 +469,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (witness_dir) prepare_witness_dir(*witness_dir);
-
   if (!quiet && !as_json && ::isatty(2) == 1) how.progress = show_progress;
-  verify::report result;
-  verify::endless_wait endless;
-  try {
-    result = verify::explore(controller_package::controller, how);
-    endless = verify::endless_wait_session(controller_package::controller);
-  } catch (const std::bad_alloc&) {
-    out_of_memory(how.jobs);
-  } catch (const verify::worker_failure&) {
-    cli::fail("a worker process failed");
-  } catch (const verify::exploration_failure& failure) {
-    cli::fail("the exploration cannot go on: " + failure.what);
-  }
-  if (how.progress != nullptr) (void)cli::write_all(2, "\r\033[K");
 
-  // Each of the first violations with the input that drives the program into it, also
-  // written to a file of its own for replaying, once the report is out.
-  std::vector<std::pair<std::string, std::string>> files;
-  std::string violations;
-  // With a folder for the witnesses, the violations' sessions go there too.
-  const std::string session_folder = witness_dir.value_or("");
-  for (const auto& v : result.violations) {
-    if (files.size() == verify::shown_violations) break;
-    const std::string file_name = verify::violation_file(files.size() + 1, session_folder);
-    files.emplace_back(file_name, v.session + "e\nn\n");
-    violations += "violation: " + v.what;
-    violations += "\n  in the cycle from: " + verify::describe(verify::state_of(v.state));
-    violations.append("\n  replay: ").append(replayer).append(" < ").append(file_name).append("\n");
-  }
-  if (witness_dir && result.wait_computed) {
-    for (int bit = 0; bit < verify::button_count; ++bit) {
-      files.emplace_back(*witness_dir + "/" + file_name_of(bit),
-                         result.buttons[static_cast<std::size_t>(bit)].witness);
-    }
-    files.emplace_back(*witness_dir + "/rest.session", result.rest_witness);
-  }
-  if (witness_dir && result.rules_computed) {
-    for (std::size_t index = 0; index < result.rules.size(); ++index) {
-      if (result.rules[index].states == 0) continue;
-      files.emplace_back(*witness_dir + "/rule-" +
-                             std::string(controller_package::rules()[index].name) + ".session",
-                         result.rules[index].witness);
-    }
-  }
-
-  std::string out;
-  if (as_json) {
-    out = verify::json(result, session_folder);
-  } else {
-    if (!quiet && result.rest_computed) {
-      out += "worst case to rest: " + std::to_string(result.worst_rest) +
-             " cycles, from: " + verify::describe(verify::state_of(result.worst_rest_state)) +
-             "\n  replay: " +
-             (witness_dir ? replayer + " < " + *witness_dir + "/rest.session"
-                          : replay_line(result.rest_witness)) +
-             "\n";
-    }
-    out += violations;
-    if (!quiet && !endless.loop.empty()) {
-      const std::string start = printf_command(endless.start);
-      const std::string repeated = printf_command(endless.loop);
-      out += "without the restriction on presses at the floor where the stopped cabin stands,\n" +
-             waiting_button(endless.bit) + " waits for ever: after " + start + "\nthe loop " +
-             repeated + " repeats without end; 100 times:\n  { " + start +
-             "; for i in $(seq 100); do " + repeated + "; done; printf 'e\\nn\\n'; } | " +
-             replayer + "\n";
-    }
-    out += verify::summary(result) + "\n";
-    if (!quiet && result.wait_computed) {
-      out += "\n" + verify::service_table(result);
-      if (witness_dir) {
-        out +=
-            "the worst waits replay with: " + replayer + " < " + *witness_dir + "/BUTTON.session\n";
-      } else {
-        out += "the sessions of the worst waits: elevator-verify --witness-dir=DIR\n";
-      }
-    }
-    if (!quiet && result.rules_computed) {
-      out += "\n" + verify::rule_table(result);
-      out += witness_dir ? "the shortest session of each rule replays with: " + replayer + " < " +
-                               *witness_dir + "/rule-NAME.session\n"
-                         : "the shortest session of each rule: elevator-verify --witness-dir=DIR\n";
-    }
-  }
-  cli::write_output(out);
+  const proof_said said = prove(how, as_json, quiet, witness_dir, "");
+  cli::write_output(said.out);
   file_writes writes;
-  for (const auto& [path, bytes] : files)
+  for (const auto& [path, bytes] : said.files)
     writes.write(path, bytes);
-  if (result.violation_count != 0) return 1;
+  if (said.violated) return 1;
   return writes.all_written ? 0 : 2;
 }

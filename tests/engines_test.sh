@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The two ways of taking the cycles give the same proof, byte for byte: elevator-verify
+# --json and every session it writes, with --engine=regions and with --engine=explicit,
+# for the program's rules, every file of tests/rules, and rules files made afresh from the
+# program's by one change each (tests/generate_rules.py).
+#   tests/engines_test.sh [BUILD_DIR]    (default build/release)
+# ENGINES_SEED repeats a run's files (the seed is printed); ENGINES_FILES says how many
+# (default 40).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+build=$(cd "${1:-build/release}" && pwd)
+seed=${ENGINES_SEED:-$(( $(date +%s) % 100000 ))}
+count=${ENGINES_FILES:-40}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "$*"; exit 1; }
+
+# Proves FILE (or the program's rules, for "") by both engines and compares all they say.
+compare() {
+  local file=$1 name=${1:-the program\'s rules}
+  local rules=()
+  [ -n "$file" ] && rules=(--rules="$file")
+  for engine in regions explicit; do
+    rm -rf "$engine" && mkdir "$engine"
+    local status=0
+    (cd "$engine" && "$build/elevator-verify" --engine="$engine" --json "${rules[@]}" \
+      --witness-dir=sessions > proof.json) || status=$?
+    [ "$status" -le 1 ] || fail "$name: elevator-verify --engine=$engine ended with status $status"
+    echo "$status" > "$engine/status"
+  done
+  diff -r regions explicit > differences || {
+    head -20 differences
+    fail "$name: the engines differ (seed $seed)"
+  }
+}
+
+compare ""
+for file in "$source_dir"/tests/rules/*.rules; do
+  compare "$file"
+done
+echo "the engines agree on the program's rules and the $(ls "$source_dir"/tests/rules/*.rules | wc -l) files of tests/rules"
+
+"$build/elevator-verify" --print-rules > own.rules
+echo "generating $count rules files with seed $seed (ENGINES_SEED=$seed repeats them)"
+python3 "$source_dir/tests/generate_rules.py" own.rules "$seed" "$count" . > changes
+held=0
+while read -r line; do
+  file=${line%%:*}
+  compare "$work/$file"
+  [ "$(cat regions/status)" = 0 ] && held=$((held + 1))
+done < changes
+echo "the engines agree on $count generated rules files ($held of them hold every check)"
