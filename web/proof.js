@@ -1,5 +1,6 @@
-// "prove these rules": elevator-verify's explorer in a worker (prover.js) on the rules in
-// force, with its progress, a cancel, and the verdict as a learner reads it. #proof
+// The proof of the rules in force, started by each change applied or by "prove these
+// rules": elevator-verify's explorer in a worker (prover.js), with its progress, a cancel,
+// and the verdict as a learner reads it. #proof
 // carries data-state (running, done, cancelled) and, when done, data-json: what
 // elevator-verify --rules FILE --json prints.
 
@@ -214,7 +215,7 @@ export function cancelProof(proofState, why = "") {
 export function rulesChanged(proofState, text) {
   if (proofState.workers) {
     if (proofState.rules === text) return;
-    cancelProof(proofState, ", since the rules changed: prove these rules for their verdict");
+    cancelProof(proofState, ", since the rules changed");
     return;
   }
   const proof = $("proof");

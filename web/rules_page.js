@@ -93,7 +93,12 @@ export function rulesPage(state, run) {
     if (state.inForce.version === before) return "";
     rulesChanged(state.proof, pipe.rulesOf(state));
     showJudged();
-    if (replay) runAgain();
+    if (replay) {
+      // A change applied here is proven as it is made: the proof of the rules before is
+      // cancelled, and theirs starts.
+      prove();
+      runAgain();
+    }
     return "";
   }
 

@@ -465,18 +465,27 @@ test("a reload keeps rules typed and not in force, their error, the verdict, and
   await cut.page.close();
 });
 
-test("a change of the rules cancels the proof of the rules before", async () => {
-  const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("no_reopening")).toString("base64url")}`);
-  await page.click("#prove");
-  await page.waitForSelector("#proof[data-state=running]");
+test("each change of the rules applied is proven as it is made, and cancels the proof of the rules before", async () => {
+  const { page, errors } = await openPage();
+  const closed = [];
+  page.on("worker", (worker) => worker.on("close", () => closed.push(worker.url())));
+  // A change applied starts its proof; nothing needs pressing.
   await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
-  await page.click("#program-rules");
-  await page.waitForSelector("#proof[data-state=cancelled]");
-  assert.match(await page.textContent("#proof"), /cancelled after [\d.]+ s, since the rules changed/);
-  for (let waited = 0; page.workers().length > 0 && waited < 10000; waited += 100) {
+  const changed = readFileSync(fixture("idle_going_up_deleted"), "utf8");
+  await page.fill("#rules", changed);
+  await page.dispatchEvent("#rules", "change");
+  await page.waitForSelector("#proof[data-state=running]");
+  await page.waitForFunction(() => /Reaching the states/.test(document.getElementById("proof").textContent));
+  // A further change cancels it: its workers end, and the next proof is of the rules now.
+  const final = readFileSync(fixture("no_reopening"), "utf8");
+  await page.fill("#rules", final);
+  await page.dispatchEvent("#rules", "change");
+  for (let waited = 0; closed.length < 2 && waited < 10000; waited += 100) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  assert.equal(page.workers().length, 0);
+  assert.equal(closed.length, 2, "the workers of the proof cancelled end");
+  await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
+  assert.equal(await page.getAttribute("#proof", "data-json"), nativeJson(fixture("no_reopening")));
   assert.deepEqual(errors, []);
   await page.close();
 });
