@@ -25,8 +25,11 @@ void spread_maximum(std::uint8_t* values, std::uint32_t buttons) {
     const std::uint32_t step = 1U << bit;
     if ((buttons & step) == 0) continue;
     for (std::uint32_t base = 0; base < part_size; base += 2 * step) {
-      for (std::uint32_t low = base; low < base + step; ++low)
-        values[low] = std::max(values[low], values[low + step]);
+      // The two halves never overlap, which lets the compiler take many at once.
+      std::uint8_t* __restrict low = values + base;
+      const std::uint8_t* __restrict high = values + base + step;
+      for (std::uint32_t at = 0; at < step; ++at)
+        low[at] = std::max(low[at], high[at]);
     }
   }
 }
