@@ -24,7 +24,7 @@ export const exercises = [
   {
     id: "faster-up-0", kind: "improve", button: "up 0",
     title: "Change one row so that up 0 waits less",
-    task: "Change, move, add or delete one row so that the proof still holds and the worst wait of up 0 falls below the program's. Then press \u201cprove these rules\u201d. (It can be done.)",
+    task: "Change, move, add or delete one row so that the proof still holds and the worst wait of up 0 falls below the program's: each change is proven as you make it. (It can be done.)",
   },
 ];
 
@@ -65,7 +65,7 @@ export function standing(exercise, { figures, bounds, proven, changed, programBo
   const theirs = programBounds.buttons.find((b) => b.button === exercise.button).worst_wait;
   if (changed.length === 0) return { done: false, text: `These are the program's own rules: change one row. ${exercise.button} waits ${theirs} cycles at worst under them.` };
   if (changed.length > 1) return { done: false, text: `Your rules change ${changed.length} rows (${changed.join(", ")}): change one only.` };
-  if (!proven) return { done: false, text: `Your rules change one row (${changed[0]}): prove them to see whether they still hold and how long ${exercise.button} waits.` };
+  if (!proven) return { done: false, text: `Your rules change one row (${changed[0]}): their proof tells whether they still hold and how long ${exercise.button} waits.` };
   const result = JSON.parse(proven.json);
   if (!result.all_checks_hold) return { done: false, text: `Your rules change one row (${changed[0]}), but they break the proof: see its verdict.` };
   const mine = result.buttons.find((b) => b.button === exercise.button).worst_wait;

@@ -340,13 +340,13 @@ test("a violation's session opens in the page under the same rules and ends in t
   assert.deepEqual(errors, []);
   await keepScreenshots(page, "proof", "failed_proof");
   // The verdict stands only beside the rules it is about: the program's rules put back
-  // take the violations down.
+  // take the violations down, and their own proof starts.
   await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
   await page.click("#program-rules");
-  await page.waitForSelector("#proof[data-state=idle]");
+  await page.waitForSelector("#proof[data-state=running]");
   assert.equal(await page.locator("#proof ol.violations li").count(), 0);
   assert.equal(await page.getAttribute("#proof", "data-json"), null);
-  assert.match(await page.textContent("#proof"), /The rules changed since the last verdict/);
+  assert.match(await page.textContent("#proof"), /Starting the explorer|Reaching the states/);
   await page.close();
 });
 
@@ -558,9 +558,9 @@ test("the exercise of one row changed is done when the proof of the changed rule
   await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
   // The door that opens going down with nothing to serve here closes again.
   await page.selectOption('#rules-editor tr[data-rule=finish_closing_going_down] select[aria-label="finish_closing_going_down: door closing"]', "");
-  await page.waitForFunction(() => /Your rules change one row \(finish_closing_going_down\): prove them/.test(
+  await page.waitForFunction(() => /Your rules change one row \(finish_closing_going_down\): their proof tells/.test(
     document.getElementById("exercise-standing").textContent));
-  await page.click("#prove");
+  // The change is proven as it is made.
   await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
   await page.waitForSelector("#exercise[data-done=yes]");
   assert.match(await page.textContent("#exercise-standing"),
@@ -571,7 +571,7 @@ test("the exercise of one row changed is done when the proof of the changed rule
   // The same row changed again: the proof is of other rules now, and the exercise waits
   // for the next one.
   await page.selectOption('#rules-editor tr[data-rule=finish_closing_going_down] select[aria-label="finish_closing_going_down: door closing"]', "not");
-  await page.waitForFunction(() => /Your rules change one row \(finish_closing_going_down\): prove them/.test(
+  await page.waitForFunction(() => /Your rules change one row \(finish_closing_going_down\): their proof tells/.test(
     document.getElementById("exercise-standing").textContent));
   assert.equal(await page.getAttribute("#exercise", "data-done"), "no");
   assert.deepEqual(errors, []);
