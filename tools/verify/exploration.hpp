@@ -194,8 +194,9 @@ inline std::uint16_t exploration::watch_answers(controller_package::rule fired,
 inline void exploration::note_watches(int worker, std::uint16_t answers, std::uint8_t round,
                                       state_number t) {
   watch_result& mine = watch_results[static_cast<std::size_t>(worker)];
-  for (std::size_t w = 0; answers >> w != 0; ++w) {
-    if ((answers >> w & 1U) == 0) continue;
+  const std::uint32_t yes = answers;
+  for (std::size_t w = 0; yes >> w != 0; ++w) {
+    if ((yes >> w & 1U) == 0) continue;
     ++mine.states.at(w);
     mine.nearest.at(w) = std::max(mine.nearest.at(w), worst_key(0, round, t));
   }
