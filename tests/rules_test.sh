@@ -82,7 +82,7 @@ sed -E 's/controller_package\.cpp:[0-9]+/controller_package.cpp:{line}/g' many.o
 diff -r violations-wind_past_the_top wind_past_the_top || fail "many files: the sessions differ"
 "$build/elevator-verify" --json --rules=no_reopening.rules --rules=wind_past_the_top.rules > many.json || true
 for name in no_reopening wind_past_the_top; do
-  "$build/elevator-verify" --json --rules=$name.rules | sed "s|^{|{\"rules\": \"$name.rules\", |"
+  { "$build/elevator-verify" --json --rules=$name.rules || true; } | sed "s|^{|{\"rules\": \"$name.rules\", |"
 done | sed 's|"violation-|"wind_past_the_top/violation-|g' | diff - many.json || fail "many files: the JSON differs"
 echo "many rules files at once: a block and a JSON line each, as each alone"
 
