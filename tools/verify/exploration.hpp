@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,6 +38,61 @@ inline state_number successor_of(state_number t, std::uint16_t code) {
   return state_number::of(static_cast<std::uint32_t>(code) >> 3U, t.buttons() & ~cleared);
 }
 
+// The cycle of a region of a control part (see region_of): the successor's code, the rule
+// that fired and the watches' answers, packed into one word that every worker process
+// reads and writes whole; zero while no worker has run it.
+struct region_step {
+  std::uint16_t successor = 0;  // failed_cycle where a check failed
+  controller_package::rule fired = 0;
+  std::uint16_t watched = 0;  // the watches' answers
+};
+constexpr std::uint64_t region_step_known = std::uint64_t{1} << 63U;
+constexpr std::uint64_t packed(region_step step) {
+  return region_step_known | std::uint64_t{step.watched} << 32U | std::uint64_t{step.fired} << 16U |
+         step.successor;
+}
+constexpr region_step unpacked(std::uint64_t code) {
+  return {.successor = static_cast<std::uint16_t>(code),
+          .fired = static_cast<controller_package::rule>(code >> 16U),
+          .watched = static_cast<std::uint16_t>(code >> 32U)};
+}
+
+// The successors of one part's states, for the loops that go through a part and for the
+// chains the waits follow: what of a region and of the buttons a door clears the part
+// decides is worked out once.
+struct part_steps {
+  std::array<std::uint32_t, 3> here{};  // the floor, up and down buttons of the part's floor
+  const shared_array<std::uint16_t>* every_successor = nullptr;  // a state at a time
+  const std::uint16_t* of_regions = nullptr;                     // else, a region at a time
+  const std::uint16_t* distances = nullptr;
+
+  part_steps(const shared_array<std::uint16_t>& successor,
+             const shared_array<std::uint16_t>& region_successors, std::uint32_t part) {
+    const std::int32_t floor = state_number::of(part, 0).floor();
+    here = {button_bit(button_kind::floor, floor), button_bit(button_kind::up, floor),
+            button_bit(button_kind::down, floor)};
+    if (region_successors.count == 0) {
+      every_successor = &successor;
+      return;
+    }
+    of_regions = &region_successors[std::size_t{part} * regions];
+    distances = region_distances.at(static_cast<std::size_t>(floor)).data();
+  }
+  [[nodiscard]] state_number next(state_number t) const {
+    if (of_regions == nullptr) return successor_of(t, (*every_successor)[t]);
+    const std::uint32_t buttons = t.buttons();
+    const std::uint32_t region =
+        ((buttons & here[0]) != 0 ? 1U : 0U) | ((buttons & here[1]) != 0 ? 2U : 0U) |
+        ((buttons & here[2]) != 0 ? 4U : 0U) | distances[floors_pressed(buttons)];
+    const std::uint32_t code = of_regions[region];
+    if (code == failed_cycle) return successor_of(t, failed_cycle);
+    const std::uint32_t cleared = ((code & 1U) != 0 ? here[0] : 0U) |
+                                  ((code & 2U) != 0 ? here[1] : 0U) |
+                                  ((code & 4U) != 0 ? here[2] : 0U);
+    return state_number::of(code >> 3U, buttons & ~cleared);
+  }
+};
+
 struct exploration {
   controller_step step;
   const options& how;
@@ -44,7 +100,12 @@ struct exploration {
   state_set expanded;
   state_set frontier;
   shared_array<std::uint8_t> level{state_numbers()};  // the round in which a state was reached
-  shared_array<std::uint16_t> successor{state_numbers()};
+  // The successor of every state, where the cycles are taken a state at a time; else the
+  // cycle of each region of each control part, taken from the program's code on the first
+  // state of it that a worker runs and then looked up for the others and for every state.
+  shared_array<std::uint16_t> successor;
+  shared_array<std::uint64_t> region_steps;
+  shared_array<std::uint16_t> region_successors;  // the same steps' successors, side by side
   // A figure per state, worked out one after the other: the distance to rest, then for
   // each button its wait without presses, then the worst wait above the state.
   shared_array<std::uint8_t> figure{state_numbers()};
@@ -75,32 +136,30 @@ struct exploration {
   };
   shared_array<watch_result> watch_results;
   std::vector<std::uint32_t> parts;  // the control parts reached, once reaching is done
-  // The cycle of each region of each control part (see region_of), taken from the
-  // program's code on the first state of it that a process runs, and then looked up for
-  // the others; each worker process keeps its own.
-  struct region_step {
-    bool known = false;
-    std::uint16_t successor = 0;  // failed_cycle where a check failed
-    controller_package::rule fired = 0;
-    std::uint16_t watched = 0;  // the watches' answers
-  };
-  std::vector<region_step> region_steps;
+  std::vector<std::uint32_t> parts_largest_first;  // the same, by their states reached
+  std::vector<part_steps> steps_of_parts;          // each part's, once reaching is done
 
   exploration(controller_step s, const options& h)
       : step(s),
         how(h),
+        successor(h.every_state ? state_numbers() : 0),
+        region_steps(h.every_state ? 0 : std::size_t{control_parts()} * regions),
+        region_successors(region_steps.count),
         results(static_cast<std::size_t>(std::max(h.jobs, 1))),
         rule_results(static_cast<std::size_t>(std::max(h.jobs, 1))),
-        watch_results(static_cast<std::size_t>(std::max(h.jobs, 1))) {
-    if (!h.every_state) region_steps.resize(std::size_t{control_parts()} * regions);
-  }
+        watch_results(static_cast<std::size_t>(std::max(h.jobs, 1))) {}
 
+  // The code of t's successor (see successor_code), once t's cycle has run.
+  [[nodiscard]] std::uint16_t successor_code_of(state_number t) const {
+    if (region_steps.count == 0) return successor[t];
+    return region_successors[std::size_t{t.part()} * regions + region_of(t)];
+  }
   [[nodiscard]] int jobs() const { return std::max(how.jobs, 1); }
-  [[nodiscard]] state_number next(state_number t) const { return successor_of(t, successor[t]); }
+  [[nodiscard]] state_number next(state_number t) const;
   // At rest: nothing pressed, and a cycle without presses leaves everything as it is (no
   // event, no move, the flags unchanged).
   [[nodiscard]] bool at_rest(state_number t) const {
-    return t.buttons() == 0 && successor[t] != failed_cycle && next(t) == t;
+    return t.buttons() == 0 && successor_code_of(t) != failed_cycle && next(t) == t;
   }
 
   // Sets each worker's figure to zero for the next pass; the failures stay.
@@ -138,6 +197,13 @@ struct exploration {
       worst = std::max(worst, results[w].value);
     return worst;
   }
+  // The parts reached, each thread taking the largest left in turn, so that the threads
+  // end together; taken counts the parts taken, from zero.
+  template <typename Visit>
+  void take_parts_in_turn(std::atomic<std::size_t>& taken, Visit visit) const {
+    for (std::size_t index = taken++; index < parts_largest_first.size(); index = taken++)
+      visit(parts_largest_first[index]);
+  }
   // The items of the list this worker takes.
   template <typename Visit>
   void share_out(const std::vector<std::uint32_t>& list, int worker, Visit visit) const {
@@ -146,6 +212,11 @@ struct exploration {
       visit(list[index]);
   }
 };
+
+inline state_number exploration::next(state_number t) const {
+  if (!steps_of_parts.empty()) return steps_of_parts[t.part()].next(t);
+  return successor_of(t, successor_code_of(t));
+}
 
 // The worst case of a per-state figure: the largest, at the state nearest the start
 // (the lowest round, then the lowest number). Packed so that a plain maximum finds it.

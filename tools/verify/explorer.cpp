@@ -1,6 +1,7 @@
 #include "explorer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -38,12 +39,23 @@ void collect_failures(const exploration& x, report& result, const char* what) {
   }
 }
 
+// A state has a transition for each button not pressed and one without presses. Counted
+// a word of states at a time: their buttons are the word's high bits and the bit's place.
 std::uint64_t count_transitions(const exploration& x) {
+  constexpr std::array<std::uint64_t, 6> places_with = {
+      0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL, 0xF0F0F0F0F0F0F0F0ULL,
+      0xFF00FF00FF00FF00ULL, 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
   std::uint64_t transitions = 0;
   for (const std::uint32_t part : x.parts) {
-    for_each_in_part(x.visited, part, [&](state_number t) {
-      transitions += static_cast<std::uint64_t>(button_count - std::popcount(t.buttons())) + 1;
-    });
+    for (std::uint32_t w = 0; w < words_per_part; ++w) {
+      const std::uint64_t bits = x.visited.words[part * words_per_part + w];
+      if (bits == 0) continue;
+      const auto states = static_cast<std::uint64_t>(std::popcount(bits));
+      std::uint64_t pressed = states * static_cast<std::uint64_t>(std::popcount(w));
+      for (const std::uint64_t with : places_with)
+        pressed += static_cast<std::uint64_t>(std::popcount(bits & with));
+      transitions += states * static_cast<std::uint64_t>(button_count + 1) - pressed;
+    }
   }
   return transitions;
 }
@@ -99,17 +111,21 @@ void rest_floors(const exploration& x, report& result) {
 
 }  // namespace
 
-memory_figures memory_needed(int jobs) {
+memory_figures memory_needed(int jobs, bool every_state) {
   constexpr std::uint64_t mib = 1U << 20U;
-  // Per state: three sets of states, and its round, its successor and a figure.
-  constexpr std::uint64_t bits_per_state = 3 + 8 * (1 + 2 + 1);
+  // Per state: three sets of states, and its round and a figure; its successor too where
+  // the cycles are taken a state at a time, else the step of each region.
+  const std::uint64_t bits_per_state = 3 + 8 * (every_state ? 1 + 2 + 1 : 1 + 1);
+  const std::uint64_t region_table =
+      every_state ? 0 : std::uint64_t{control_parts()} * regions * (8 + 2);
   // The program itself, the smaller arrays and the threads' stacks.
   constexpr std::uint64_t base = 16 * mib;
   constexpr std::uint64_t per_thread = 8 * mib;
   const auto threads = static_cast<std::uint64_t>(std::max(jobs, 1) - 1);
   // Every state is mapped; only the control parts the elevator reaches are touched, which
   // are as many as the rules followed let it reach: at most all of them.
-  const std::uint64_t mapped = std::uint64_t{state_numbers()} * bits_per_state / 8 + base;
+  const std::uint64_t mapped =
+      std::uint64_t{state_numbers()} * bits_per_state / 8 + region_table + base;
   return {mapped, mapped + threads * per_thread};
 }
 

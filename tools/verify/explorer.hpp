@@ -131,12 +131,12 @@ report explore(controller_step step, const options& how = {});
 // pending for ever as a violation.
 void note_waits(report& result);
 
-// About how much an exploration with the given jobs needs at its peak: the memory it
-// touches, and the address space it maps, which a limit on it (ulimit -v) counts.
+// About how much an exploration with the given jobs and engine needs at its peak: the
+// memory it touches, and the address space it maps, which a limit on it (ulimit -v) counts.
 struct memory_figures {
   std::uint64_t touched;
   std::uint64_t mapped;
 };
-memory_figures memory_needed(int jobs);
+memory_figures memory_needed(int jobs, bool every_state);
 
 }  // namespace verify

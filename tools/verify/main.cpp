@@ -188,8 +188,9 @@ struct file_writes {
   }
 };
 
-[[noreturn]] void out_of_memory(int jobs) {
-  const verify::memory_figures needed = verify::memory_needed(jobs);
+[[noreturn]] void out_of_memory(const verify::options& how) {
+  const int jobs = how.jobs;
+  const verify::memory_figures needed = verify::memory_needed(jobs, how.every_state);
   cli::fail("out of memory (with --jobs=" + std::to_string(jobs) + " it needs at most " +
             std::to_string(needed.touched >> 20U) + " MiB of memory and " +
             std::to_string(needed.mapped >> 20U) + " MiB of address space)");
@@ -227,7 +228,7 @@ proof_said prove(const verify::options& how, bool as_json, bool quiet,
     result = verify::explore(controller_package::controller, how);
     endless = verify::endless_wait_session(controller_package::controller);
   } catch (const std::bad_alloc&) {
-    out_of_memory(how.jobs);
+    out_of_memory(how);
   } catch (const verify::worker_failure&) {
     cli::fail("a worker process failed");
   } catch (const verify::exploration_failure& failure) {
@@ -443,7 +444,7 @@ int main(int argc, char** argv) {
     try {
       return verify::grade(all_rules_paths, *requirements_path, how, as_json, witness_dir);
     } catch (const std::bad_alloc&) {
-      out_of_memory(how.jobs);
+      out_of_memory(how);
     } catch (const verify::worker_failure&) {
       cli::fail("a worker process failed");
     } catch (const verify::exploration_failure& failure) {

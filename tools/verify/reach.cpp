@@ -49,11 +49,11 @@ void close_under_presses(exploration& x, std::uint32_t part, std::uint8_t round)
 
 // The cycle from t as the program's code runs it: the successor's code, and the rule
 // that fired; failed_cycle where a check failed.
-exploration::region_step run_program(const exploration& x, state_number t) {
+region_step run_program(const exploration& x, state_number t) {
   const state s = state_of(t);
   state after;
   std::string what;
-  exploration::region_step step{.known = true};
+  region_step step;
   if (!run_cycle(x.step, s, after, what, step.fired) || after.floor < 0 ||
       after.floor > top_floor) {
     step.successor = failed_cycle;
@@ -67,16 +67,24 @@ exploration::region_step run_program(const exploration& x, state_number t) {
 static_assert(most_watches <= 16, "the watches' answers are the bits of a std::uint16_t");
 
 void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
-  exploration::region_step step;
-  if (x.region_steps.empty()) {
+  region_step step;
+  if (x.region_steps.count == 0) {
     step = run_program(x, t);
+    x.successor[t] = step.successor;
   } else {
-    exploration::region_step& known =
-        x.region_steps.at(std::size_t{t.part()} * regions + region_of(t));
-    if (!known.known) known = run_program(x, t);
-    step = known;
+    const std::size_t region = std::size_t{t.part()} * regions + region_of(t);
+    const shared_ref<std::uint64_t> known(x.region_steps[region]);
+    const std::uint64_t code = known.load(std::memory_order_relaxed);
+    if (code == 0) {
+      // Another worker may run the same region meanwhile: it finds the same.
+      step = run_program(x, t);
+      shared_ref<std::uint16_t>(x.region_successors[region])
+          .store(step.successor, std::memory_order_relaxed);
+      known.store(packed(step), std::memory_order_relaxed);
+    } else {
+      step = unpacked(code);
+    }
   }
-  x.successor[t] = step.successor;
   if (step.successor == failed_cycle) {
     x.note_failure(worker, t);
     return;
@@ -181,9 +189,18 @@ std::uint64_t reach(exploration& x) {
     });
     if (x.how.progress != nullptr) x.how.progress("reaching", count_states(x));
   }
+  std::vector<std::uint64_t> states_of(control_parts(), 0);
   for (std::uint32_t part = 0; part < control_parts(); ++part) {
-    if (x.part_reached[part] != 0) x.parts.push_back(part);
+    if (x.part_reached[part] == 0) continue;
+    x.parts.push_back(part);
+    for (std::uint32_t w = part * words_per_part; w < (part + 1) * words_per_part; ++w)
+      states_of[part] += static_cast<std::uint64_t>(std::popcount(x.visited.words[w]));
   }
+  for (std::uint32_t part = 0; part < control_parts(); ++part)
+    x.steps_of_parts.emplace_back(x.successor, x.region_successors, part);
+  x.parts_largest_first = x.parts;
+  std::stable_sort(x.parts_largest_first.begin(), x.parts_largest_first.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return states_of[a] > states_of[b]; });
   // What was run when is not needed any more.
   x.expanded.words.release();
   x.frontier.words.release();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "rest.hpp"
@@ -44,23 +46,41 @@ std::uint8_t capped(int cycles) {
 }
 
 // Cycles until the step clears b when every allowed button is pressed every cycle. A
-// state with every allowed button pressed is its part and the buttons of its floor.
+// state with every allowed button pressed is its part and, where the motor is stopped,
+// the buttons of its floor; each part's buttons of its floor are at hand for the lookup.
 struct full_pressing {
   const exploration& x;
   std::uint32_t b;
+  struct part_facts {
+    bool stopped = false;
+    std::array<std::uint32_t, 3> own{};  // the floor, up and down buttons of its floor
+  };
+  std::vector<part_facts> facts = std::vector<part_facts>(control_parts());
   std::vector<std::uint8_t> known = std::vector<std::uint8_t>(std::size_t{control_parts()} * 8U, 0);
-  static std::size_t slot(state_number full) {
-    const std::int32_t f = full.floor();
-    const std::size_t own = (full.holds(button_bit(button_kind::floor, f)) ? 1U : 0U) |
-                            (full.holds(button_bit(button_kind::up, f)) ? 2U : 0U) |
-                            (full.holds(button_bit(button_kind::down, f)) ? 4U : 0U);
-    return std::size_t{full.part()} * 8U + own;
+
+  full_pressing(const exploration& e, std::uint32_t button) : x(e), b(button) {
+    for (std::uint32_t part = 0; part < control_parts(); ++part) {
+      const state_number t = state_number::of(part, 0);
+      facts[part] = {
+          .stopped = t.stopped(),
+          .own = {button_bit(button_kind::floor, t.floor()), button_bit(button_kind::up, t.floor()),
+                  button_bit(button_kind::down, t.floor())}};
+    }
   }
-  std::uint8_t cycles_until_cleared(state_number full) {
-    std::uint8_t& memo = known[slot(full)];
+  // The cycles from the state after a cycle, once every allowed button is pressed in it.
+  std::uint8_t cycles_after(state_number after) {
+    const std::uint32_t part = after.part();
+    const part_facts& here = facts[part];
+    std::uint32_t own = 7;
+    if (here.stopped) {
+      own = (after.holds(here.own[0]) ? 1U : 0U) | (after.holds(here.own[1]) ? 2U : 0U) |
+            (after.holds(here.own[2]) ? 4U : 0U);
+    }
+    std::uint8_t& memo = known[std::size_t{part} * 8U + own];
     if (memo != 0) return memo;
     std::uint8_t cycles = 0;
-    for (state_number at = full; cycles < endless; at = with_all_allowed(x.next(at))) {
+    for (state_number at = with_all_allowed(after); cycles < endless;
+         at = with_all_allowed(x.next(at))) {
       ++cycles;
       if (!x.next(at).holds(b)) break;
     }
@@ -69,34 +89,48 @@ struct full_pressing {
 };
 
 // Makes each figure the worst wait of the button above the state, from the waits under
-// full pressing upwards.
-void settle_waits(exploration& x, std::uint32_t b, const std::vector<std::uint8_t>& links) {
+// full pressing upwards. Returns the worst wait from a state in which b has just been
+// pressed, as a worst_key: each part keeps the worst of its last working, which read the
+// figures its cycles lead to as they finally stand.
+std::uint64_t settle_waits(exploration& x, std::uint32_t b,
+                           const std::vector<std::uint8_t>& links) {
   clear_parts(x, x.figure);
   std::vector<std::uint8_t> changed_before(control_parts(), 1);
+  std::vector<std::uint64_t> worst_of_part(control_parts(), 0);
   for (bool first = true;; first = false) {
     std::memset(x.part_changed.data, 0, control_parts());
-    in_threads(x.jobs(), [&](int worker) {
+    std::atomic<std::size_t> taken = 0;
+    in_threads(x.jobs(), [&](int /*worker*/) {
       std::vector<std::uint8_t> local(part_size);
       full_pressing full{x, b};
-      x.share_out(x.parts, worker, [&](std::uint32_t part) {
+      x.take_parts_in_turn(taken, [&](std::uint32_t part) {
         bool needed = first;
         for (std::uint32_t next = 0; next < control_parts() && !needed; ++next)
           needed = links[part * control_parts() + next] != 0 && changed_before[next] != 0;
         if (!needed) return;
+        const bool pressable = (state_number::of(part, 0).allowed_presses() & b) != 0;
+        std::uint8_t* figures = &x.figure[state_number::of(part, 0)];
         std::fill(local.begin(), local.end(), 0);
-        for_each_in_part_with(x.visited, part, b, false, [&](state_number t) {
-          const state_number after = x.next(t);
-          if (!after.holds(b)) {
-            local[t.buttons()] = 1;
-          } else {
-            local[t.buttons()] =
-                first ? capped(1 + full.cycles_until_cleared(with_all_allowed(after)))
-                      : capped(1 + read_shared(x.figure, after));
+        std::uint64_t worst = 0;
+        bool above_figures = first;
+        const part_steps& steps = x.steps_of_parts[part];
+        for_each_in_part_holding(x.visited, part, b, [&](state_number t, bool pressed) {
+          const state_number after = steps.next(t);
+          std::uint8_t wait = 1;
+          if (after.holds(b)) {
+            wait = first ? capped(1 + full.cycles_after(after))
+                         : capped(1 + read_shared(x.figure, after));
           }
+          local[t.buttons()] = wait;
+          if (wait > figures[t.buttons()]) above_figures = true;
+          if (pressed && pressable) worst = std::max(worst, worst_key(wait, x.level[t], t));
         });
+        worst_of_part[part] = worst;
+        // Figures that already bound every wait of the part bound the maximum above each
+        // state too, since they are a maximum passed down themselves.
+        if (!above_figures) return;
         spread_maximum(local.data(), state_number::of(part, 0).allowed_presses() & ~b);
         // The part's figures side by side: only this worker writes them.
-        std::uint8_t* figures = &x.figure[state_number::of(part, 0)];
         bool raised = false;
         for (std::uint32_t buttons = 0; buttons < part_size; ++buttons) {
           if (local[buttons] > figures[buttons]) {
@@ -115,6 +149,7 @@ void settle_waits(exploration& x, std::uint32_t b, const std::vector<std::uint8_
                      [](std::uint8_t c) { return c != 0; }))
       break;
   }
+  return *std::max_element(worst_of_part.begin(), worst_of_part.end());
 }
 
 // Cycles b stays pressed from t when nothing more is pressed; the figures keep each count
@@ -141,20 +176,35 @@ int wait_without_presses(exploration& x, state_number start, std::uint32_t b) {
   return known;
 }
 
-// The largest of worst(t) over the reached states in which b has just been pressed, the
-// states shared out over the workers.
-template <typename Worst>
-std::uint64_t worst_over_presses(exploration& x, std::uint32_t b, Worst worst) {
-  x.clear_results();
+// The worst wait of b without presses from the reached states in which b has just been
+// pressed. A cycle without presses clears buttons or keeps them, so the chains from a
+// button set stay on it or go to a smaller set: the threads take the sets in increasing
+// order, a word of them in every part at a time, and find most of the smaller sets known.
+int worst_without_presses(exploration& x, std::uint32_t b) {
+  std::vector<std::uint32_t> pressable;
+  for (const std::uint32_t part : x.parts) {
+    if ((state_number::of(part, 0).allowed_presses() & b) != 0) pressable.push_back(part);
+  }
+  const holding_words where(b);
+  std::atomic<std::uint32_t> taken = 0;
+  std::vector<int> worst(static_cast<std::size_t>(x.jobs()), 0);
   in_threads(x.jobs(), [&](int worker) {
-    auto& mine = x.results[static_cast<std::size_t>(worker)];
-    x.share_out(x.parts, worker, [&](std::uint32_t part) {
-      if ((state_number::of(part, 0).allowed_presses() & b) == 0) return;
-      for_each_in_part_with(x.visited, part, b, true,
-                            [&](state_number t) { mine.value = std::max(mine.value, worst(t)); });
-    });
+    int mine = 0;
+    for (std::uint32_t w = taken++; w < words_per_part; w = taken++) {
+      if (!where.picks(w)) continue;
+      for (const std::uint32_t part : pressable) {
+        const std::uint32_t first_word = part * words_per_part;
+        for (std::uint64_t bits = where.pressed(x.visited, first_word, w); bits != 0;
+             bits &= bits - 1) {
+          const state_number t{(first_word + w) * 64 +
+                               static_cast<std::uint32_t>(std::countr_zero(bits))};
+          mine = std::max(mine, wait_without_presses(x, t, b));
+        }
+      }
+    }
+    worst[static_cast<std::size_t>(worker)] = mine;
   });
-  return x.merged_worst();
+  return *std::max_element(worst.begin(), worst.end());
 }
 
 }  // namespace
@@ -165,14 +215,10 @@ void serve(exploration& x, int bit, report& result, const std::vector<std::uint8
 
   // Without presses.
   clear_parts(x, x.figure);
-  service.without_presses = static_cast<int>(worst_over_presses(x, b, [&](state_number t) {
-    return static_cast<std::uint64_t>(wait_without_presses(x, t, b));
-  }));
+  service.without_presses = worst_without_presses(x, b);
 
   // Whatever is pressed meanwhile.
-  settle_waits(x, b, links);
-  const std::uint64_t worst = worst_over_presses(
-      x, b, [&](state_number t) { return worst_key(wait_with_figures(x, t, b), x.level[t], t); });
+  const std::uint64_t worst = settle_waits(x, b, links);
   service.worst_wait = key_value(worst);
   service.worst_state = key_state(worst);
   const std::string to_press = input_to(x, service.worst_state.without(b)) + press_input(bit);
@@ -198,11 +244,12 @@ void serve(exploration& x, int bit, report& result, const std::vector<std::uint8
 
 std::vector<std::uint8_t> part_links(exploration& x) {
   shared_array<std::uint8_t> links(static_cast<std::size_t>(control_parts()) * control_parts());
-  in_threads(x.jobs(), [&](int worker) {
-    x.share_out(x.parts, worker, [&](std::uint32_t part) {
+  std::atomic<std::size_t> taken = 0;
+  in_threads(x.jobs(), [&](int /*worker*/) {
+    x.take_parts_in_turn(taken, [&](std::uint32_t part) {
       for_each_in_part(x.visited, part, [&](state_number t) {
-        shared_ref<std::uint8_t>(
-            links[part * control_parts() + (static_cast<std::uint32_t>(x.successor[t]) >> 3U)])
+        shared_ref<std::uint8_t>(links[part * control_parts() +
+                                       (static_cast<std::uint32_t>(x.successor_code_of(t)) >> 3U)])
             .store(1, std::memory_order_relaxed);
       });
     });

@@ -61,7 +61,7 @@ std::string input_to(const exploration& x, state_number target) {
       for (std::uint32_t extra = own;; extra = (extra - 1) & own) {
         const state_number before = state_number::of(part, at.buttons() | extra);
         if (x.visited.test(before) && x.level[before] + 1 == round &&
-            x.successor[before] != failed_cycle && x.next(before) == at) {
+            x.successor_code_of(before) != failed_cycle && x.next(before) == at) {
           steps.push_back(next_cycle);
           at = before;
           found = true;
@@ -143,7 +143,7 @@ lasso loop_from(const exploration& x, state_number t, const std::string& to_t, s
       return {session, before + static_cast<int>(first), before + static_cast<int>(index) - 1};
     }
     seen.emplace(at.value, index);
-    if (x.successor[at] == failed_cycle) return {};
+    if (x.successor_code_of(at) == failed_cycle) return {};
     state_number after = x.next(at);
     if (b != 0 ? !after.holds(b) : x.at_rest(after)) return {};
     std::string step = next_cycle;

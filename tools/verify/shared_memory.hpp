@@ -75,6 +75,7 @@ struct shared_array {
   T* data = nullptr;
   std::size_t count = 0;
   explicit shared_array(std::size_t n) : count(n) {
+    if (n == 0) return;
     void* memory = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE,
                           MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
@@ -154,33 +155,61 @@ void for_each_in_part(const state_set& set, std::uint32_t part, Visit visit) {
   }
 }
 
+// Where the states that hold the button b stand among the words of a part: a button of
+// the low six bits is a mask within each word, a higher one picks the words.
+struct holding_words {
+  unsigned bit;
+  std::uint64_t within = ~std::uint64_t{0};
+  std::uint32_t across = 0;
+
+  explicit holding_words(std::uint32_t b) : bit(static_cast<unsigned>(std::countr_zero(b))) {
+    if (bit < 6) {
+      within = 0;
+      for (unsigned at = 0; at < 64; ++at)
+        within |= ((at & b) != 0 ? std::uint64_t{1} : 0U) << at;
+    } else {
+      across = 1U << (bit - 6);
+    }
+  }
+  [[nodiscard]] bool picks(std::uint32_t w) const { return (w & across) == across; }
+  // The states of word w of the part that hold b, and of them those whose state without b
+  // is in the set too (b was pressed in them).
+  [[nodiscard]] std::uint64_t holding(const state_set& set, std::uint32_t first_word,
+                                      std::uint32_t w) const {
+    return set.words[first_word + w] & within;
+  }
+  [[nodiscard]] std::uint64_t pressed(const state_set& set, std::uint32_t first_word,
+                                      std::uint32_t w) const {
+    return holding(set, first_word, w) & (bit < 6 ? set.words[first_word + w] << (1U << bit)
+                                                  : set.words[first_word + (w ^ across)]);
+  }
+};
+
+// Calls visit(t, pressed) for every state t of the part in the set that holds the button
+// b, with pressed true when the state without b is in the set too (b was pressed in t).
+template <typename Visit>
+void for_each_in_part_holding(const state_set& set, std::uint32_t part, std::uint32_t b,
+                              Visit visit) {
+  const std::uint32_t first_word = part * words_per_part;
+  const holding_words where(b);
+  for (std::uint32_t w = 0; w < words_per_part; ++w) {
+    if (!where.picks(w)) continue;
+    const std::uint64_t pressed = where.pressed(set, first_word, w);
+    for (std::uint64_t bits = where.holding(set, first_word, w); bits != 0; bits &= bits - 1) {
+      const auto at = static_cast<unsigned>(std::countr_zero(bits));
+      visit(state_number{(first_word + w) * 64 + at}, (pressed >> at & 1U) != 0);
+    }
+  }
+}
+
 // Calls visit(t) for every state of the part in the set that holds the button b; with
-// pressed_from_set, only those whose state without b is in the set too. A word at a time:
-// a button of the low six bits is a mask within each word, a higher one picks the words.
+// pressed_from_set, only those whose state without b is in the set too.
 template <typename Visit>
 void for_each_in_part_with(const state_set& set, std::uint32_t part, std::uint32_t b,
                            bool pressed_from_set, Visit visit) {
-  const std::uint32_t first_word = part * words_per_part;
-  const auto bit = static_cast<unsigned>(std::countr_zero(b));
-  std::uint64_t within = ~std::uint64_t{0};
-  std::uint32_t across = 0;
-  if (bit < 6) {
-    within = 0;
-    for (unsigned at = 0; at < 64; ++at)
-      within |= ((at & b) != 0 ? std::uint64_t{1} : 0U) << at;
-  } else {
-    across = 1U << (bit - 6);
-  }
-  for (std::uint32_t w = 0; w < words_per_part; ++w) {
-    if ((w & across) != across) continue;
-    std::uint64_t bits = set.words[first_word + w] & within;
-    if (pressed_from_set) {
-      bits &= bit < 6 ? set.words[first_word + w] << b : set.words[first_word + (w ^ across)];
-    }
-    for (; bits != 0; bits &= bits - 1)
-      visit(
-          state_number{(first_word + w) * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))});
-  }
+  for_each_in_part_holding(set, part, b, [&](state_number t, bool pressed) {
+    if (pressed || !pressed_from_set) visit(t);
+  });
 }
 
 }  // namespace verify

@@ -5,6 +5,7 @@
 // exploration is indexed.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -141,19 +142,49 @@ struct state_number {
 // The states of one control part and one region take the same step, so the explorer may
 // take it once a region.
 constexpr std::uint32_t regions = 8 * 8 * 8;
+// The floors with a pressed button, floor 0 as bit 0.
+constexpr std::uint32_t floors_pressed(std::uint32_t buttons) {
+  std::uint32_t floors_with = 0;
+  for (const button_kind kind : texts::button_kinds) {
+    const std::uint32_t of_kind = buttons >> static_cast<unsigned>(first_bit_of(kind)) &
+                                  ((1U << static_cast<unsigned>(buttons_of(kind))) - 1);
+    floors_with |= of_kind << static_cast<unsigned>(texts::of(kind).first);
+  }
+  return floors_with;
+}
+// The distances of a region to the nearest floors with a pressed button above and below,
+// by the cabin's floor and the floors with a pressed button, as region_of packs them.
+using region_distance_table =
+    std::array<std::array<std::uint16_t, std::size_t{1} << static_cast<unsigned>(floors)>, floors>;
+constexpr region_distance_table make_region_distances() {
+  region_distance_table distances{};
+  for (std::int32_t here = 0; here < floors; ++here) {
+    for (std::uint32_t floors_with = 0; floors_with < distances[0].size(); ++floors_with) {
+      std::uint32_t above = 0;
+      std::uint32_t below = 0;
+      for (std::int32_t distance = floors - 1; distance >= 1; --distance) {
+        const std::int32_t up = here + distance;
+        const std::int32_t down = here - distance;
+        if (up < floors && (floors_with >> static_cast<unsigned>(up) & 1U) != 0)
+          above = static_cast<std::uint32_t>(distance);
+        if (down >= 0 && (floors_with >> static_cast<unsigned>(down) & 1U) != 0)
+          below = static_cast<std::uint32_t>(distance);
+      }
+      distances[static_cast<std::size_t>(here)][floors_with] =
+          static_cast<std::uint16_t>(above << 3U | below << 6U);
+    }
+  }
+  return distances;
+}
+constexpr region_distance_table region_distances = make_region_distances();
+
 constexpr std::uint32_t region_of(state_number t) {
   const std::int32_t here = t.floor();
   const std::uint32_t buttons = t.buttons();
   std::uint32_t region = (buttons & button_bit(button_kind::floor, here)) != 0 ? 1U : 0U;
   if ((buttons & button_bit(button_kind::up, here)) != 0) region |= 2U;
   if ((buttons & button_bit(button_kind::down, here)) != 0) region |= 4U;
-  std::uint32_t above = 0;
-  std::uint32_t below = 0;
-  for (std::int32_t distance = floors - 1; distance >= 1; --distance) {
-    if ((buttons & buttons_at(here + distance)) != 0) above = static_cast<std::uint32_t>(distance);
-    if ((buttons & buttons_at(here - distance)) != 0) below = static_cast<std::uint32_t>(distance);
-  }
-  return region | above << 3U | below << 6U;
+  return region | region_distances[static_cast<std::size_t>(here)][floors_pressed(buttons)];
 }
 
 state_number number_of(const state& s);
