@@ -196,6 +196,22 @@ struct file_writes {
             std::to_string(needed.mapped >> 20U) + " MiB of address space)");
 }
 
+// Runs what explores; a lack of memory, a worker that failed or an exploration that
+// cannot go on ends the tool with its own message.
+template <typename Exploring>
+auto exploring_or_failing(const verify::options& how, Exploring exploring)
+    -> decltype(exploring()) {
+  try {
+    return exploring();
+  } catch (const std::bad_alloc&) {
+    out_of_memory(how);
+  } catch (const verify::worker_failure&) {
+    cli::fail("a worker process failed");
+  } catch (const verify::exploration_failure& failure) {
+    cli::fail("the exploration cannot go on: " + failure.what);
+  }
+}
+
 // "floor button 3", as the loop that waits for ever names it.
 std::string waiting_button(int bit) {
   const verify::button b = verify::button_of(bit);
@@ -224,16 +240,10 @@ proof_said prove(const verify::options& how, bool as_json, bool quiet,
                  const std::string& violation_folder) {
   verify::report result;
   verify::endless_wait endless;
-  try {
+  exploring_or_failing(how, [&] {
     result = verify::explore(controller_package::controller, how);
     endless = verify::endless_wait_session(controller_package::controller);
-  } catch (const std::bad_alloc&) {
-    out_of_memory(how);
-  } catch (const verify::worker_failure&) {
-    cli::fail("a worker process failed");
-  } catch (const verify::exploration_failure& failure) {
-    cli::fail("the exploration cannot go on: " + failure.what);
-  }
+  });
   if (how.progress != nullptr) (void)cli::write_all(2, "\r\033[K");
 
   // Each of the first violations with the input that drives the program into it, also
@@ -441,15 +451,9 @@ int main(int argc, char** argv) {
     if (all_rules_paths.empty()) cli::usage_error("--require needs --rules or a rules file");
     if (print_rules) cli::usage_error("--print-rules and --require: one or the other");
     if (witness_dir) prepare_witness_dir(*witness_dir);
-    try {
+    return exploring_or_failing(how, [&] {
       return verify::grade(all_rules_paths, *requirements_path, how, as_json, witness_dir);
-    } catch (const std::bad_alloc&) {
-      out_of_memory(how);
-    } catch (const verify::worker_failure&) {
-      cli::fail("a worker process failed");
-    } catch (const verify::exploration_failure& failure) {
-      cli::fail("the exploration cannot go on: " + failure.what);
-    }
+    });
   }
   if (all_rules_paths.size() > 1) {
     if (print_rules) cli::usage_error("--print-rules takes one --rules at most");
