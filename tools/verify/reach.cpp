@@ -92,10 +92,12 @@ void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
   x.note_rule(worker, step.fired, round, t);
   if (step.watched != 0) x.note_watches(worker, step.watched, round, t);
   const state_number reached = successor_of(t, step.successor);
-  if (x.visited.add(reached)) {
+  // Read before written: the workers share these, and a line each writes over and over
+  // would pass from core to core.
+  if (!x.visited.test(reached) && x.visited.add(reached)) {
     x.level[reached] = round;
-    x.part_dirty[reached.part()] = 1;
-    x.part_reached[reached.part()] = 1;
+    if (x.part_dirty[reached.part()] == 0) x.part_dirty[reached.part()] = 1;
+    if (x.part_reached[reached.part()] == 0) x.part_reached[reached.part()] = 1;
   }
 }
 
