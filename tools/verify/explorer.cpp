@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -10,12 +11,17 @@
 #include "rest.hpp"
 #include "service.hpp"
 #include "sessions.hpp"
+#include "workers.hpp"
 
 namespace verify {
 
 void clear_parts(const exploration& x, shared_array<std::uint8_t>& values) {
-  for (const std::uint32_t part : x.parts)
-    std::memset(&values[static_cast<std::size_t>(part) * part_size], 0, part_size);
+  std::atomic<std::size_t> taken = 0;
+  in_threads(x.jobs(), [&](int /*worker*/) {
+    x.take_parts_in_turn(taken, [&](std::uint32_t part) {
+      std::memset(&values[static_cast<std::size_t>(part) * part_size], 0, part_size);
+    });
+  });
 }
 
 namespace {

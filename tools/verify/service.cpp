@@ -94,7 +94,6 @@ struct full_pressing {
 // figures its cycles lead to as they finally stand.
 std::uint64_t settle_waits(exploration& x, std::uint32_t b,
                            const std::vector<std::uint8_t>& links) {
-  clear_parts(x, x.figure);
   std::vector<std::uint8_t> changed_before(control_parts(), 1);
   std::vector<std::uint64_t> worst_of_part(control_parts(), 0);
   for (bool first = true;; first = false) {
@@ -130,9 +129,15 @@ std::uint64_t settle_waits(exploration& x, std::uint32_t b,
         // state too, since they are a maximum passed down themselves.
         if (!above_figures) return;
         spread_maximum(local.data(), state_number::of(part, 0).allowed_presses() & ~b);
-        // The part's figures side by side: only this worker writes them.
+        // The part's figures side by side: only this worker writes them. The first pass
+        // writes them whole, over the figures of the waits without presses, and reads
+        // none.
         bool raised = false;
-        for (std::uint32_t buttons = 0; buttons < part_size; ++buttons) {
+        if (first) {
+          std::memcpy(figures, local.data(), part_size);
+          raised = std::any_of(local.begin(), local.end(), [](std::uint8_t w) { return w != 0; });
+        }
+        for (std::uint32_t buttons = 0; buttons < part_size && !first; ++buttons) {
           if (local[buttons] > figures[buttons]) {
             shared_ref<std::uint8_t>(figures[buttons])
                 .store(local[buttons], std::memory_order_relaxed);
