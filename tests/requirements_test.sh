@@ -56,6 +56,16 @@ variant no_reopening 1 | "$build/elevator-trace" --rules=no_reopening.rules --wh
   grep -q ': finish_closing_going_up: ' || fail "the session of two controllers parting does not end where they part"
 variant no_reopening 2 | "$build/elevator-trace" --rules=no_reopening.rules --why | tail -1 |
   grep -q ': finish_closing_going_up: ' || fail "the session of an event that must never fire does not end in it"
+# A file that reads the nearest call is compared on it, although the rules proven do not
+# read it.
+sed 's/^start_closing: not motor_running, door_open -> dooropen2half$/start_closing: not motor_running, door_open, not nearer_below -> dooropen2half/' \
+  own.rules > nearest_below_stays_open.rules
+cmp -s own.rules nearest_below_stays_open.rules && fail "start_closing was not changed"
+printf 'same as nearest_below_stays_open.rules\n' > nearest.req
+status=0
+"$build/elevator-verify" --require=nearest.req own.rules > got.txt || status=$?
+[ "$status" = 1 ] && grep -q '^own.rules: same as nearest_below_stays_open.rules: failed (3521040 states differ): they part first in cycle 7, from: floor 1, UP, STOPPED, OPEN, not closing, pressed: floor 0: here start_closing fires dooropen2half, in nearest_below_stays_open.rules no row holds;' got.txt ||
+  { cat got.txt; fail "a controller that reads the nearest call is not told apart"; }
 echo "controllers are compared by their choices, and an event that must never fire is shown"
 
 # One object a file with --json; a file that cannot be read is status 2, the others

@@ -81,6 +81,14 @@ TEST_F(RuleTermsTest, TheNearestCallIsTheNearerSideAndNeitherAtATie) {
   }
 }
 
+// A requirement's watch reads the terms for rows the controller does not follow: the
+// nearest call is there although the program's own rows never read it.
+TEST_F(RuleTermsTest, TheTermsHoldTheNearestCallWhereTheRulesFollowedDoNotReadIt) {
+  controller_package::follow(rule_table::program_rows);
+  EXPECT_TRUE(holds_in(at(6, UP, STOPPED, OPEN, "", "0", ""), term::nearer_below));
+  EXPECT_TRUE(holds_in(at(0, DOWN, STOPPED, OPEN, "5"), term::nearer_above));
+}
+
 // A flag is false at the start, changes only after its row's event, and is a term.
 TEST_F(RuleTermsTest, AFlagIsSetAndClearedByItsRowsAfterTheirEvents) {
   follow(

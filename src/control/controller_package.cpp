@@ -213,8 +213,9 @@ std::int32_t nearest_request(std::int32_t f, std::int32_t direction) {
 
 // What the terms are tested on in the elevator's state, door_closing and the flags, as
 // the step begins; the checks on the floor's neighbours, the landing arrays and the door
-// are made here.
-rule_table::reading reading_now() {
+// are made here. The nearest call is counted where the rules followed read it, or where
+// every term is asked for.
+rule_table::reading reading_now(bool every_term) {
   const std::int32_t f = elevator::floor;
   // All six request values, every step, whatever rule is chosen later.
   const std::int32_t above = check::add(f, 1);
@@ -242,7 +243,7 @@ rule_table::reading reading_now() {
   r.down_button_here = f != 0 && elevator::down_buttons_array.at(f);
   r.request_above = floor_request_above || up_request_above || down_request_above;
   r.request_below = floor_request_below || up_request_below || down_request_below;
-  if (looks_at_nearest) {
+  if (looks_at_nearest || every_term) {
     r.nearest_above = nearest_request(f, 1);
     r.nearest_below = nearest_request(f, -1);
   }
@@ -293,11 +294,11 @@ std::span<const std::string_view> flag_names() {
 }
 
 rule_table::term_values terms() {
-  return rule_table::values_of(reading_now());
+  return rule_table::values_of(reading_now(true));
 }
 
 rule choose() {
-  const rule_table::term_values values = rule_table::values_of(reading_now());
+  const rule_table::term_values values = rule_table::values_of(reading_now(false));
   const std::size_t combination = combination_of(values);
   if (combination >= first_row.size())
     check::fail("index check failed", __builtin_FILE(), __builtin_LINE());

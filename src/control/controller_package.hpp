@@ -32,7 +32,8 @@ std::span<const std::string_view> flag_names();
 void follow(std::span<const rule_table::row> rows, std::string_view file_name = {},
             std::span<const std::string_view> flag_names = {});
 
-// The terms of the elevator's state, door_closing and the flags, as the step begins.
+// The terms of the elevator's state, door_closing and the flags, as the step begins:
+// every one of them, the nearest call too where the rules followed do not read it.
 // Changes nothing.
 rule_table::term_values terms();
 
