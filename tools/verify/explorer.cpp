@@ -167,6 +167,7 @@ report explore(controller_step step, const options& how) {
     if (how.stop_at_first_violation) result.violations.resize(1);
     return result;
   }
+  if (!how.compute_rest) return result;
   if (how.progress != nullptr) how.progress("resting", result.states);
   rest(x, result);
   collect_failures(x, result, "no rest within 250 cycles without presses");

@@ -105,6 +105,9 @@ struct report {
 using progress_note = void (*)(const char* phase, std::uint64_t states_done);
 
 struct options {
+  // A proof that only reaches and watches, as a comparison of two controllers does,
+  // leaves out rest and the waits.
+  bool compute_rest = true;
   bool compute_wait = true;
   bool stop_at_first_violation = false;  // for tests of the explorer itself
   int jobs = 1;                          // worker processes
