@@ -1,40 +1,81 @@
-// Exercises a teacher can hand out, each checked by the page against the proof: make a
-// rule fire (the proof's shortest session is the best possible), keep a button waiting
-// (the proven worst wait is the best possible), and change one row so that the proof
-// still holds and a button's worst wait falls. A link carries one as "&x=ID".
+// Exercises are requirements files (elevator-requirements(5)) whose opening comment lines
+// are a title and a task: the page's own, built from web/exercises, which a link names as
+// "&x=ID", and a teacher's, which a link carries as "&q=" beside its starting rules as
+// "&r=". What an exercise asks follows from its requirements:
+//   fires ROW, alone                    make the row fire in the run, in as few cycles as
+//                                       the proof's shortest session;
+//   wait BUTTON ..., alone              keep the button waiting in the run as long as the
+//                                       proof's worst wait;
+//   any others                          rules that meet every requirement on their proof,
+//                                       with rows changed from own.rules <= N no more rows
+//                                       changed than N.
+// Of the page's own, one that allows a row changed carries the best figure its change can
+// reach, proven over every such change when the page was built.
 
+import { builtExercises } from "./exercises_built.js";
 import { $ } from "./dom.js";
 
-export const exercises = [
-  {
-    id: "fire-turn_up_for_here", kind: "fire", rule: "turn_up_for_here",
-    title: "Make turn_up_for_here fire",
-    task: "Going down, the cabin stops at a floor with nothing below and a request to go up there: the controller turns up. Press the buttons that bring it about, in as few cycles as you can.",
-  },
-  {
-    id: "fire-reopen_going_down", kind: "fire", rule: "reopen_going_down",
-    title: "Make reopen_going_down fire",
-    task: "Going down, the door is closing when a request comes for the floor it is at: it opens again. Make it happen, in as few cycles as you can.",
-  },
-  {
-    id: "wait-up-0", kind: "wait", button: "up 0",
-    title: "Keep up 0 waiting as long as you can",
-    task: "Press up 0, then press whatever keeps the cabin away from it, until it is served. The proof's worst wait is the most anybody can make it wait.",
-  },
-  {
-    id: "faster-up-0", kind: "improve", button: "up 0",
-    title: "Change one row so that up 0 waits less",
-    task: "Change, move, add or delete one row so that the proof still holds and the worst wait of up 0 falls below the program's: each change is proven as you make it. (It can be done.)",
-  },
-];
+// The lines of a requirements file as judged: without comments, their words parted by one
+// blank.
+const requirementLines = (text) => text.split("\n")
+  .map((line) => line.replace(/#.*/, "").trim().split(/[ \t]+/).join(" "))
+  .filter((line) => line !== "");
+
+// The title and task of a requirements file: its opening comment lines, up to the first
+// blank line or requirement. None when it opens with neither.
+function headingOf(text) {
+  const comments = [];
+  for (const line of text.split("\n")) {
+    const comment = /^\s*#(.*)$/.exec(line);
+    if (!comment) break;
+    comments.push(comment[1].trim());
+  }
+  const words = comments.filter((line) => line !== "");
+  return words.length === 0 ? null : { title: words[0], task: words.slice(1).join(" ") };
+}
+
+// The exercise a requirements file sets, or null when it has no heading; id names one of
+// the page's own.
+export function exerciseOfText(text, id = null, best = null) {
+  const heading = text === null ? null : headingOf(text);
+  if (!heading) return null;
+  const lines = requirementLines(text);
+  const exercise = { id, text, ...heading, best };
+  for (const line of lines) {
+    const changed = /^rows changed from (\S+) <= (\d+)$/.exec(line);
+    if (changed) return { ...exercise, kind: "rules", rows: Number(changed[2]), button: buttonOf(lines) };
+  }
+  // A lone row to fire or button to keep waiting asks for a run.
+  const fires = lines.length === 1 ? /^fires (\S+)$/.exec(lines[0]) : null;
+  if (fires) return { ...exercise, kind: "fire", rule: fires[1] };
+  const button = buttonOf(lines);
+  if (lines.length === 1 && button) return { ...exercise, kind: "wait", button };
+  return { ...exercise, kind: "rules", rows: null, button };
+}
+
+// The button of the first wait the lines bound, as the proof's table names it.
+function buttonOf(lines) {
+  for (const line of lines) {
+    const wait = /^wait ((?:floor|up|down) \d+)( without presses)? <= \d+$/.exec(line);
+    if (wait) return wait[1];
+  }
+  return null;
+}
+
+export const exercises = builtExercises.map((x) => exerciseOfText(x.text, x.id, x.best));
 
 export const exerciseOf = (id) => exercises.find((x) => x.id === id) ?? null;
 
+// The page's own exercise these requirements are, or null.
+export const ownExerciseOf = (text) => exercises.find((x) => x.text === text) ?? null;
+
+const plural = (n, one, many) => (n === 1 ? one : many);
+
 // How the exercise stands: {done, text}. figures: what the run read so far shows (first
-// cycle each rule fired, longest wait of each button); proven: the last proof of the rules
-// in force, or null; bounds: the proof of the rules in force when known; changed: the
-// names of the rows changed from the program's.
-export function standing(exercise, { figures, bounds, proven, changed, programBounds }) {
+// cycle each rule fired, longest wait of each button); bounds: the proof of the rules in
+// force when known; judged: the verdicts of their proof on the exercise's requirements, or
+// null; changed: the names of the rows changed from the program's.
+export function standing(exercise, { figures, bounds, judged, changed, programBounds }) {
   if (exercise.kind === "fire") {
     const best = bounds?.rules?.find((r) => r.rule === exercise.rule);
     const at = figures?.first_fired?.[exercise.rule];
@@ -62,19 +103,54 @@ export function standing(exercise, { figures, bounds, proven, changed, programBo
       text: `The longest wait of ${exercise.button} in this run: ${longest} cycles; ${bestText}${longest >= worst ? ": yours is the most possible." : `: ${worst - longest} to go.`}`,
     };
   }
-  const theirs = programBounds.buttons.find((b) => b.button === exercise.button).worst_wait;
-  if (changed.length === 0) return { done: false, text: `These are the program's own rules: change one row. ${exercise.button} waits ${theirs} cycles at worst under them.` };
-  if (changed.length > 1) return { done: false, text: `Your rules change ${changed.length} rows (${changed.join(", ")}): change one only.` };
-  if (!proven) return { done: false, text: `Your rules change one row (${changed[0]}): their proof tells whether they still hold and how long ${exercise.button} waits.` };
-  const result = JSON.parse(proven.json);
-  if (!result.all_checks_hold) return { done: false, text: `Your rules change one row (${changed[0]}), but they break the proof: see its verdict.` };
-  const mine = result.buttons.find((b) => b.button === exercise.button).worst_wait;
-  return mine < theirs
-    ? { done: true, text: `Done: one row changed (${changed[0]}), the proof holds, and ${exercise.button} waits ${mine} cycles at worst against the program's ${theirs}.` }
-    : { done: false, text: `One row changed (${changed[0]}) and the proof holds, but ${exercise.button} still waits ${mine} cycles at worst (the program's: ${theirs}).` };
+  return rulesStanding(exercise, { bounds, judged, changed, programBounds });
 }
 
-// The list of exercises, each a link that carries it; the chosen one with how it stands.
+// An exercise of the rules themselves: as many rows changed as it allows, and every
+// requirement held on their proof.
+function rulesStanding({ rows, button }, { bounds, judged, changed, programBounds }) {
+  const theirs = button ? programBounds.buttons.find((b) => b.button === button)?.worst_wait : undefined;
+  const waitOf = (proof) => proof?.buttons?.find((b) => b.button === button)?.worst_wait;
+  const allowed = rows === 1 ? "one row" : `up to ${rows} rows`;
+  if (rows !== null && changed.length === 0) {
+    return { done: false, text: `These are the program's own rules: change ${allowed}.${theirs === undefined ? "" : ` ${button} waits ${theirs} cycles at worst under them.`}` };
+  }
+  if (rows !== null && changed.length > rows) {
+    return { done: false, text: `Your rules change ${changed.length} rows (${changed.join(", ")}): change ${rows === 1 ? "one only" : `${rows} at most`}.` };
+  }
+  const prefix = changed.length === 1
+    ? `Your rules change one row (${changed[0]})` : `Your rules change ${changed.length} rows (${changed.join(", ")})`;
+  if (!judged) {
+    const what = button ? `still hold and how long ${button} waits` : "meet the requirements";
+    return { done: false, text: rows === null ? `Their proof tells whether these rules ${what}.` : `${prefix}: their proof tells whether they ${what}.` };
+  }
+  if (!bounds?.all_checks_hold) {
+    return { done: false, text: rows === null ? "These rules break the proof: see its verdict." : `${prefix}, but they break the proof: see its verdict.` };
+  }
+  const held = judged.filter((r) => r.verdict === "held").length;
+  const mine = waitOf(bounds);
+  const compared = mine !== undefined && theirs !== undefined;
+  if (held === judged.length) {
+    const rowsSaid = rows === null ? "" : changed.length === 1
+      ? `one row changed (${changed[0]}), ` : `${changed.length} rows changed (${changed.join(", ")}), `;
+    const against = compared ? `, and ${button} waits ${mine} cycles at worst against the program's ${theirs}` : ", and every requirement holds";
+    return { done: true, text: `Done: ${rowsSaid}the proof holds${against}.` };
+  }
+  const failing = judged.length - held;
+  const why = `${failing} of the ${judged.length} requirements ${plural(failing, "fails", "fail")}${compared ? `: ${button} waits ${mine} cycles at worst (the program's: ${theirs})` : ""}`;
+  return { done: false, text: rows === null ? `The proof holds, but ${why}.` : `${prefix} and the proof holds, but ${why}.` };
+}
+
+// The best the exercise's change can reach, as proven when the page was built; empty for
+// an exercise that states none.
+function bestText(best) {
+  if (!best) return "";
+  if (!best.found) return `No change of one row meets the other requirements: proven over ${best.changes} changes when the page was built.`;
+  return `The best one row can do: ${best.button} waits ${best.figure} cycles at worst (${best.change}; proven over every change of one row by one edit, ${best.changes} of them, when the page was built).`;
+}
+
+// The list of the page's exercises, each a link that carries it; the exercise set, the
+// page's or a teacher's, with how it stands.
 export function showExercises(chosen, stand, choose) {
   const list = $("exercise-list");
   if (!list.childElementCount) {
@@ -99,9 +175,11 @@ export function showExercises(chosen, stand, choose) {
   shown.hidden = !chosen;
   if (!chosen) return;
   const { done, text } = stand(chosen);
-  shown.dataset.exercise = chosen.id;
+  shown.dataset.exercise = chosen.id ?? "";
   shown.dataset.done = done ? "yes" : "no";
   $("exercise-title").textContent = chosen.title;
   $("exercise-task").textContent = chosen.task;
+  $("exercise-best").hidden = !chosen.best;
+  $("exercise-best").textContent = bestText(chosen.best);
   $("exercise-standing").textContent = text;
 }

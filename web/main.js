@@ -32,8 +32,8 @@ const state = {
   programBounds: null,  // the program's own proven bounds
   comparing: null,   // the run shown before the rules changed, until the new one is there
   proof: {},         // the proof that runs or ran last (proof.js)
-  exercise: null,    // the exercise chosen (exercises.js)
   requirements: null,  // the text of the requirements the link carries (requirements.js)
+  exercise: null,    // the exercise they set, when they open with a heading (exercises.js)
 };
 
 // The cycles the run has completed.
@@ -90,8 +90,9 @@ function whereTheRunStands(r) {
 // read and nothing chosen, which a reload opens as a new run.
 function addressOf(session, ended, at) {
   const rules = pipe.rulesOf(state);
-  const exercise = state.exercise?.id;
-  const { requirements } = state;
+  // The page's own exercise is named; other requirements are carried whole.
+  const exercise = state.exercise?.id ?? null;
+  const requirements = exercise ? null : state.requirements;
   if (session.length === 0 && !ended && !at && !rules && !exercise && requirements === null) return location.pathname + location.search;
   return linkOf(session, ended, fingerprint, at, rules, exercise, requirements);
 }
@@ -361,8 +362,7 @@ function openAddress() {
   const link = readLink(location.hash);
   state.addressKept = false;
   note("");
-  rules.exerciseOfLink(link.exercise);
-  rules.requirementsOfLink(link.requirements);
+  rules.requirementsOfLink(link.requirements, link.exercise);
   if (link.kind === "bad") {
     rules.useRules("", "rules", false);
     state.addressKept = true;

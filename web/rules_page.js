@@ -3,7 +3,7 @@
 // it departs, the link carries them, and the proof and the exercises answer for them. The
 // run itself is driven through the page's own functions, given as `run`.
 
-import { exerciseOf, showExercises, standing } from "./exercises.js";
+import { exerciseOf, exerciseOfText, ownExerciseOf, showExercises, standing } from "./exercises.js";
 import * as pipe from "./pipe.js";
 import { cancelProof, rulesChanged, showVerdict, startProof } from "./proof.js";
 import * as reading from "./reading.js";
@@ -24,33 +24,32 @@ export function rulesPage(state, run) {
     if (!state.reader) return;
     const { inForce } = state;
     const verdict = inForce.verdict();
-    const proven = verdict ? { json: verdict.answer.json } : null;
-    const bounds = inForce.own ? state.programBounds : proven ? JSON.parse(proven.json) : null;
+    const proven = verdict ? JSON.parse(verdict.answer.json) : null;
+    const bounds = inForce.own ? state.programBounds : proven;
+    const judged = verdict && verdict.requirements === state.requirements ? verdict.answer.requirements ?? null : null;
     showExercises(state.exercise, (exercise) => standing(exercise, {
-      figures: state.exercise && state.exercise.kind !== "improve" ? reading.exerciseFigures(state) : null,
-      bounds, proven, changed: inForce.tables.changed, programBounds: state.programBounds,
+      figures: state.exercise && state.exercise.kind !== "rules" ? reading.exerciseFigures(state) : null,
+      bounds, judged, changed: inForce.tables.changed, programBounds: state.programBounds,
     }), chooseExercise);
   }
 
   function chooseExercise(id) {
-    state.exercise = exerciseOf(id);
+    requirementsOfLink(null, id);
     keepSessionInAddress(true);
-    showExercise();
   }
 
-  // The exercise a link carries, or none; one the page does not have is said.
-  function exerciseOfLink(id) {
-    state.exercise = id === undefined ? null : exerciseOf(id);
-    exerciseNote(id !== undefined && !state.exercise
+  // The requirements a link carries ("&q=") or a file opened gives, or else those of the
+  // page's exercise a link names ("&x="), or none; unreadable ones and an exercise the page
+  // does not have are said. Requirements with a heading set an exercise.
+  function requirementsOfLink(carried, id) {
+    const own = id === undefined || id === null ? null : exerciseOf(id);
+    exerciseNote(id !== undefined && id !== null && !own
       ? `This link's exercise "${id.slice(0, 40)}" is not one of the page's: pick one from the list.` : "");
-  }
-
-  // The requirements a link carries or a file opened gives, or none; unreadable ones are
-  // said.
-  function requirementsOfLink(carried) {
-    state.requirements = carried?.text ?? null;
+    state.requirements = carried?.text ?? own?.text ?? null;
+    state.exercise = ownExerciseOf(state.requirements) ?? exerciseOfText(state.requirements);
     requirementsNote(carried?.reason ? `This link's requirements cannot be read: ${carried.reason}.` : "");
     showJudged();
+    showExercise();
   }
 
   function requirementsNote(text) {
@@ -264,7 +263,7 @@ export function rulesPage(state, run) {
     }
   }
 
-  return { showRules, useRules, useLinkRules, rulesNote, exerciseOfLink, requirementsOfLink, forgetComparison, compareWithShown,
+  return { showRules, useRules, useLinkRules, rulesNote, requirementsOfLink, forgetComparison, compareWithShown,
            showExercise, wireRules,
            keepForReload, restoreAfterReload };
 }

@@ -555,6 +555,10 @@ test("an exercise a link carries is checked against the proof: a rule fired by i
 test("the exercise of one row changed is done when the proof of the changed rules holds and up 0 waits less", async () => {
   const { page, errors } = await openPage("#x=faster-up-0");
   assert.match(await page.textContent("#exercise-standing"), /These are the program's own rules: change one row/);
+  // The best one row can do, proven over every such change when the page was built.
+  const best = /^The best one row can do: up 0 waits (\d+) cycles at worst \((.+); proven over every change of one row by one edit, 31579 of them, when the page was built\)\.$/
+    .exec(await page.textContent("#exercise-best"));
+  assert.ok(best && Number(best[1]) < 78, await page.textContent("#exercise-best"));
   await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
   // The door that opens going down with nothing to serve here closes again.
   await page.selectOption('#rules-editor tr[data-rule=finish_closing_going_down] select[aria-label="finish_closing_going_down: door closing"]', "");
@@ -574,6 +578,38 @@ test("the exercise of one row changed is done when the proof of the changed rule
   await page.waitForFunction(() => /Your rules change one row \(finish_closing_going_down\): their proof tells/.test(
     document.getElementById("exercise-standing").textContent));
   assert.equal(await page.getAttribute("#exercise", "data-done"), "no");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("an exercise a teacher writes is set by a link beside the rules it starts from, judged on their proof, and its failure opens", async () => {
+  const exercise = "# Let the closing door open again\n" +
+    "# These rules never reopen a closing door. Make them reopen it for a request here,\n" +
+    "# so that up 0 waits no longer than under the program's rules.\n" +
+    "fires reopen_going_up\nwait up 0 <= 78\n";
+  const starting = readFileSync(fixture("no_reopening"));
+  const { page, errors } = await openPage(`#s=&r=${starting.toString("base64url")}&q=${Buffer.from(exercise).toString("base64url")}`);
+  await page.waitForSelector("#exercise[data-done=no]");
+  assert.equal(await page.textContent("#exercise-title"), "Let the closing door open again");
+  assert.equal(await page.textContent("#exercise-task"),
+               "These rules never reopen a closing door. Make them reopen it for a request here, so that up 0 waits no longer than under the program's rules.");
+  assert.equal(await page.isHidden("#exercise-best"), true);
+  assert.equal(await page.textContent("#exercise-standing"), "Their proof tells whether these rules still hold and how long up 0 waits.");
+  await page.click("#prove");
+  await page.waitForSelector("#requirements[data-state=judged]", { timeout: 300000 });
+  assert.equal(await page.textContent("#exercise-standing"),
+               "The proof holds, but 2 of the 2 requirements fail: up 0 waits 79 cycles at worst (the program's: 78).");
+  // The link carries the teacher's requirements whole, after the rules they start from.
+  await page.waitForFunction(() => /&r=.*&q=/.test(location.hash) && !/&x=/.test(location.hash));
+  // The wait's failure steps through the session that shows it.
+  await page.click("#requirement-list li:nth-child(2) button");
+  await page.waitForFunction(() => document.getElementById("stepping-note") && !document.getElementById("stepping-note").hidden);
+  // The program's own rules meet it, proven as they are put in force.
+  await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  await page.click("#program-rules");
+  await page.waitForSelector("#exercise[data-done=yes]", { timeout: 300000 });
+  assert.equal(await page.textContent("#exercise-standing"),
+               "Done: the proof holds, and up 0 waits 78 cycles at worst against the program's 78.");
   assert.deepEqual(errors, []);
   await page.close();
 });
