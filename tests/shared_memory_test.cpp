@@ -51,13 +51,15 @@ TEST(SharedMemoryTest, AWalkWithAButtonVisitsTheStatesThatHoldItAndCameFromTheSe
   // Buttons within a word of 64 states and across words, the first and the last.
   for (const unsigned bit : {0U, 2U, 5U, 6U, 10U, 18U}) {
     const std::uint32_t b = 1U << bit;
-    for (const bool pressed_from_set : {false, true}) {
-      std::vector<std::uint32_t> visits;
-      verify::for_each_in_part_with(set, part, b, pressed_from_set,
-                                    [&](state_number t) { visits.push_back(t.value); });
-      EXPECT_EQ(visits, expected_visits(set, part, b, pressed_from_set))
-          << "button bit " << bit << (pressed_from_set ? ", pressed from the set" : "");
-    }
+    std::vector<std::uint32_t> holding;
+    std::vector<std::uint32_t> pressed;
+    verify::for_each_in_part_holding(set, part, b, [&](state_number t, bool from_the_set) {
+      holding.push_back(t.value);
+      if (from_the_set) pressed.push_back(t.value);
+    });
+    EXPECT_EQ(holding, expected_visits(set, part, b, false)) << "button bit " << bit;
+    EXPECT_EQ(pressed, expected_visits(set, part, b, true))
+        << "button bit " << bit << ", pressed from the set";
   }
 }
 

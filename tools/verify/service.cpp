@@ -47,34 +47,25 @@ std::uint8_t capped(int cycles) {
 
 // Cycles until the step clears b when every allowed button is pressed every cycle. A
 // state with every allowed button pressed is its part and, where the motor is stopped,
-// the buttons of its floor; each part's buttons of its floor are at hand for the lookup.
+// the buttons of its floor, which the part's steps hold.
 struct full_pressing {
   const exploration& x;
   std::uint32_t b;
-  struct part_facts {
-    bool stopped = false;
-    std::array<std::uint32_t, 3> own{};  // the floor, up and down buttons of its floor
-  };
-  std::vector<part_facts> facts = std::vector<part_facts>(control_parts());
+  std::vector<std::uint8_t> stopped = std::vector<std::uint8_t>(control_parts());
   std::vector<std::uint8_t> known = std::vector<std::uint8_t>(std::size_t{control_parts()} * 8U, 0);
 
   full_pressing(const exploration& e, std::uint32_t button) : x(e), b(button) {
-    for (std::uint32_t part = 0; part < control_parts(); ++part) {
-      const state_number t = state_number::of(part, 0);
-      facts[part] = {
-          .stopped = t.stopped(),
-          .own = {button_bit(button_kind::floor, t.floor()), button_bit(button_kind::up, t.floor()),
-                  button_bit(button_kind::down, t.floor())}};
-    }
+    for (std::uint32_t part = 0; part < control_parts(); ++part)
+      stopped[part] = state_number::of(part, 0).stopped() ? 1 : 0;
   }
   // The cycles from the state after a cycle, once every allowed button is pressed in it.
   std::uint8_t cycles_after(state_number after) {
     const std::uint32_t part = after.part();
-    const part_facts& here = facts[part];
     std::uint32_t own = 7;
-    if (here.stopped) {
-      own = (after.holds(here.own[0]) ? 1U : 0U) | (after.holds(here.own[1]) ? 2U : 0U) |
-            (after.holds(here.own[2]) ? 4U : 0U);
+    if (stopped[part] != 0) {
+      const std::array<std::uint32_t, 3>& here = x.steps_of_parts[part].here;
+      own = (after.holds(here[0]) ? 1U : 0U) | (after.holds(here[1]) ? 2U : 0U) |
+            (after.holds(here[2]) ? 4U : 0U);
     }
     std::uint8_t& memo = known[std::size_t{part} * 8U + own];
     if (memo != 0) return memo;

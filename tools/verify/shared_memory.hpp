@@ -202,14 +202,4 @@ void for_each_in_part_holding(const state_set& set, std::uint32_t part, std::uin
   }
 }
 
-// Calls visit(t) for every state of the part in the set that holds the button b; with
-// pressed_from_set, only those whose state without b is in the set too.
-template <typename Visit>
-void for_each_in_part_with(const state_set& set, std::uint32_t part, std::uint32_t b,
-                           bool pressed_from_set, Visit visit) {
-  for_each_in_part_holding(set, part, b, [&](state_number t, bool pressed) {
-    if (pressed || !pressed_from_set) visit(t);
-  });
-}
-
 }  // namespace verify
