@@ -184,13 +184,13 @@ report explore(controller_step step, const options& how) {
   rest_floors(x, result);
   if (!how.compute_wait) return result;
 
-  const std::vector<std::uint8_t> links = part_links(x);
+  const service_ground ground = ground_of_service(x);
   for (int bit = std::max(how.first_button, 0); bit < std::min(how.button_end, button_count);
        ++bit) {
     if ((how.waits_asked >> static_cast<unsigned>(bit) & 1U) == 0) continue;
     if (how.progress != nullptr)
       how.progress(("waiting for " + button_name(bit)).c_str(), result.states);
-    serve(x, bit, result, links);
+    serve(x, bit, result, ground);
   }
   // Waits shared out by the buttons are summed up once they are all in.
   if (how.first_button <= 0 && how.button_end >= button_count) note_waits(result);

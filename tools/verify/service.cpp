@@ -203,18 +203,37 @@ int worst_without_presses(exploration& x, std::uint32_t b) {
   return *std::max_element(worst.begin(), worst.end());
 }
 
+// Of the states in which b was just pressed where the panel may press it, in the parts
+// given, the one nearest the start with the wait given, as a worst_key.
+std::uint64_t nearest_with_wait(const exploration& x, const longest_wait& longest,
+                                std::uint32_t b) {
+  std::uint64_t worst = 0;
+  for (const std::uint32_t part : longest.parts) {
+    for_each_in_part_holding(x.visited, part, b, [&](state_number t, bool pressed) {
+      if (pressed && wait_with_figures(x, t, b) == longest.cycles)
+        worst = std::max(worst, worst_key(longest.cycles, x.level[t], t));
+    });
+  }
+  return worst;
+}
+
 }  // namespace
 
-void serve(exploration& x, int bit, report& result, const std::vector<std::uint8_t>& links) {
+void serve(exploration& x, int bit, report& result, const service_ground& ground) {
   const std::uint32_t b = 1U << static_cast<unsigned>(bit);
   button_service& service = result.buttons[static_cast<std::size_t>(bit)];
 
-  // Without presses.
-  clear_parts(x, x.figure);
-  service.without_presses = worst_without_presses(x, b);
-
-  // Whatever is pressed meanwhile.
-  const std::uint64_t worst = settle_waits(x, b, links);
+  // Without presses, and whatever is pressed meanwhile: a layer at a time where the
+  // cycles are known by their regions, else a state at a time.
+  std::uint64_t worst = 0;
+  if (ground.cycles) {
+    service.without_presses = worst_without_presses_in_layers(x, *ground.cycles, b);
+    worst = nearest_with_wait(x, settle_waits_in_layers(x, *ground.cycles, b), b);
+  } else {
+    clear_parts(x, x.figure);
+    service.without_presses = worst_without_presses(x, b);
+    worst = settle_waits(x, b, ground.links);
+  }
   service.worst_wait = key_value(worst);
   service.worst_state = key_state(worst);
   const std::string to_press = input_to(x, service.worst_state.without(b)) + press_input(bit);
@@ -238,6 +257,9 @@ void serve(exploration& x, int bit, report& result, const std::vector<std::uint8
         to_press + waited.substr(0, waited.size() - cycles_then_end(1).size());
 }
 
+namespace {
+
+// Which parts the cycles of each part lead to.
 std::vector<std::uint8_t> part_links(exploration& x) {
   shared_array<std::uint8_t> links(static_cast<std::size_t>(control_parts()) * control_parts());
   std::atomic<std::size_t> taken = 0;
@@ -251,6 +273,18 @@ std::vector<std::uint8_t> part_links(exploration& x) {
     });
   });
   return {links.data, links.data + links.count};
+}
+
+}  // namespace
+
+service_ground ground_of_service(exploration& x) {
+  service_ground ground;
+  if (waits_in_layers(x)) {
+    ground.cycles.emplace(x);
+  } else {
+    ground.links = part_links(x);
+  }
+  return ground;
 }
 
 }  // namespace verify

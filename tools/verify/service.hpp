@@ -11,18 +11,27 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "exploration.hpp"
+#include "layers.hpp"
 #include "rest.hpp"
 
 namespace verify {
 
-// Which parts the cycles of each part lead to: links[part * control_parts() + next].
-std::vector<std::uint8_t> part_links(exploration& x);
+// What the waits of every button share, worked out once: where the cycles are known by
+// their regions, each part's cycles by sets of states, for the waits in layers; else which
+// parts the cycles of each part lead to, links[part * control_parts() + next], for the
+// waits a state at a time.
+struct service_ground {
+  std::optional<set_cycles> cycles;
+  std::vector<std::uint8_t> links;
+};
+service_ground ground_of_service(exploration& x);
 
 // The service of the button with the given bit, in the report, with its witness.
-void serve(exploration& x, int bit, report& result, const std::vector<std::uint8_t>& links);
+void serve(exploration& x, int bit, report& result, const service_ground& ground);
 
 // The wait of b from t with the figures as they stand: those above each state once
 // serve has worked them out.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cstddef>
 #include <new>
 #include <string>
@@ -51,6 +52,40 @@ void in_threads(int jobs, Task task) {
   for (std::thread& thread : threads)
     thread.join();
   if (short_of_memory) throw std::bad_alloc();
+}
+
+// Runs work(worker) on every worker at once, then decide() alone, and so on while decide()
+// says to go on: work that goes in layers, each layer reading the last. The workers share
+// the work out among themselves; a worker that cannot be started leaves its share to the
+// others.
+template <typename Work, typename Decide>
+void in_lockstep(int jobs, Work work, Decide decide) {
+  jobs = std::max(jobs, 1);
+  bool more = false;
+  std::barrier sync(jobs, [&]() noexcept { more = decide(); });
+  const auto layers = [&](int worker) {
+    for (bool again = true; again;) {
+      work(worker);
+      sync.arrive_and_wait();
+      again = more;  // decided while every worker waited
+    }
+  };
+  std::vector<std::thread> threads;
+  int started = 1;
+  try {
+    threads.reserve(static_cast<std::size_t>(jobs - 1));
+    for (int worker = 1; worker < jobs; ++worker) {
+      threads.emplace_back(layers, worker);
+      ++started;
+    }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  for (int missing = started; missing < jobs; ++missing)
+    sync.arrive_and_drop();
+  layers(0);
+  for (std::thread& thread : threads)
+    thread.join();
 }
 
 }  // namespace verify

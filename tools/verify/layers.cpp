@@ -1,0 +1,399 @@
+#include "layers.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "rest.hpp"
+#include "workers.hpp"
+
+namespace verify {
+
+namespace {
+
+// A part's states as bits stand in words of 64: the low six bits of the buttons (the floor
+// buttons of floors 0 to 5) pick the bit, the others the word.
+constexpr unsigned low_bits = 6;
+constexpr std::uint32_t low_buttons = (1U << low_bits) - 1;
+
+// The bits of a word whose state holds the low button `bit`.
+constexpr std::uint64_t positions_holding(unsigned bit) {
+  std::uint64_t positions = 0;
+  for (unsigned at = 0; at < 64; ++at)
+    positions |= ((at >> bit & 1U) != 0 ? std::uint64_t{1} : 0U) << at;
+  return positions;
+}
+
+// What a region reads of a word's own buttons: the floors they press (bits 0 to 6), and of
+// the cabin's floor the up button (bit 7), the down button (bit 8) and the floor button
+// (bit 9) where it is not a low one. Every state of a word has the key of its word.
+constexpr std::uint32_t word_keys = 1U << 10U;
+std::uint32_t key_of_word(std::int32_t floor, std::uint32_t word) {
+  const std::uint32_t buttons = word << low_bits;
+  std::uint32_t key = floors_pressed(buttons);
+  if ((buttons & button_bit(button_kind::up, floor)) != 0) key |= 1U << 7U;
+  if ((buttons & button_bit(button_kind::down, floor)) != 0) key |= 1U << 8U;
+  if ((buttons & button_bit(button_kind::floor, floor)) != 0) key |= 1U << 9U;
+  return key;
+}
+
+// The region of the states of a word with this key and these low buttons.
+std::uint32_t region_of_key(std::int32_t floor, std::uint32_t key, std::uint32_t low) {
+  const std::uint32_t floor_button = button_bit(button_kind::floor, floor);
+  const bool pressed_here =
+      floor_button <= low_buttons ? (low & floor_button) != 0 : (key >> 9U & 1U) != 0;
+  std::uint32_t region = pressed_here ? 1U : 0U;
+  region |= (key >> 7U & 1U) << 1U;
+  region |= (key >> 8U & 1U) << 2U;
+  return region | region_distances.at(static_cast<std::size_t>(floor)).at((key & 0x7FU) | low);
+}
+
+// Passes each state's bit down to the states below it along the buttons given: a state
+// is then in the set when some state above it was.
+void spread_down(std::uint64_t* words, std::uint32_t buttons) {
+  for (unsigned bit = 0; bit < low_bits; ++bit) {
+    if ((buttons >> bit & 1U) == 0) continue;
+    const std::uint64_t high = positions_holding(bit);
+    const unsigned step = 1U << bit;
+    for (std::uint32_t word = 0; word < words_per_part; ++word)
+      words[word] |= (words[word] & high) >> step;
+  }
+  for (unsigned bit = low_bits; bit < static_cast<unsigned>(button_count); ++bit) {
+    if ((buttons >> bit & 1U) == 0) continue;
+    const std::uint32_t step = 1U << (bit - low_bits);
+    for (std::uint32_t base = 0; base < words_per_part; base += 2 * step) {
+      std::uint64_t* __restrict low = words + base;
+      const std::uint64_t* __restrict high = words + base + step;
+      for (std::uint32_t at = 0; at < step; ++at)
+        low[at] |= high[at];
+    }
+  }
+}
+
+// The states of part `index`'s word that holding b reached, whose cycle serves b or leads
+// into the set `after` (its words, by the index of each reached part).
+std::uint64_t served_or_into(const set_cycles& cycles, std::size_t index, std::uint32_t word,
+                             std::uint64_t live, std::uint32_t b,
+                             const std::vector<const std::uint64_t*>& after) {
+  const part_cycles& mine = cycles.parts[index];
+  const std::size_t count = mine.successors.size();
+  const std::uint64_t* masks =
+      &mine.masks[cycles.keys[static_cast<std::size_t>(mine.floor) * words_per_part + word] *
+                  count];
+  std::uint64_t into = 0;
+  for (std::size_t s = 0; s < count; ++s) {
+    const std::uint64_t going = masks[s] & live;
+    if (going == 0) continue;
+    const successor& next = mine.successors[s];
+    if ((next.cleared & b) != 0) {
+      into |= going;
+    } else {
+      into |= going & next.before(after[next.next], word);
+    }
+  }
+  return into;
+}
+
+// The layers' common ground: each reached part's states that hold b, and of them those in
+// which b was just pressed where the panel may press it.
+struct holding_sets {
+  const exploration& x;
+  const set_cycles& cycles;
+  std::uint32_t b;
+  holding_words where{b};
+
+  holding_sets(const exploration& e, const set_cycles& c, std::uint32_t button)
+      : x(e), cycles(c), b(button) {}
+  [[nodiscard]] std::size_t count() const { return cycles.parts.size(); }
+  [[nodiscard]] std::uint32_t first_word(std::size_t index) const {
+    return cycles.parts[index].part * words_per_part;
+  }
+  [[nodiscard]] std::uint64_t live(std::size_t index, std::uint32_t word) const {
+    if (!where.picks(word)) return 0;
+    return where.holding(x.visited, first_word(index), word);
+  }
+  [[nodiscard]] std::uint64_t pressed(std::size_t index, std::uint32_t word) const {
+    if (!where.picks(word) || (cycles.parts[index].allowed & b) == 0) return 0;
+    return where.pressed(x.visited, first_word(index), word);
+  }
+  [[nodiscard]] std::uint64_t holding(std::uint32_t word) const {
+    return where.picks(word) ? where.within : 0;
+  }
+};
+
+}  // namespace
+
+set_cycles::set_cycles(const exploration& x) : parts(x.parts.size()) {
+  std::vector<std::uint32_t> index_of(control_parts(), 0);
+  for (std::size_t index = 0; index < x.parts.size(); ++index)
+    index_of[x.parts[index]] = static_cast<std::uint32_t>(index);
+  keys.resize(std::size_t{floors} * words_per_part);
+  for (std::int32_t floor = 0; floor < floors; ++floor) {
+    for (std::uint32_t word = 0; word < words_per_part; ++word)
+      keys[static_cast<std::size_t>(floor) * words_per_part + word] =
+          static_cast<std::uint16_t>(key_of_word(floor, word));
+  }
+  for (std::size_t index = 0; index < x.parts.size(); ++index) {
+    part_cycles& mine = parts[index];
+    mine.part = x.parts[index];
+    const state_number first = state_number::of(mine.part, 0);
+    mine.allowed = first.allowed_presses();
+    const std::int32_t floor = first.floor();
+    mine.floor = floor;
+    // The successor of each region that a reached state stands in.
+    std::vector<std::uint16_t> codes;
+    std::vector<std::int32_t> successor_of_region(regions, -1);
+    for (std::uint32_t region = 0; region < regions; ++region) {
+      const std::size_t at = std::size_t{mine.part} * regions + region;
+      if ((x.region_steps[at] & region_step_known) == 0) continue;
+      const std::uint16_t code = x.region_successors[at];
+      auto found = std::find(codes.begin(), codes.end(), code);
+      if (found == codes.end()) found = codes.insert(codes.end(), code);
+      successor_of_region[region] = static_cast<std::int32_t>(found - codes.begin());
+    }
+    for (const std::uint16_t code : codes) {
+      successor s;
+      s.next = index_of[code >> 3U];
+      s.cleared = state_number::of(mine.part, all_buttons).buttons() &
+                  ~successor_of(state_number::of(mine.part, all_buttons), code).buttons();
+      s.cleared_words = s.cleared >> low_bits;
+      const std::uint32_t low = s.cleared & low_buttons;
+      if (low != 0) {
+        s.low_step = low;
+        s.cleared_positions = positions_holding(static_cast<unsigned>(std::countr_zero(low)));
+      }
+      mine.successors.push_back(s);
+      if (std::find(mine.next_parts.begin(), mine.next_parts.end(), s.next) ==
+          mine.next_parts.end())
+        mine.next_parts.push_back(s.next);
+    }
+    const std::size_t count = mine.successors.size();
+    mine.masks.assign(word_keys * count, 0);
+    for (std::uint32_t key = 0; key < word_keys; ++key) {
+      for (std::uint32_t low = 0; low <= low_buttons; ++low) {
+        const std::int32_t s = successor_of_region[region_of_key(floor, key, low)];
+        if (s >= 0)
+          mine.masks[key * count + static_cast<std::size_t>(s)] |= std::uint64_t{1} << low;
+      }
+    }
+  }
+}
+
+namespace {
+
+// The serving layers are made a slice of a part at a time, so that the workers share out
+// a layer whose growth lies in a few parts.
+constexpr std::uint32_t slice_words = 512;
+constexpr std::uint32_t slices_per_part = words_per_part / slice_words;
+constexpr std::uint8_t grown = 1;
+constexpr std::uint8_t pressed_grown = 2;
+
+// Makes the slice of part index's set `now` from the words it had, `last`, and the sets
+// `after` of the parts its cycles lead to; says whether it grew, and whether with a state
+// in which b was just pressed where the panel may press it.
+std::uint8_t serve_slice(const holding_sets& sets, std::size_t index, std::uint32_t slice,
+                         const std::uint64_t* last, std::uint64_t* now,
+                         const std::vector<const std::uint64_t*>& after) {
+  std::uint8_t growth = 0;
+  for (std::uint32_t word = slice * slice_words; word < (slice + 1) * slice_words; ++word) {
+    const std::uint64_t live = sets.live(index, word);
+    const std::uint64_t was = last[word];
+    now[word] = was == live ? live : served_or_into(sets.cycles, index, word, live, sets.b, after);
+    const std::uint64_t fresh = now[word] & ~was;
+    if (fresh == 0) continue;
+    growth |= grown;
+    if ((fresh & sets.pressed(index, word)) != 0) growth |= pressed_grown;
+  }
+  return growth;
+}
+
+// Writes the figure into the bytes of a word's states whose bits are given, 64 bytes side
+// by side: the states that enter a layer together mostly share their word. The bytes were
+// zero.
+void write_figure(std::uint8_t* states, std::uint64_t bits, std::uint8_t figure) {
+  const std::uint64_t figures = figure * 0x0101010101010101ULL;
+  for (unsigned eighth = 0; eighth < 8; ++eighth, bits >>= 8U) {
+    if ((bits & 0xFFU) == 0) continue;
+    std::uint64_t bytes = 0;
+    for (unsigned at = 0; at < 8; ++at)
+      bytes |= ((bits >> at & 1U) != 0 ? std::uint64_t{0xFF} : 0U) << (8 * at);
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, states + std::size_t{8} * eighth, sizeof eight);
+    eight |= figures & bytes;
+    std::memcpy(states + std::size_t{8} * eighth, &eight, sizeof eight);
+  }
+}
+
+// What the slices of a part made: grown and pressed_grown.
+std::uint8_t growth_of_part(const std::vector<std::uint8_t>& of_slices, std::size_t index) {
+  std::uint8_t growth = 0;
+  for (std::uint32_t slice = 0; slice < slices_per_part; ++slice)
+    growth |= of_slices[index * slices_per_part + slice];
+  return growth;
+}
+
+}  // namespace
+
+int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycles,
+                                    std::uint32_t b) {
+  const holding_sets sets(x, cycles, b);
+  const std::size_t count = sets.count();
+  // The states from which b is served within k cycles without presses, two sets a part:
+  // the layer before and the one being made. A part is made again only when a part its
+  // cycles lead to grew in the layer before; else its last layer stands.
+  std::array<std::vector<std::uint64_t>, 2> served;
+  served.fill(std::vector<std::uint64_t>(count * words_per_part, 0));
+  std::vector<const std::uint64_t*> before(count);
+  std::vector<std::uint64_t*> making(count);
+  for (std::size_t index = 0; index < count; ++index) {
+    before[index] = &served[0][index * words_per_part];
+    making[index] = &served[1][index * words_per_part];
+  }
+  std::vector<std::uint8_t> grew(count, 1);
+  std::vector<std::uint8_t> growing(count * slices_per_part, 0);
+  int layer = 0;
+  int worst = 0;
+  std::atomic<std::size_t> taken = 0;
+  in_lockstep(
+      x.jobs(),
+      [&](int /*worker*/) {
+        for (std::size_t task = taken++; task < count * slices_per_part; task = taken++) {
+          const std::size_t index = task / slices_per_part;
+          growing[task] = 0;
+          if (!sets.cycles.parts[index].leads_to_change(grew)) continue;
+          growing[task] =
+              serve_slice(sets, index, static_cast<std::uint32_t>(task % slices_per_part),
+                          before[index], making[index], before);
+        }
+      },
+      [&]() noexcept {
+        ++layer;
+        bool any_grew = false;
+        for (std::size_t index = 0; index < count; ++index) {
+          const std::uint8_t growth = growth_of_part(growing, index);
+          grew[index] = growth & grown;
+          if ((growth & pressed_grown) != 0) worst = layer;
+          if (growth == 0) continue;
+          any_grew = true;
+          std::uint64_t* const made = making[index];
+          making[index] = const_cast<std::uint64_t*>(before[index]);  // NOLINT: its own
+          before[index] = made;
+        }
+        taken = 0;
+        return any_grew && layer < endless;
+      });
+  // A state whose chain never serves b waits for ever, counted as the longest chain.
+  for (std::size_t index = 0; index < count; ++index) {
+    for (std::uint32_t word = 0; word < words_per_part; ++word) {
+      if ((sets.pressed(index, word) & ~before[index][word]) != 0) return endless;
+    }
+  }
+  return worst;
+}
+
+longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, std::uint32_t b) {
+  const holding_sets sets(x, cycles, b);
+  const std::size_t count = sets.count();
+  // served: the states from which b is surely served within k cycles, whatever the
+  // presses; bounded: the states whose worst wait above them is at most k.
+  std::vector<std::uint64_t> served(count * words_per_part, 0);
+  std::vector<std::uint64_t> bounded(count * words_per_part, 0);
+  std::vector<const std::uint64_t*> bounded_of_part(count);
+  for (std::size_t index = 0; index < count; ++index)
+    bounded_of_part[index] = &bounded[index * words_per_part];
+  std::vector<std::uint8_t> last_pressed_served(count, 0);
+  // A part is worked again only where what it reads changed in the work before.
+  std::vector<std::uint8_t> served_grew(count, 1);
+  std::vector<std::uint8_t> serving_slices(count * slices_per_part, 0);
+  std::vector<std::uint8_t> bounded_grew(count, 1);
+  int layer = 0;
+  bool serving = false;  // the next work makes served of layer + 1, else bounded of layer
+  std::atomic<std::size_t> taken = 0;
+  const auto serve_layer = [&] {
+    for (std::size_t task = taken++; task < count * slices_per_part; task = taken++) {
+      const std::size_t index = task / slices_per_part;
+      serving_slices[task] = 0;
+      if (layer > 0 && !sets.cycles.parts[index].leads_to_change(bounded_grew)) continue;
+      std::uint64_t* mine = &served[index * words_per_part];
+      serving_slices[task] =
+          serve_slice(sets, index, static_cast<std::uint32_t>(task % slices_per_part), mine, mine,
+                      bounded_of_part);
+    }
+  };
+  // A state is bounded when no reached state above it along the buttons the panel may
+  // press is unserved yet.
+  const auto bound_layer = [&](std::vector<std::uint64_t>& above) {
+    for (std::size_t index = taken++; index < count; index = taken++) {
+      const std::size_t first = index * words_per_part;
+      bounded_grew[index] = 0;
+      if (served_grew[index] == 0) continue;
+      for (std::uint32_t word = 0; word < words_per_part; ++word)
+        above[word] = sets.live(index, word) & ~served[first + word];
+      spread_down(above.data(), sets.cycles.parts[index].allowed & ~b);
+      std::uint8_t* figures = &x.figure[state_number::of(sets.cycles.parts[index].part, 0)];
+      if (layer == 0) std::memset(figures, 0, part_size);
+      bool mine_grew = false;
+      for (std::uint32_t word = 0; word < words_per_part; ++word) {
+        const std::uint64_t now = sets.holding(word) & ~above[word];
+        const std::uint64_t fresh = now & ~bounded[first + word];
+        bounded[first + word] = now;
+        if (fresh == 0) continue;
+        mine_grew = true;
+        write_figure(&figures[std::size_t{word} * 64], fresh, static_cast<std::uint8_t>(layer));
+      }
+      bounded_grew[index] = mine_grew ? 1 : 0;
+    }
+  };
+  std::vector<std::vector<std::uint64_t>> above(static_cast<std::size_t>(x.jobs()),
+                                                std::vector<std::uint64_t>(words_per_part));
+  in_lockstep(
+      x.jobs(),
+      [&](int worker) {
+        if (serving) {
+          serve_layer();
+        } else {
+          bound_layer(above[static_cast<std::size_t>(worker)]);
+        }
+      },
+      [&]() noexcept {
+        taken = 0;
+        if (!serving) {
+          serving = true;
+          return true;
+        }
+        ++layer;
+        serving = false;
+        bool any_grew = false;
+        for (std::size_t index = 0; index < count; ++index) {
+          const std::uint8_t growth = growth_of_part(serving_slices, index);
+          served_grew[index] = growth & grown;
+          if ((growth & pressed_grown) != 0)
+            last_pressed_served[index] = static_cast<std::uint8_t>(layer);
+          any_grew = any_grew || growth != 0;
+        }
+        return any_grew && layer < endless;
+      });
+  // The states never bounded wait for ever above, counted as the longest chain.
+  for (std::size_t index = 0; index < count; ++index) {
+    std::uint8_t* figures = &x.figure[state_number::of(sets.cycles.parts[index].part, 0)];
+    for (std::uint32_t word = 0; word < words_per_part; ++word) {
+      const std::size_t at = index * words_per_part + word;
+      for (std::uint64_t never = sets.holding(word) & ~bounded[at]; never != 0; never &= never - 1)
+        figures[word * 64 + static_cast<unsigned>(std::countr_zero(never))] = endless;
+      if ((sets.pressed(index, word) & ~served[at]) != 0) last_pressed_served[index] = endless;
+    }
+  }
+  // The worst wait is that of the parts whose pressed states are served last.
+  longest_wait longest;
+  longest.cycles = *std::max_element(last_pressed_served.begin(), last_pressed_served.end());
+  for (std::size_t index = 0; index < count && longest.cycles != 0; ++index) {
+    if (last_pressed_served[index] == longest.cycles)
+      longest.parts.push_back(sets.cycles.parts[index].part);
+  }
+  return longest;
+}
+
+}  // namespace verify
