@@ -190,18 +190,24 @@ constexpr std::uint32_t slice_words = 512;
 constexpr std::uint32_t slices_per_part = words_per_part / slice_words;
 constexpr std::uint8_t grown = 1;
 constexpr std::uint8_t pressed_grown = 2;
+constexpr std::uint8_t whole = 4;  // every state of the slice was served already
 
 // Makes the slice of part index's set `now` from the words it had, `last`, and the sets
-// `after` of the parts its cycles lead to; says whether it grew, and whether with a state
-// in which b was just pressed where the panel may press it.
+// `after` of the parts its cycles lead to; says whether it grew, whether with a state in
+// which b was just pressed where the panel may press it, and whether it was whole.
 std::uint8_t serve_slice(const holding_sets& sets, std::size_t index, std::uint32_t slice,
                          const std::uint64_t* last, std::uint64_t* now,
                          const std::vector<const std::uint64_t*>& after) {
-  std::uint8_t growth = 0;
+  std::uint8_t growth = whole;
   for (std::uint32_t word = slice * slice_words; word < (slice + 1) * slice_words; ++word) {
     const std::uint64_t live = sets.live(index, word);
     const std::uint64_t was = last[word];
-    now[word] = was == live ? live : served_or_into(sets.cycles, index, word, live, sets.b, after);
+    if (was == live) {
+      if (now != last) now[word] = live;
+      continue;
+    }
+    growth &= static_cast<std::uint8_t>(~whole);
+    now[word] = served_or_into(sets.cycles, index, word, live, sets.b, after);
     const std::uint64_t fresh = now[word] & ~was;
     if (fresh == 0) continue;
     growth |= grown;
@@ -227,12 +233,49 @@ void write_figure(std::uint8_t* states, std::uint64_t bits, std::uint8_t figure)
   }
 }
 
-// What the slices of a part made: grown and pressed_grown.
-std::uint8_t growth_of_part(const std::vector<std::uint8_t>& of_slices, std::size_t index) {
-  std::uint8_t growth = 0;
-  for (std::uint32_t slice = 0; slice < slices_per_part; ++slice)
-    growth |= of_slices[index * slices_per_part + slice];
-  return growth;
+}  // namespace
+
+namespace {
+
+// The work of a layer that is left to do once what did not change is left out: the
+// workers take its items in turn.
+struct work_list {
+  std::vector<std::uint32_t> items;
+  std::atomic<std::size_t> taken = 0;
+
+  explicit work_list(std::size_t most) { items.reserve(most); }
+  template <typename Visit>
+  void take_in_turn(Visit visit) {
+    for (std::size_t at = taken++; at < items.size(); at = taken++)
+      visit(items[at]);
+  }
+  // Starts the next list; within the room reserved, adding allocates nothing.
+  void restart() noexcept {
+    items.clear();
+    taken = 0;
+  }
+  void add(std::size_t item) noexcept { items.push_back(static_cast<std::uint32_t>(item)); }
+};
+
+// Adds the slices of the parts whose cycles lead to a part that grew, but those left
+// alone; every slice but those when `every` is true.
+void add_slices(work_list& work, const set_cycles& cycles, const std::vector<std::uint8_t>& grew,
+                const std::vector<std::uint8_t>& left_alone, bool every) noexcept {
+  for (std::size_t index = 0; index < cycles.parts.size(); ++index) {
+    if (!every && !cycles.parts[index].leads_to_change(grew)) continue;
+    for (std::size_t task = index * slices_per_part; task < (index + 1) * slices_per_part; ++task) {
+      if (left_alone[task] == 0) work.add(task);
+    }
+  }
+}
+
+// What the slices worked made, by part: grown and pressed_grown.
+void growth_of_parts(const work_list& work, const std::vector<std::uint8_t>& of_slices,
+                     std::vector<std::uint8_t>& of_parts) noexcept {
+  std::fill(of_parts.begin(), of_parts.end(), 0);
+  for (const std::uint32_t task : work.items)
+    of_parts[task / slices_per_part] |=
+        static_cast<std::uint8_t>(of_slices[task] & (grown | pressed_grown));
 }
 
 }  // namespace
@@ -254,35 +297,36 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
   }
   std::vector<std::uint8_t> grew(count, 1);
   std::vector<std::uint8_t> growing(count * slices_per_part, 0);
+  // A slice whole in both sets is left alone from then on.
+  std::vector<std::uint8_t> settled(count * slices_per_part, 0);
+  work_list work(count * slices_per_part);
+  add_slices(work, cycles, grew, settled, true);
   int layer = 0;
   int worst = 0;
-  std::atomic<std::size_t> taken = 0;
   in_lockstep(
       x.jobs(),
       [&](int /*worker*/) {
-        for (std::size_t task = taken++; task < count * slices_per_part; task = taken++) {
+        work.take_in_turn([&](std::uint32_t task) {
           const std::size_t index = task / slices_per_part;
-          growing[task] = 0;
-          if (!sets.cycles.parts[index].leads_to_change(grew)) continue;
-          growing[task] =
-              serve_slice(sets, index, static_cast<std::uint32_t>(task % slices_per_part),
-                          before[index], making[index], before);
-        }
+          growing[task] = serve_slice(sets, index, task % slices_per_part, before[index],
+                                      making[index], before);
+          if ((growing[task] & whole) != 0) settled[task] = 1;
+        });
       },
       [&]() noexcept {
         ++layer;
+        growth_of_parts(work, growing, grew);
         bool any_grew = false;
         for (std::size_t index = 0; index < count; ++index) {
-          const std::uint8_t growth = growth_of_part(growing, index);
-          grew[index] = growth & grown;
-          if ((growth & pressed_grown) != 0) worst = layer;
-          if (growth == 0) continue;
+          if ((grew[index] & pressed_grown) != 0) worst = layer;
+          if (grew[index] == 0) continue;
           any_grew = true;
           std::uint64_t* const made = making[index];
           making[index] = const_cast<std::uint64_t*>(before[index]);  // NOLINT: its own
           before[index] = made;
         }
-        taken = 0;
+        work.restart();
+        add_slices(work, cycles, grew, settled, false);
         return any_grew && layer < endless;
       });
   // A state whose chain never serves b waits for ever, counted as the longest chain.
@@ -306,46 +350,41 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
     bounded_of_part[index] = &bounded[index * words_per_part];
   std::vector<std::uint8_t> last_pressed_served(count, 0);
   // A part is worked again only where what it reads changed in the work before.
-  std::vector<std::uint8_t> served_grew(count, 1);
+  std::vector<std::uint8_t> served_grew(count, 0);
   std::vector<std::uint8_t> serving_slices(count * slices_per_part, 0);
+  std::vector<std::uint8_t> whole_slices(count * slices_per_part, 0);  // left alone from then on
   std::vector<std::uint8_t> bounded_grew(count, 1);
   int layer = 0;
   bool serving = false;  // the next work makes served of layer + 1, else bounded of layer
-  std::atomic<std::size_t> taken = 0;
-  const auto serve_layer = [&] {
-    for (std::size_t task = taken++; task < count * slices_per_part; task = taken++) {
-      const std::size_t index = task / slices_per_part;
-      serving_slices[task] = 0;
-      if (layer > 0 && !sets.cycles.parts[index].leads_to_change(bounded_grew)) continue;
-      std::uint64_t* mine = &served[index * words_per_part];
-      serving_slices[task] =
-          serve_slice(sets, index, static_cast<std::uint32_t>(task % slices_per_part), mine, mine,
-                      bounded_of_part);
-    }
+  work_list work(count * slices_per_part);
+  for (std::size_t index = 0; index < count; ++index)
+    work.add(index);
+  const auto serve_slice_of = [&](std::uint32_t task) {
+    const std::size_t index = task / slices_per_part;
+    std::uint64_t* mine = &served[index * words_per_part];
+    serving_slices[task] =
+        serve_slice(sets, index, task % slices_per_part, mine, mine, bounded_of_part);
+    if ((serving_slices[task] & whole) != 0) whole_slices[task] = 1;
   };
   // A state is bounded when no reached state above it along the buttons the panel may
   // press is unserved yet.
-  const auto bound_layer = [&](std::vector<std::uint64_t>& above) {
-    for (std::size_t index = taken++; index < count; index = taken++) {
-      const std::size_t first = index * words_per_part;
-      bounded_grew[index] = 0;
-      if (served_grew[index] == 0) continue;
-      for (std::uint32_t word = 0; word < words_per_part; ++word)
-        above[word] = sets.live(index, word) & ~served[first + word];
-      spread_down(above.data(), sets.cycles.parts[index].allowed & ~b);
-      std::uint8_t* figures = &x.figure[state_number::of(sets.cycles.parts[index].part, 0)];
-      if (layer == 0) std::memset(figures, 0, part_size);
-      bool mine_grew = false;
-      for (std::uint32_t word = 0; word < words_per_part; ++word) {
-        const std::uint64_t now = sets.holding(word) & ~above[word];
-        const std::uint64_t fresh = now & ~bounded[first + word];
-        bounded[first + word] = now;
-        if (fresh == 0) continue;
-        mine_grew = true;
-        write_figure(&figures[std::size_t{word} * 64], fresh, static_cast<std::uint8_t>(layer));
-      }
-      bounded_grew[index] = mine_grew ? 1 : 0;
+  const auto bound_part = [&](std::size_t index, std::vector<std::uint64_t>& above) {
+    const std::size_t first = index * words_per_part;
+    for (std::uint32_t word = 0; word < words_per_part; ++word)
+      above[word] = sets.live(index, word) & ~served[first + word];
+    spread_down(above.data(), sets.cycles.parts[index].allowed & ~b);
+    std::uint8_t* figures = &x.figure[state_number::of(sets.cycles.parts[index].part, 0)];
+    if (layer == 0) std::memset(figures, 0, part_size);
+    bool mine_grew = false;
+    for (std::uint32_t word = 0; word < words_per_part; ++word) {
+      const std::uint64_t now = sets.holding(word) & ~above[word];
+      const std::uint64_t fresh = now & ~bounded[first + word];
+      bounded[first + word] = now;
+      if (fresh == 0) continue;
+      mine_grew = true;
+      write_figure(&figures[std::size_t{word} * 64], fresh, static_cast<std::uint8_t>(layer));
     }
+    bounded_grew[index] = mine_grew ? 1 : 0;
   };
   std::vector<std::vector<std::uint64_t>> above(static_cast<std::size_t>(x.jobs()),
                                                 std::vector<std::uint64_t>(words_per_part));
@@ -353,26 +392,33 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
       x.jobs(),
       [&](int worker) {
         if (serving) {
-          serve_layer();
+          work.take_in_turn(serve_slice_of);
         } else {
-          bound_layer(above[static_cast<std::size_t>(worker)]);
+          work.take_in_turn([&](std::uint32_t index) {
+            bound_part(index, above[static_cast<std::size_t>(worker)]);
+          });
         }
       },
       [&]() noexcept {
-        taken = 0;
         if (!serving) {
           serving = true;
+          work.restart();
+          add_slices(work, cycles, bounded_grew, whole_slices, layer == 0);
           return true;
         }
         ++layer;
         serving = false;
+        growth_of_parts(work, serving_slices, served_grew);
+        // The parts left out of the next bounds keep theirs.
+        std::fill(bounded_grew.begin(), bounded_grew.end(), 0);
         bool any_grew = false;
+        work.restart();
         for (std::size_t index = 0; index < count; ++index) {
-          const std::uint8_t growth = growth_of_part(serving_slices, index);
-          served_grew[index] = growth & grown;
-          if ((growth & pressed_grown) != 0)
+          if ((served_grew[index] & pressed_grown) != 0)
             last_pressed_served[index] = static_cast<std::uint8_t>(layer);
-          any_grew = any_grew || growth != 0;
+          if (served_grew[index] == 0) continue;
+          any_grew = true;
+          work.add(index);
         }
         return any_grew && layer < endless;
       });
