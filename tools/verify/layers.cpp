@@ -73,11 +73,13 @@ void spread_down(std::uint64_t* words, std::uint32_t buttons) {
   }
 }
 
-// The states of part `index`'s word that holding b reached, whose cycle serves b or leads
-// into the set `after` (its words, by the index of each reached part).
+// The states of part `index`'s word among `live` whose cycle serves b or leads into the set
+// `after` (its words, by the index of each reached part; with flip all ones, the words of
+// the set's complement).
 std::uint64_t served_or_into(const set_cycles& cycles, std::size_t index, std::uint32_t word,
                              std::uint64_t live, std::uint32_t b,
-                             const std::vector<const std::uint64_t*>& after) {
+                             const std::vector<const std::uint64_t*>& after,
+                             std::uint64_t flip = 0) {
   const part_cycles& mine = cycles.parts[index];
   const std::size_t count = mine.successors.size();
   const std::uint64_t* masks =
@@ -91,7 +93,7 @@ std::uint64_t served_or_into(const set_cycles& cycles, std::size_t index, std::u
     if ((next.cleared & b) != 0) {
       into |= going;
     } else {
-      into |= going & next.before(after[next.next], word);
+      into |= going & next.before(after[next.next], word, flip);
     }
   }
   return into;
@@ -192,24 +194,21 @@ constexpr std::uint8_t grown = 1;
 constexpr std::uint8_t pressed_grown = 2;
 constexpr std::uint8_t whole = 4;  // every state of the slice was served already
 
-// Makes the slice of part index's set `now` from the words it had, `last`, and the sets
-// `after` of the parts its cycles lead to; says whether it grew, whether with a state in
-// which b was just pressed where the panel may press it, and whether it was whole.
-std::uint8_t serve_slice(const holding_sets& sets, std::size_t index, std::uint32_t slice,
-                         const std::uint64_t* last, std::uint64_t* now,
-                         const std::vector<const std::uint64_t*>& after) {
+// Takes out of the slice of part index's unserved states those whose cycle serves b or
+// leads into the sets `after` of the parts its cycles lead to; says whether it grew, whether
+// with a state in which b was just pressed where the panel may press it, and whether it
+// was whole.
+std::uint8_t serve_unserved_slice(const holding_sets& sets, std::size_t index, std::uint32_t slice,
+                                  std::uint64_t* unserved,
+                                  const std::vector<const std::uint64_t*>& after) {
   std::uint8_t growth = whole;
   for (std::uint32_t word = slice * slice_words; word < (slice + 1) * slice_words; ++word) {
-    const std::uint64_t live = sets.live(index, word);
-    const std::uint64_t was = last[word];
-    if (was == live) {
-      if (now != last) now[word] = live;
-      continue;
-    }
+    const std::uint64_t left = unserved[word];
+    if (left == 0) continue;
     growth &= static_cast<std::uint8_t>(~whole);
-    now[word] = served_or_into(sets.cycles, index, word, live, sets.b, after);
-    const std::uint64_t fresh = now[word] & ~was;
+    const std::uint64_t fresh = served_or_into(sets.cycles, index, word, left, sets.b, after);
     if (fresh == 0) continue;
+    unserved[word] = left & ~fresh;
     growth |= grown;
     if ((fresh & sets.pressed(index, word)) != 0) growth |= pressed_grown;
   }
@@ -240,14 +239,20 @@ namespace {
 // The work of a layer that is left to do once what did not change is left out: the
 // workers take its items in turn.
 struct work_list {
+  static constexpr std::size_t taken_at_once = 4;
   std::vector<std::uint32_t> items;
-  std::atomic<std::size_t> taken = 0;
+  alignas(64) std::atomic<std::size_t> taken = 0;  // on a line of its own, as every worker
+                                                   // writes it
 
   explicit work_list(std::size_t most) { items.reserve(most); }
   template <typename Visit>
   void take_in_turn(Visit visit) {
-    for (std::size_t at = taken++; at < items.size(); at = taken++)
-      visit(items[at]);
+    const std::size_t size = items.size();
+    for (std::size_t at = taken.fetch_add(taken_at_once); at < size;
+         at = taken.fetch_add(taken_at_once)) {
+      for (std::size_t item = at; item < std::min(at + taken_at_once, size); ++item)
+        visit(items[item]);
+    }
   }
   // Starts the next list; within the room reserved, adding allocates nothing.
   void restart() noexcept {
@@ -284,55 +289,86 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
                                     std::uint32_t b) {
   const holding_sets sets(x, cycles, b);
   const std::size_t count = sets.count();
-  // The states from which b is served within k cycles without presses, two sets a part:
-  // the layer before and the one being made. A part is made again only when a part its
-  // cycles lead to grew in the layer before; else its last layer stands.
-  std::array<std::vector<std::uint64_t>, 2> served;
-  served.fill(std::vector<std::uint64_t>(count * words_per_part, 0));
-  std::vector<const std::uint64_t*> before(count);
-  std::vector<std::uint64_t*> making(count);
+  // unserved: the reached states that hold b whose chain without presses does not serve it
+  // within k cycles; fresh: those the next layer serves, kept apart until every slice of it
+  // is made, so that each layer reads the last one whole.
+  std::vector<std::uint64_t> unserved(count * words_per_part, 0);
+  std::vector<std::uint64_t> fresh(count * words_per_part, 0);
+  std::vector<const std::uint64_t*> unserved_of_part(count);
   for (std::size_t index = 0; index < count; ++index) {
-    before[index] = &served[0][index * words_per_part];
-    making[index] = &served[1][index * words_per_part];
+    unserved_of_part[index] = &unserved[index * words_per_part];
+    for (std::uint32_t word = 0; word < words_per_part; ++word)
+      unserved[index * words_per_part + word] = sets.live(index, word);
   }
   std::vector<std::uint8_t> grew(count, 1);
   std::vector<std::uint8_t> growing(count * slices_per_part, 0);
-  // A slice whole in both sets is left alone from then on.
-  std::vector<std::uint8_t> settled(count * slices_per_part, 0);
+  std::vector<std::uint8_t> settled(count * slices_per_part, 0);  // every state served
   work_list work(count * slices_per_part);
   add_slices(work, cycles, grew, settled, true);
   int layer = 0;
   int worst = 0;
+  bool making = true;  // the next work makes a layer's fresh states, else takes them in
+  const auto make_slice = [&](std::uint32_t task) {
+    const std::size_t index = task / slices_per_part;
+    const std::uint32_t slice = task % slices_per_part;
+    std::uint8_t growth = whole;
+    for (std::uint32_t word = slice * slice_words; word < (slice + 1) * slice_words; ++word) {
+      const std::size_t at = index * words_per_part + word;
+      if (unserved[at] == 0) continue;
+      growth &= static_cast<std::uint8_t>(~whole);
+      const std::uint64_t now =
+          served_or_into(sets.cycles, index, word, unserved[at], b, unserved_of_part, ~0ULL);
+      if (now == 0) continue;
+      fresh[at] = now;
+      growth |= grown;
+      if ((now & sets.pressed(index, word)) != 0) growth |= pressed_grown;
+    }
+    growing[task] = growth;
+    if ((growth & whole) != 0) settled[task] = 1;
+  };
+  const auto take_in_slice = [&](std::uint32_t task) {
+    const std::size_t first = std::size_t{task} * slice_words;
+    for (std::size_t at = first; at < first + slice_words; ++at) {
+      unserved[at] &= ~fresh[at];
+      fresh[at] = 0;
+    }
+  };
   in_lockstep(
       x.jobs(),
       [&](int /*worker*/) {
-        work.take_in_turn([&](std::uint32_t task) {
-          const std::size_t index = task / slices_per_part;
-          growing[task] = serve_slice(sets, index, task % slices_per_part, before[index],
-                                      making[index], before);
-          if ((growing[task] & whole) != 0) settled[task] = 1;
-        });
+        if (making) {
+          work.take_in_turn(make_slice);
+        } else {
+          work.take_in_turn(take_in_slice);
+        }
       },
       [&]() noexcept {
+        if (!making) {
+          making = true;
+          work.restart();
+          add_slices(work, cycles, grew, settled, false);
+          return layer < endless;
+        }
         ++layer;
         growth_of_parts(work, growing, grew);
-        bool any_grew = false;
-        for (std::size_t index = 0; index < count; ++index) {
-          if ((grew[index] & pressed_grown) != 0) worst = layer;
-          if (grew[index] == 0) continue;
-          any_grew = true;
-          std::uint64_t* const made = making[index];
-          making[index] = const_cast<std::uint64_t*>(before[index]);  // NOLINT: its own
-          before[index] = made;
+        if (std::any_of(grew.begin(), grew.end(),
+                        [](std::uint8_t g) { return (g & pressed_grown) != 0; }))
+          worst = layer;
+        // Only the slices that grew have fresh states to take in.
+        std::size_t kept = 0;
+        for (const std::uint32_t task : work.items) {
+          if ((growing[task] & grown) != 0) work.items[kept++] = task;
         }
-        work.restart();
-        add_slices(work, cycles, grew, settled, false);
-        return any_grew && layer < endless;
+        work.items.resize(kept);
+        work.taken = 0;
+        making = false;
+        return kept > 0;
       });
   // A state whose chain never serves b waits for ever, counted as the longest chain.
   for (std::size_t index = 0; index < count; ++index) {
     for (std::uint32_t word = 0; word < words_per_part; ++word) {
-      if ((sets.pressed(index, word) & ~before[index][word]) != 0) return endless;
+      if ((sets.pressed(index, word) & unserved[index * words_per_part + word]) != 0)
+        return endless;
     }
   }
   return worst;
@@ -341,9 +377,14 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
 longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, std::uint32_t b) {
   const holding_sets sets(x, cycles, b);
   const std::size_t count = sets.count();
-  // served: the states from which b is surely served within k cycles, whatever the
-  // presses; bounded: the states whose worst wait above them is at most k.
-  std::vector<std::uint64_t> served(count * words_per_part, 0);
+  // unserved: the reached states that hold b from which it is not surely served within k
+  // cycles, whatever the presses; bounded: the states whose worst wait above them is at
+  // most k.
+  std::vector<std::uint64_t> unserved(count * words_per_part, 0);
+  for (std::size_t index = 0; index < count; ++index) {
+    for (std::uint32_t word = 0; word < words_per_part; ++word)
+      unserved[index * words_per_part + word] = sets.live(index, word);
+  }
   std::vector<std::uint64_t> bounded(count * words_per_part, 0);
   std::vector<const std::uint64_t*> bounded_of_part(count);
   for (std::size_t index = 0; index < count; ++index)
@@ -361,17 +402,15 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
     work.add(index);
   const auto serve_slice_of = [&](std::uint32_t task) {
     const std::size_t index = task / slices_per_part;
-    std::uint64_t* mine = &served[index * words_per_part];
-    serving_slices[task] =
-        serve_slice(sets, index, task % slices_per_part, mine, mine, bounded_of_part);
+    serving_slices[task] = serve_unserved_slice(sets, index, task % slices_per_part,
+                                                &unserved[index * words_per_part], bounded_of_part);
     if ((serving_slices[task] & whole) != 0) whole_slices[task] = 1;
   };
   // A state is bounded when no reached state above it along the buttons the panel may
-  // press is unserved yet.
+  // press is unserved.
   const auto bound_part = [&](std::size_t index, std::vector<std::uint64_t>& above) {
     const std::size_t first = index * words_per_part;
-    for (std::uint32_t word = 0; word < words_per_part; ++word)
-      above[word] = sets.live(index, word) & ~served[first + word];
+    std::copy(&unserved[first], &unserved[first] + words_per_part, above.begin());
     spread_down(above.data(), sets.cycles.parts[index].allowed & ~b);
     std::uint8_t* figures = &x.figure[state_number::of(sets.cycles.parts[index].part, 0)];
     if (layer == 0) std::memset(figures, 0, part_size);
@@ -429,7 +468,7 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
       const std::size_t at = index * words_per_part + word;
       for (std::uint64_t never = sets.holding(word) & ~bounded[at]; never != 0; never &= never - 1)
         figures[word * 64 + static_cast<unsigned>(std::countr_zero(never))] = endless;
-      if ((sets.pressed(index, word) & ~served[at]) != 0) last_pressed_served[index] = endless;
+      if ((sets.pressed(index, word) & unserved[at]) != 0) last_pressed_served[index] = endless;
     }
   }
   // The worst wait is that of the parts whose pressed states are served last.

@@ -23,9 +23,11 @@ struct successor {
   std::uint64_t cleared_positions = 0;  // the bits holding a low button cleared
   unsigned low_step = 0;                // that button's bit value, 0 where none is cleared
 
-  // The states of a word whose state after the cycle is in the set `after`.
-  [[nodiscard]] std::uint64_t before(const std::uint64_t* after, std::uint32_t word) const {
-    std::uint64_t bits = after[word & ~cleared_words];
+  // The states of a word whose state after the cycle is in the set `after`, or with flip
+  // all ones, out of it.
+  [[nodiscard]] std::uint64_t before(const std::uint64_t* after, std::uint32_t word,
+                                     std::uint64_t flip) const {
+    std::uint64_t bits = after[word & ~cleared_words] ^ flip;
     if (low_step == 0) return bits;
     bits &= ~cleared_positions;
     return bits | bits << low_step;
