@@ -120,8 +120,9 @@ void rest_floors(const exploration& x, report& result) {
 memory_figures memory_needed(int jobs, bool every_state) {
   constexpr std::uint64_t mib = 1U << 20U;
   // Per state: three sets of states, and its round and a figure; its successor too where
-  // the cycles are taken a state at a time, else the step of each region.
-  const std::uint64_t bits_per_state = 3 + 8 * (every_state ? 1 + 2 + 1 : 1 + 1);
+  // the cycles are taken a state at a time, else the step of each region and the two sets
+  // the waits are worked out on a layer at a time.
+  const std::uint64_t bits_per_state = every_state ? 3 + 8 * (1 + 2 + 1) : 3 + 8 * (1 + 1) + 2;
   const std::uint64_t region_table =
       every_state ? 0 : std::uint64_t{control_parts()} * regions * (8 + 2);
   // The program itself, the smaller arrays and the threads' stacks.
