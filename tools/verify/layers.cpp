@@ -78,8 +78,7 @@ void spread_down(std::uint64_t* words, std::uint32_t buttons) {
 // the set's complement).
 std::uint64_t served_or_into(const set_cycles& cycles, std::size_t index, std::uint32_t word,
                              std::uint64_t live, std::uint32_t b,
-                             const std::vector<const std::uint64_t*>& after,
-                             std::uint64_t flip = 0) {
+                             const std::vector<const std::uint64_t*>& after, std::uint64_t flip) {
   const part_cycles& mine = cycles.parts[index];
   const std::size_t count = mine.successors.size();
   const std::uint64_t* masks =
@@ -194,23 +193,28 @@ constexpr std::uint8_t grown = 1;
 constexpr std::uint8_t pressed_grown = 2;
 constexpr std::uint8_t whole = 4;  // every state of the slice was served already
 
-// Takes out of the slice of part index's unserved states those whose cycle serves b or
-// leads into the sets `after` of the parts its cycles lead to; says whether it grew, whether
-// with a state in which b was just pressed where the panel may press it, and whether it
-// was whole.
-std::uint8_t serve_unserved_slice(const holding_sets& sets, std::size_t index, std::uint32_t slice,
-                                  std::uint64_t* unserved,
-                                  const std::vector<const std::uint64_t*>& after) {
+// Finds, in the slice of part index's unserved states, those whose cycle serves b or leads
+// into the sets `after` of the parts its cycles lead to (with flip all ones, out of them):
+// into `fresh` where given, else taken out of the unserved states at once. Says whether
+// any were found, whether a state in which b was just pressed where the panel may press it
+// among them, and whether the slice had none unserved.
+std::uint8_t serve_slice(const holding_sets& sets, std::size_t index, std::uint32_t slice,
+                         std::uint64_t* unserved, std::uint64_t* fresh,
+                         const std::vector<const std::uint64_t*>& after, std::uint64_t flip) {
   std::uint8_t growth = whole;
   for (std::uint32_t word = slice * slice_words; word < (slice + 1) * slice_words; ++word) {
     const std::uint64_t left = unserved[word];
     if (left == 0) continue;
     growth &= static_cast<std::uint8_t>(~whole);
-    const std::uint64_t fresh = served_or_into(sets.cycles, index, word, left, sets.b, after);
-    if (fresh == 0) continue;
-    unserved[word] = left & ~fresh;
+    const std::uint64_t now = served_or_into(sets.cycles, index, word, left, sets.b, after, flip);
+    if (now == 0) continue;
+    if (fresh != nullptr) {
+      fresh[word] = now;
+    } else {
+      unserved[word] = left & ~now;
+    }
     growth |= grown;
-    if ((fresh & sets.pressed(index, word)) != 0) growth |= pressed_grown;
+    if ((now & sets.pressed(index, word)) != 0) growth |= pressed_grown;
   }
   return growth;
 }
@@ -309,22 +313,10 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
   int worst = 0;
   bool making = true;  // the next work makes a layer's fresh states, else takes them in
   const auto make_slice = [&](std::uint32_t task) {
-    const std::size_t index = task / slices_per_part;
-    const std::uint32_t slice = task % slices_per_part;
-    std::uint8_t growth = whole;
-    for (std::uint32_t word = slice * slice_words; word < (slice + 1) * slice_words; ++word) {
-      const std::size_t at = index * words_per_part + word;
-      if (unserved[at] == 0) continue;
-      growth &= static_cast<std::uint8_t>(~whole);
-      const std::uint64_t now =
-          served_or_into(sets.cycles, index, word, unserved[at], b, unserved_of_part, ~0ULL);
-      if (now == 0) continue;
-      fresh[at] = now;
-      growth |= grown;
-      if ((now & sets.pressed(index, word)) != 0) growth |= pressed_grown;
-    }
-    growing[task] = growth;
-    if ((growth & whole) != 0) settled[task] = 1;
+    const std::size_t first = std::size_t{task / slices_per_part} * words_per_part;
+    growing[task] = serve_slice(sets, task / slices_per_part, task % slices_per_part,
+                                &unserved[first], &fresh[first], unserved_of_part, ~0ULL);
+    if ((growing[task] & whole) != 0) settled[task] = 1;
   };
   const auto take_in_slice = [&](std::uint32_t task) {
     const std::size_t first = std::size_t{task} * slice_words;
@@ -402,8 +394,9 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
     work.add(index);
   const auto serve_slice_of = [&](std::uint32_t task) {
     const std::size_t index = task / slices_per_part;
-    serving_slices[task] = serve_unserved_slice(sets, index, task % slices_per_part,
-                                                &unserved[index * words_per_part], bounded_of_part);
+    serving_slices[task] =
+        serve_slice(sets, index, task % slices_per_part, &unserved[index * words_per_part], nullptr,
+                    bounded_of_part, 0);
     if ((serving_slices[task] & whole) != 0) whole_slices[task] = 1;
   };
   // A state is bounded when no reached state above it along the buttons the panel may
