@@ -93,6 +93,19 @@ struct part_steps {
   }
 };
 
+// The worst case of a per-state figure: the largest, at the state nearest the start
+// (the lowest round, then the lowest number). Packed so that a plain maximum finds it.
+constexpr std::uint64_t worst_key(int value, std::uint8_t round, state_number t) {
+  return static_cast<std::uint64_t>(value) << 40U |
+         static_cast<std::uint64_t>(255U - round) << 32U | (0xFFFFFFFFULL - t.value);
+}
+constexpr int key_value(std::uint64_t key) {
+  return static_cast<int>(key >> 40U);
+}
+constexpr state_number key_state(std::uint64_t key) {
+  return {static_cast<std::uint32_t>(0xFFFFFFFFULL - (key & 0xFFFFFFFFULL))};
+}
+
 struct exploration {
   controller_step step;
   const options& how;
@@ -120,6 +133,8 @@ struct exploration {
     std::uint32_t best;
     std::uint32_t failures;
     std::array<state_number, kept_failures> failed;
+    std::uint32_t farthest;  // the failure kept that is farthest from the start, once full
+    std::uint64_t farthest_nearness;
   };
   shared_array<worker_result> results;
   // Per worker and rule: the states in which the rule fires, and of them the one nearest
@@ -175,10 +190,26 @@ struct exploration {
     for (std::size_t w = 0; w < results.count; ++w)
       results[w].failures = 0;
   }
+  // Keeps each worker's failures nearest the start (the lowest round, then the lowest
+  // number), so that those reported do not depend on how the states were shared out.
   void note_failure(int worker, state_number t) {
     worker_result& mine = results[static_cast<std::size_t>(worker)];
-    if (mine.failures < kept_failures) mine.failed[mine.failures] = t;
+    const std::uint64_t nearness = worst_key(0, level[t], t);
+    if (mine.failures < kept_failures) {
+      mine.failed[mine.failures] = t;
+    } else if (nearness > mine.farthest_nearness) {
+      mine.failed[mine.farthest] = t;
+    }
     ++mine.failures;
+    if (mine.failures < kept_failures) return;
+    if (mine.failures > kept_failures && nearness <= mine.farthest_nearness) return;
+    mine.farthest_nearness = ~std::uint64_t{0};
+    for (std::uint32_t kept = 0; kept < kept_failures; ++kept) {
+      const state_number k = mine.failed[kept];
+      if (worst_key(0, level[k], k) >= mine.farthest_nearness) continue;
+      mine.farthest_nearness = worst_key(0, level[k], k);
+      mine.farthest = kept;
+    }
   }
   void note_rule(int worker, controller_package::rule fired, std::uint8_t round, state_number t);
   // The watches whose answer is yes where the rule fired in t, by bit; and their count.
@@ -216,19 +247,6 @@ struct exploration {
 inline state_number exploration::next(state_number t) const {
   if (!steps_of_parts.empty()) return steps_of_parts[t.part()].next(t);
   return successor_of(t, successor_code_of(t));
-}
-
-// The worst case of a per-state figure: the largest, at the state nearest the start
-// (the lowest round, then the lowest number). Packed so that a plain maximum finds it.
-constexpr std::uint64_t worst_key(int value, std::uint8_t round, state_number t) {
-  return static_cast<std::uint64_t>(value) << 40U |
-         static_cast<std::uint64_t>(255U - round) << 32U | (0xFFFFFFFFULL - t.value);
-}
-constexpr int key_value(std::uint64_t key) {
-  return static_cast<int>(key >> 40U);
-}
-constexpr state_number key_state(std::uint64_t key) {
-  return {static_cast<std::uint32_t>(0xFFFFFFFFULL - (key & 0xFFFFFFFFULL))};
 }
 
 inline void exploration::note_rule(int worker, controller_package::rule fired, std::uint8_t round,

@@ -64,9 +64,13 @@ int rest_distance(exploration& x, state_number start) {
   }
   while (length > 0) {
     ++known;
-    write_shared(x.figure, chain[--length], static_cast<std::uint8_t>(known + 1));
+    // Joined to a known way to rest, the chain may come to be longer than the longest:
+    // its states from there back to the start rest no sooner.
+    const std::uint8_t figure =
+        known < longest_chain ? static_cast<std::uint8_t>(known + 1) : never_rests;
+    write_shared(x.figure, chain[--length], figure);
   }
-  return known;
+  return known < longest_chain ? known : -1;
 }
 
 }  // namespace
