@@ -16,12 +16,19 @@ fail() { echo "$*"; exit 1; }
 
 # The verdicts, whole, and the status: 1, as some requirement fails.
 status=0
-"$build/elevator-verify" --require=park_at_home.req --witness-dir=graded --rules=own.rules \
+"$build/elevator-verify" --jobs=3 --require=park_at_home.req --witness-dir=graded --rules=own.rules \
   --rules=park_at_floor_0.rules --rules=no_reopening.rules --rules=wind_before_opening.rules \
   --rules=idle_going_up_deleted.rules > got.graded 2> got.err || status=$?
 [ "$status" = 1 ] && [ ! -s got.err ] || { cat got.err; fail "status $status grading the fixtures"; }
 diff -u park_at_home.graded got.graded || fail "the verdicts differ from tests/requirements/park_at_home.graded"
-echo "the fixtures' verdicts are as expected"
+# Proven one after the other in one job, or three at once, the files grade the same, with
+# the same sessions.
+"$build/elevator-verify" --jobs=1 --require=park_at_home.req --witness-dir=graded-1 --rules=own.rules \
+  --rules=park_at_floor_0.rules --rules=no_reopening.rules --rules=wind_before_opening.rules \
+  --rules=idle_going_up_deleted.rules 2>&1 | sed 's|graded-1/|graded/|g' > got-1.graded || true
+diff -u got.graded got-1.graded || fail "the verdicts in one job differ from those of three at once"
+diff -r graded graded-1 || fail "the sessions in one job differ from those of three at once"
+echo "the fixtures' verdicts are as expected, in one job and three at once"
 
 # Each failure's session shows the failure it names.
 variant() { "$build/elevator-variant" "$1.rules" < "graded/$1/requirement-$2.session" 2> /dev/null || true; }

@@ -5,18 +5,18 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "cli.hpp"
 #include "control/controller_package.hpp"
+#include "files_at_once.hpp"
 #include "json_text.hpp"
 #include "judging.hpp"
 #include "requirements.hpp"
 #include "rules_file.hpp"
 
 namespace verify {
-
-namespace {}  // namespace
 
 std::string session_folder_of(const std::string& path, std::set<std::string>& taken) {
   std::string stem = std::filesystem::path(path).stem().string();
@@ -64,6 +64,47 @@ std::string json_of(const graded& g, const std::vector<requirement>& requirement
   return out.text() + "\n";
 }
 
+// A file proven and judged, as bytes a worker hands back: why it cannot be read (empty
+// when it can), then each verdict's outcome, figure, why and session.
+std::string judged_file(const std::string& path, const std::vector<requirement>& requirements,
+                        options watching, int jobs) {
+  std::string bytes;
+  rules_file::table rules;
+  try {
+    rules = rules_file::load(path);
+  } catch (const rules_file::error& e) {
+    put_field(bytes, e.message);
+    return bytes;
+  }
+  put_field(bytes, "");
+  controller_package::follow(rules.rows, path, rules.flags);
+  watching.jobs = jobs;
+  const report proof = explore(controller_package::controller, watching);
+  for (const verdict& v : judge(requirements, proof, rules.rows)) {
+    put_field(bytes, v.outcome);
+    put_field(bytes, v.figure);
+    put_field(bytes, v.why);
+    put_field(bytes, v.session);
+  }
+  return bytes;
+}
+
+// The file as judged_file said it.
+graded graded_of(const std::string& path, std::string_view bytes) {
+  graded g;
+  g.path = path;
+  g.error = take_field(bytes);
+  while (!bytes.empty()) {
+    verdict v;
+    v.outcome = take_field(bytes);
+    v.figure = take_field(bytes);
+    v.why = take_field(bytes);
+    v.session = take_field(bytes);
+    g.verdicts.push_back(v);
+  }
+  return g;
+}
+
 }  // namespace
 
 int grade(const std::vector<std::string>& rules_paths, const std::string& requirements_path,
@@ -86,24 +127,19 @@ int grade(const std::vector<std::string>& rules_paths, const std::string& requir
   int failing = 0;
   int unreadable = 0;
   bool all_written = true;
-  for (const std::string& path : rules_paths) {
-    graded g;
-    g.path = path;
-    rules_file::table rules;
-    try {
-      rules = rules_file::load(path);
-    } catch (const rules_file::error& e) {
-      g.error = e.message;
-    }
+  const std::vector<std::string> said =
+      files_at_once(rules_paths.size(), how.jobs, [&](std::size_t index, int jobs) {
+        return judged_file(rules_paths[index], requirements, watching, jobs);
+      });
+  for (std::size_t index = 0; index < rules_paths.size(); ++index) {
+    const std::string& path = rules_paths[index];
+    graded g = graded_of(path, work_or_failure(said[index]));
     if (!g.error.empty()) {
       ++unreadable;
       cli::write_output(as_json ? json_of(g, requirements)
                                 : path + ": cannot be read: " + g.error + "\n");
       continue;
     }
-    controller_package::follow(rules.rows, path, rules.flags);
-    const report proof = explore(controller_package::controller, watching);
-    g.verdicts = judge(requirements, proof, rules.rows);
     g.sessions.assign(g.verdicts.size(), {});
     const std::string folder =
         witness_dir ? *witness_dir + "/" + session_folder_of(path, folders) : "";
