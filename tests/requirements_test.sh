@@ -28,6 +28,12 @@ diff -u park_at_home.graded got.graded || fail "the verdicts differ from tests/r
   --rules=idle_going_up_deleted.rules 2>&1 | sed 's|graded-1/|graded/|g' > got-1.graded || true
 diff -u got.graded got-1.graded || fail "the verdicts in one job differ from those of three at once"
 diff -r graded graded-1 || fail "the sessions in one job differ from those of three at once"
+# Short of memory in the workers, it says so once, as in one job.
+status=0
+(ulimit -v 200000; "$build/elevator-verify" --jobs=2 --require=park_at_home.req own.rules no_reopening.rules \
+  > /dev/null 2> got.err) || status=$?
+[ "$status" = 2 ] && grep -c . got.err | grep -qx 1 && grep -q '^elevator-verify: out of memory (with --jobs=2 it needs at most [0-9]* MiB' got.err ||
+  { cat got.err; fail "status $status: a lack of memory in the workers is not said once"; }
 echo "the fixtures' verdicts are as expected, in one job and three at once"
 
 # Each failure's session shows the failure it names.

@@ -25,6 +25,7 @@
 #include "control/controller_package.hpp"
 #include "control/rule_table.hpp"
 #include "explorer.hpp"
+#include "files_at_once.hpp"
 #include "grading.hpp"
 #include "json_text.hpp"
 #include "load_or_fail.hpp"
@@ -234,16 +235,13 @@ struct proof_said {
 };
 
 // The witnesses go to witness_dir when there is one; the violations' sessions then go
-// there too, or else to violation_folder (the current folder when it is empty).
+// there too, or else to violation_folder (the current folder when it is empty). What
+// fails in the exploration is thrown, as explore throws it.
 proof_said prove(const verify::options& how, bool as_json, bool quiet,
                  const std::optional<std::string>& witness_dir,
                  const std::string& violation_folder) {
-  verify::report result;
-  verify::endless_wait endless;
-  exploring_or_failing(how, [&] {
-    result = verify::explore(controller_package::controller, how);
-    endless = verify::endless_wait_session(controller_package::controller);
-  });
+  const verify::report result = verify::explore(controller_package::controller, how);
+  const verify::endless_wait endless = verify::endless_wait_session(controller_package::controller);
   if (how.progress != nullptr) (void)cli::write_all(2, "\r\033[K");
 
   // Each of the first violations with the input that drives the program into it, also
@@ -318,48 +316,88 @@ proof_said prove(const verify::options& how, bool as_json, bool quiet,
   return {out, files, result.violation_count != 0};
 }
 
-// Proves each rules file in turn, a block of output each (with as_json, a JSON object
-// each, on a line), and says how many hold. Each file's sessions go to a folder of its
-// own, named after it: under witness_dir, or in the current folder.
+// A rules file proven, as bytes a worker hands back: why it cannot be read, or an empty
+// field, standard output, whether a violation was found and each session file's name and
+// bytes.
+std::string proof_of_file(const std::string& path, verify::options how, bool as_json, bool quiet,
+                          const std::optional<std::string>& witness_dir,
+                          const std::string& folder) {
+  std::string bytes;
+  rules_file::table rules_read;
+  try {
+    rules_read = rules_file::load(path);
+  } catch (const rules_file::error& failure) {
+    verify::put_field(bytes, failure.message);
+    return bytes;
+  }
+  verify::put_field(bytes, "");
+  controller_package::follow(rules_read.rows, path, rules_read.flags);
+  replayer = "elevator-variant " + shell_word(path);
+  const proof_said said =
+      prove(how, as_json, quiet, witness_dir ? std::optional(folder) : std::nullopt, folder);
+  verify::put_field(bytes, said.out);
+  verify::put_field(bytes, said.violated ? "1" : "0");
+  for (const auto& [file, contents] : said.files) {
+    verify::put_field(bytes, file);
+    verify::put_field(bytes, contents);
+  }
+  return bytes;
+}
+
+// Proves each rules file, a block of output each (with as_json, a JSON object each, on a
+// line), and says how many hold. Each file's sessions go to a folder of its own, named
+// after it: under witness_dir, or in the current folder. The files are proven at once,
+// in worker processes that share the jobs, and said in their order.
 int prove_each(const std::vector<std::string>& paths, verify::options how, bool as_json, bool quiet,
                const std::optional<std::string>& witness_dir) {
   std::set<std::string> taken;
+  std::vector<std::string> folders;
+  folders.reserve(paths.size());
+  for (const std::string& path : paths) {
+    folders.push_back((witness_dir ? *witness_dir + "/" : std::string{}) +
+                      verify::session_folder_of(path, taken));
+  }
+  // Each file in a worker of its own says no progress.
+  if (std::min<std::size_t>(paths.size(), static_cast<std::size_t>(how.jobs)) > 1)
+    how.progress = nullptr;
+  const std::vector<std::string> proofs =
+      verify::files_at_once(paths.size(), how.jobs, [&](std::size_t index, int jobs) {
+        verify::options mine = how;
+        mine.jobs = jobs;
+        return proof_of_file(paths[index], mine, as_json, quiet, witness_dir, folders[index]);
+      });
   file_writes writes;
   int holding = 0;
   int violated = 0;
   int unreadable = 0;
   for (std::size_t index = 0; index < paths.size(); ++index) {
     const std::string& path = paths[index];
-    const std::string folder =
-        (witness_dir ? *witness_dir + "/" : std::string{}) + verify::session_folder_of(path, taken);
+    const std::string proof = verify::work_or_failure(proofs[index]);
+    std::string_view bytes = proof;
+    const std::string_view error = verify::take_field(bytes);
     std::string out;
-    rules_file::table rules_read;
-    try {
-      rules_read = rules_file::load(path);
-    } catch (const rules_file::error& failure) {
+    if (!error.empty()) {
       ++unreadable;
       out = as_json ? "{\"rules\": " + json_text::string(path) +
-                          ", \"error\": " + json_text::string(failure.message) + "}\n"
-                    : "rules: " + path + "\n" + failure.message + "\n";
+                          ", \"error\": " + json_text::string(std::string(error)) + "}\n"
+                    : "rules: " + path + "\n" + std::string(error) + "\n";
       cli::write_output(index == 0 || as_json ? out : "\n" + out);
       continue;
     }
-    controller_package::follow(rules_read.rows, path, rules_read.flags);
-    replayer = "elevator-variant " + shell_word(path);
-    if (witness_dir) prepare_witness_dir(folder);
-    const proof_said said =
-        prove(how, as_json, quiet, witness_dir ? std::optional(folder) : std::nullopt, folder);
-    if (said.violated) {
+    const std::string said = std::string(verify::take_field(bytes));
+    if (verify::take_field(bytes) == "1") {
       ++violated;
     } else {
       ++holding;
     }
-    if (!said.files.empty() && !witness_dir) prepare_witness_dir(folder);
-    out = as_json ? "{\"rules\": " + json_text::string(path) + ", " + said.out.substr(1)
-                  : "rules: " + path + "\n" + said.out;
+    if (witness_dir || !bytes.empty()) prepare_witness_dir(folders[index]);
+    out = as_json ? "{\"rules\": " + json_text::string(path) + ", " : "rules: " + path + "\n";
+    out += as_json ? said.substr(1) : said;
     cli::write_output(index == 0 || as_json ? out : "\n" + out);
-    for (const auto& [file, bytes] : said.files)
-      writes.write(file, bytes);
+    while (!bytes.empty()) {
+      const std::string file(verify::take_field(bytes));
+      writes.write(file, std::string(verify::take_field(bytes)));
+    }
   }
   if (!as_json) {
     cli::write_output("\n" + std::to_string(paths.size()) + " rules files: " +
@@ -459,7 +497,8 @@ int main(int argc, char** argv) {
     if (print_rules) cli::usage_error("--print-rules takes one --rules at most");
     if (witness_dir) prepare_witness_dir(*witness_dir);
     if (!quiet && !as_json && ::isatty(2) == 1) how.progress = show_progress;
-    return prove_each(all_rules_paths, how, as_json, quiet, witness_dir);
+    return exploring_or_failing(
+        how, [&] { return prove_each(all_rules_paths, how, as_json, quiet, witness_dir); });
   }
   // The rules read must outlive the exploration and its report.
   rules_file::table rules_read;
@@ -476,7 +515,8 @@ int main(int argc, char** argv) {
   if (witness_dir) prepare_witness_dir(*witness_dir);
   if (!quiet && !as_json && ::isatty(2) == 1) how.progress = show_progress;
 
-  const proof_said said = prove(how, as_json, quiet, witness_dir, "");
+  const proof_said said =
+      exploring_or_failing(how, [&] { return prove(how, as_json, quiet, witness_dir, ""); });
   cli::write_output(said.out);
   file_writes writes;
   for (const auto& [path, bytes] : said.files)
