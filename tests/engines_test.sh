@@ -5,13 +5,13 @@
 # program's by one change each (tests/generate_rules.py).
 #   tests/engines_test.sh [BUILD_DIR]    (default build/release)
 # ENGINES_SEED repeats a run's files (the seed is printed); ENGINES_FILES says how many
-# (default 40).
+# (default 200).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 build=$(cd "${1:-build/release}" && pwd)
 seed=${ENGINES_SEED:-$(( $(date +%s) % 100000 ))}
-count=${ENGINES_FILES:-40}
+count=${ENGINES_FILES:-200}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -42,13 +42,26 @@ for file in "$source_dir"/tests/rules/*.rules; do
 done
 echo "the engines agree on the program's rules and the $(ls "$source_dir"/tests/rules/*.rules | wc -l) files of tests/rules"
 
+# The generated files in one command an engine, proven at once, one job each: a JSON line
+# a file, and each file's sessions in a folder of its own.
 "$build/elevator-verify" --print-rules > own.rules
 echo "generating $count rules files with seed $seed (ENGINES_SEED=$seed repeats them)"
 python3 "$source_dir/tests/generate_rules.py" own.rules "$seed" "$count" . > changes
-held=0
-while read -r line; do
-  file=${line%%:*}
-  compare "$work/$file"
-  [ "$(cat regions/status)" = 0 ] && held=$((held + 1))
-done < changes
+files=()
+while read -r line; do files+=("$work/${line%%:*}"); done < changes
+rules=()
+for file in "${files[@]}"; do rules+=(--rules="$file"); done
+for engine in regions explicit; do
+  rm -rf "$engine" && mkdir "$engine"
+  status=0
+  (cd "$engine" && "$build/elevator-verify" --engine="$engine" --json "${rules[@]}" \
+    --witness-dir=sessions > proof.json) || status=$?
+  [ "$status" -le 1 ] || fail "elevator-verify --engine=$engine ended with status $status"
+  [ "$(grep -c . "$engine/proof.json")" = "${#files[@]}" ] || fail "--engine=$engine: not a JSON line a file"
+done
+diff -r regions explicit > differences || {
+  head -20 differences
+  fail "the engines differ (seed $seed)"
+}
+held=$(grep '"rules": "[^"]*/generated-' regions/proof.json | grep -c '"all_checks_hold": true' || true)
 echo "the engines agree on $count generated rules files ($held of them hold every check)"
