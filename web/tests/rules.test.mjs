@@ -288,10 +288,9 @@ async function proveInPage(file) {
 }
 
 test("the proof in the page answers as elevator-verify --json does, for the program's rules and each variant", async () => {
-  // The nearest call's endless waits take minutes with the page's two workers: elevator-
-  // verify proves that fixture natively, and express and park_at_floor_0 bring the new
-  // terms and the flags into the page's proof.
-  const files = [null, ...fixtures.filter((name) => name !== "nearest_call").map(fixture)];
+  // Every fixture, the nearest call's endless waits too: express and park_at_floor_0 bring
+  // the new terms and the flags into the page's proof.
+  const files = [null, ...fixtures.map(fixture)];
   const expected = files.map(nativeJson);
   // Three pages at a time, each proof with the page's own workers.
   const proven = [];
