@@ -86,21 +86,29 @@ for name in no_reopening wind_past_the_top; do
 done | sed 's|"violation-|"wind_past_the_top/violation-|g' | diff - many.json || fail "many files: the JSON differs"
 echo "many rules files at once: a block and a JSON line each, as each alone"
 
-# Each wait that never ends is a loop: its session replays through the variant, the
-# button stays pending at the end of every cycle from the loop's first on, and the loop's
-# last cycle ends in the same state each of the three times it runs.
+# Each wait that never ends, and each way that never comes to rest, is a loop: its session
+# replays through the variant, the loop's last cycle ends in the same state each of the
+# three times it runs, and a wait's button stays pending at the end of every cycle from
+# the loop's first on.
 end_of_cycle_reports() {
   awk '/^ Continue\? /{n++; print n": "report} /^\*\* System status/{report=""; next} {report = report $0 "|"}'
 }
 lassos=0
+restless=0
 for rules in *.rules; do
   name=${rules%.rules}
   [ -f "$name.verify" ] || continue
   number=0
   while IFS= read -r line; do
     [[ "$line" == violation:* ]] && number=$((number + 1))
-    [[ "$line" =~ ^violation:\ a\ request\ of\ (floor|up|down)\ ([0-6])\ can\ wait\ for\ ever:\ cycles\ ([0-9]+)-([0-9]+)\ repeat ]] || continue
-    kind=${BASH_REMATCH[1]} floor=${BASH_REMATCH[2]} first=${BASH_REMATCH[3]} last=${BASH_REMATCH[4]}
+    kind=""
+    if [[ "$line" =~ ^violation:\ a\ request\ of\ (floor|up|down)\ ([0-6])\ can\ wait\ for\ ever:\ cycles\ ([0-9]+)-([0-9]+)\ repeat ]]; then
+      kind=${BASH_REMATCH[1]} floor=${BASH_REMATCH[2]} first=${BASH_REMATCH[3]} last=${BASH_REMATCH[4]}
+    elif [[ "$line" =~ ^violation:\ no\ rest\ without\ presses:\ cycles\ ([0-9]+)-([0-9]+)\ repeat ]]; then
+      first=${BASH_REMATCH[1]} last=${BASH_REMATCH[2]}
+    else
+      continue
+    fi
     length=$((last - first + 1))
     "$build/elevator-variant" "$rules" < "violations-$name/violation-$number.session" | end_of_cycle_reports > lasso.reports
     [ "$(wc -l < lasso.reports)" -ge $((last + 2 * length)) ] || fail "$name: the loop of violation $number does not run three times"
@@ -108,12 +116,17 @@ for rules in *.rules; do
       [ "$(sed -n "${last}p" lasso.reports | cut -d' ' -f2-)" = "$(sed -n "$((last + round * length))p" lasso.reports | cut -d' ' -f2-)" ] ||
         fail "$name: violation $number's loop does not come back to its state in round $((round + 1))"
     done
+    if [ -z "$kind" ]; then
+      restless=$((restless + 1))
+      continue
+    fi
     sed -n "$first,\$p" lasso.reports | grep -v "Enabled $kind buttons -> [^|]* $floor," && fail "$name: violation $number's $kind $floor is not pending in every cycle of its loop"
     lassos=$((lassos + 1))
   done < "$name.verify"
 done
 [ "$lassos" -ge 5 ] || fail "only $lassos endless waits were replayed"
-echo "each endless wait replays as a loop that keeps its button pending: $lassos"
+[ "$restless" -ge 5 ] || fail "only $restless ways that never rest were replayed"
+echo "each endless wait replays as a loop that keeps its button pending: $lassos; each way that never rests as a loop: $restless"
 
 # A wait that never ends is no figure: the JSON says it is unbounded, the witness is its
 # loop, and the passengers' table says there is no bound.

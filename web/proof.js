@@ -100,11 +100,19 @@ function verdict(proof, answer, programBounds, openSession) {
   return parts;
 }
 
-// The workers the page starts: two, each with the states to itself (about 190 MiB) and
-// half of the buttons' waits; one where the machine has a single core.
+// The workers the page starts: two, each with the states to itself (about 110 MiB) and
+// a share of the buttons' waits; one where the machine has a single core.
 // The buttons, as many as the program's own proof lists.
 const buttonCountOf = (programBounds) => programBounds.buttons.length;
 const workerCount = () => ((navigator.hardwareConcurrency ?? 2) > 1 ? 2 : 1);
+// The first worker also proves the way to rest, which takes about as long as the waits of
+// six buttons: it takes that many fewer, so that the two end together.
+const restInWaits = 6;
+function buttonShares(buttonCount, count) {
+  if (count === 1) return [[0, buttonCount]];
+  const first = Math.max(1, Math.floor((buttonCount - restInWaits) / 2));
+  return [[0, first], [first, buttonCount]];
+}
 
 // Starts the proof of the rules given (text null: the program's own) unless one runs;
 // done(proofState, answer) is told the verdict.
@@ -115,6 +123,7 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
   const workers = Array.from({ length: count }, () => new Worker("prover.js"));
   const answers = new Array(count).fill(null);
   const buttonCount = buttonCountOf(programBounds);
+  const shares = buttonShares(buttonCount, count);
   Object.assign(proofState, {
     workers, started: performance.now(), seconds: undefined, rounds: 0, buttons: 0, buttonCount, rules: rules.text,
     own: rules.own, requirements: rules.requirements ?? null, memory: 0, merging: false,
@@ -158,10 +167,16 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
       }
       answers[index] = data.answer;
       proofState.memory += data.memory ?? 0;
+      // The first worker's answer ends the proof when it finds a violation before the
+      // waits: the others' waits are not needed then.
+      const ended = (answer) => answer.error || JSON.parse(answer.json).worst_wait === null;
+      if (index === 0 && ended(data.answer)) {
+        show(data.answer);
+        return;
+      }
       if (answers.some((answer) => answer === null)) return;
       const first = answers.find((answer) => answer.error) ?? answers[0];
-      const waitsApart = !first.error && count > 1 && JSON.parse(first.json).worst_wait !== null;
-      if (!waitsApart) {
+      if (count === 1 || ended(first)) {
         show(first);
         return;
       }
@@ -173,11 +188,8 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
       event.preventDefault();
       if (proofState.workers === workers) failed(event.message || "its worker failed to start");
     };
-    const share = Math.ceil(buttonCount / count);
-    worker.postMessage({
-      rules: rules.text ?? "", requirements: rules.requirements ?? "", first: index * share,
-      end: Math.min(buttonCount, (index + 1) * share),
-    });
+    const [first, end] = shares[index];
+    worker.postMessage({ rules: rules.text ?? "", requirements: rules.requirements ?? "", first, end });
   });
 }
 

@@ -150,10 +150,11 @@ std::string error_answer(const std::string& message) {
 extern "C" {
 
 // Proves the rules of the text (the program's own when it is empty), working out the
-// waits of the buttons first to end - 1 only, and judges the requirements given (none
-// when their text is empty) once the proof is whole. The answer is the verdict, or {"error":
-// MESSAGE} as elevator-verify would say it; "waits" carries the buttons' waits worked out
-// here, for the worker that has the others (add_wait).
+// waits of the buttons first to end - 1 only, and the way to rest only where first is 0,
+// and judges the requirements given (none when their text is empty) once the proof is
+// whole. The answer is the verdict, or {"error": MESSAGE} as elevator-verify would say it;
+// "waits" carries the buttons' waits worked out here, for the worker that has the others
+// (add_wait).
 EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, int end,
                                        const char* required, int required_length) {
   try {
@@ -178,6 +179,8 @@ EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, 
     how.progress = progress;
     how.first_button = first;
     how.button_end = end;
+    // The worker of the first buttons proves the way to rest; the others need not.
+    how.rest_elsewhere = first > 0;
     proven = verify::explore(controller_package::controller, how);
     result = verdict(proven, first, end, first <= 0 && end >= verify::button_count);
   } catch (const rules_file::error& failure) {

@@ -168,21 +168,23 @@ report explore(controller_step step, const options& how) {
     if (how.stop_at_first_violation) result.violations.resize(1);
     return result;
   }
-  if (!how.compute_rest) return result;
-  if (how.progress != nullptr) how.progress("resting", result.states);
-  rest(x, result);
-  collect_failures(x, result, "no rest within 250 cycles without presses");
-  // A state that does not come to rest is shown by the loop its cycles come back to.
-  for (violation& v : result.violations) {
-    const lasso loop = loop_from(x, v.state, v.session, 0);
-    if (loop.first_cycle == 0) continue;
-    v.what = "no rest without presses: " + repeating(loop);
-    v.session = loop.session;
+  if (!how.rest_elsewhere) {
+    if (!how.compute_rest) return result;
+    if (how.progress != nullptr) how.progress("resting", result.states);
+    rest(x, result);
+    collect_failures(x, result, "no rest within 250 cycles without presses");
+    // A state that does not come to rest is shown by the loop its cycles come back to.
+    for (violation& v : result.violations) {
+      const lasso loop = loop_from(x, v.state, v.session, 0);
+      if (loop.first_cycle == 0) continue;
+      v.what = "no rest without presses: " + repeating(loop);
+      v.session = loop.session;
+    }
+    if (!result.violations.empty()) return result;
+    result.rest_computed = true;
+    result.rest_witness = input_to(x, result.worst_rest_state) + cycles_then_end(result.worst_rest);
+    rest_floors(x, result);
   }
-  if (!result.violations.empty()) return result;
-  result.rest_computed = true;
-  result.rest_witness = input_to(x, result.worst_rest_state) + cycles_then_end(result.worst_rest);
-  rest_floors(x, result);
   if (!how.compute_wait) return result;
 
   const service_ground ground = ground_of_service(x);

@@ -109,6 +109,9 @@ struct options {
   // leaves out rest and the waits.
   bool compute_rest = true;
   bool compute_wait = true;
+  // A proof shared out by the buttons leaves the way to rest to the worker that has the
+  // first of them: the others go from reaching straight to their waits.
+  bool rest_elsewhere = false;
   bool stop_at_first_violation = false;  // for tests of the explorer itself
   int jobs = 1;                          // worker processes
   // The buttons whose waits are worked out, by bit: a proof shared out by the buttons
