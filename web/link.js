@@ -3,9 +3,9 @@
 // back, with the rest ahead ("&f=K" when they are a file stepped through), and "&v=" with
 // the fingerprint of the build that made it; "&k=" with the length and checksum of a rules
 // file and "&r=" with the file in base64url when the run follows rules other than the
-// program's own, "&q=" with a requirements file in base64url, "&x=" and an exercise's id. A link is read as leniently as links
-// are pasted (padding, the standard alphabet, %-escapes) and refused with a plain reason
-// when it holds no session.
+// program's own, "&qk=" and "&q=" the same of a requirements file, "&x=" and an exercise's
+// id. A link is read as leniently as links are pasted (padding, the standard alphabet,
+// %-escapes) and refused with a plain reason when it holds no session.
 
 import { bytesOf, textOf } from "./pipe.js";
 
@@ -61,9 +61,25 @@ function crc32(bytes) {
   return ((crc ^ 0xffffffff) >>> 0).toString(16).padStart(8, "0");
 }
 
-// What lets a link's rules be told whole: their length in bytes and their CRC-32, "&k=LENGTH-CRC",
-// which stands before them, so that a link cut short keeps it.
-const rulesKey = (bytes) => `${bytes.length}-${crc32(bytes)}`;
+// What lets a file a link carries be told whole: its length in bytes and its CRC-32,
+// "&k=LENGTH-CRC" before the rules, "&qk=LENGTH-CRC" before the requirements, so that a
+// link cut short keeps it.
+const fileKey = (bytes) => `${bytes.length}-${crc32(bytes)}`;
+
+// The file a link carries under the mark given, held to its key: {text}, or {reason}
+// when it cannot be read or is not whole; undefined when the link carries none. A link
+// made before the files were keyed has no key, and is read as it was.
+function keyedFile(marks, mark, keyMark, tooLong) {
+  const carried = marks.find((m) => m.startsWith(`${mark}=`));
+  const key = marks.find((m) => m.startsWith(`${keyMark}=`))?.slice(keyMark.length + 1);
+  if (carried === undefined) return key === undefined ? undefined : { reason: "the link is cut short before them" };
+  const read = bytesOfDigits(carried.slice(mark.length + 1), largestRules, tooLong);
+  if (!read.bytes) return read;
+  if (key !== undefined && fileKey(read.bytes) !== key) {
+    return { reason: "they are cut short or altered: their length or checksum is not the link's" };
+  }
+  return { text: new TextDecoder().decode(new Uint8Array(read.bytes)) };
+}
 
 // The largest rules file a link carries, as the tools read one.
 export const largestRules = 1 << 20;
@@ -88,23 +104,10 @@ export function readLink(hash) {
     return { kind: "bad", reason: `its cycle "${stood.slice(2, 20)}" is not a number of cycles` };
   }
   const at = stood === undefined ? {} : { at: { cycle: Number(stood.slice(2)), file: stood[0] === "f" } };
-  const carried = marks.find((mark) => mark.startsWith("r="));
-  const key = marks.find((mark) => mark.startsWith("k="))?.slice(2);
-  let rules = {};
-  if (carried !== undefined) {
-    const read = bytesOfDigits(carried.slice(2), largestRules, "it holds more than a rules file may: 1 MiB");
-    // A link made before rules were keyed has none; one that has a key is held to it.
-    const whole = !read.bytes || key === undefined || rulesKey(read.bytes) === key;
-    rules = { rules: !whole ? { reason: "they are cut short or altered: their length or checksum is not the link's" }
-      : read.bytes ? { text: new TextDecoder().decode(new Uint8Array(read.bytes)) } : read };
-  } else if (key !== undefined) {
-    rules = { rules: { reason: "the link is cut short before them" } };
-  }
-  const asked = marks.find((mark) => mark.startsWith("q="));
-  if (asked !== undefined) {
-    const read = bytesOfDigits(asked.slice(2), largestRules, "it holds more than a requirements file may: 1 MiB");
-    given.requirements = read.bytes ? { text: new TextDecoder().decode(new Uint8Array(read.bytes)) } : read;
-  }
+  const carried = keyedFile(marks, "r", "k", "it holds more than a rules file may: 1 MiB");
+  const rules = carried === undefined ? {} : { rules: carried };
+  const asked = keyedFile(marks, "q", "qk", "it holds more than a requirements file may: 1 MiB");
+  if (asked !== undefined) given.requirements = asked;
   // A link of rules, requirements or an exercise alone holds an empty session.
   if (data.length === 0 && (rules.rules?.text !== undefined || exercise !== undefined || given.requirements?.text !== undefined)) {
     return { kind: "session", bytes: [], ended, fingerprint, ...at, ...rules, ...given };
@@ -132,15 +135,19 @@ function digitsOf(session) {
   return encoded.digits + base64url(session.slice(whole));
 }
 
-// The rules' key and digits, "k=KEY&r=DIGITS", kept for the rules last asked for.
-const rulesEncoded = { text: null, mark: "" };
-function rulesMark(text) {
-  if (rulesEncoded.text !== text) {
-    const bytes = Array.from(new TextEncoder().encode(text));
-    Object.assign(rulesEncoded, { text, mark: `k=${rulesKey(bytes)}&r=${base64url(bytes)}` });
-  }
-  return rulesEncoded.mark;
+// A file's key and digits, "KEY_MARK=KEY&MARK=DIGITS", kept for the text last asked for.
+function keyedMarks(mark, keyMark) {
+  const kept = { text: null, marks: "" };
+  return (text) => {
+    if (kept.text !== text) {
+      const bytes = Array.from(new TextEncoder().encode(text));
+      Object.assign(kept, { text, marks: `${keyMark}=${fileKey(bytes)}&${mark}=${base64url(bytes)}` });
+    }
+    return kept.marks;
+  };
 }
+const rulesMarks = keyedMarks("r", "k");
+const requirementsMarks = keyedMarks("q", "qk");
 
 // The link of a session, or null when the session is too long for one; at: {cycle, file}
 // where the page stands at a cycle of it; rules, the text of the rules followed when
@@ -148,8 +155,8 @@ function rulesMark(text) {
 export function linkOf(session, ended, fingerprint, at = null, rules = null, exercise = null, requirements = null) {
   if (session.length > longestSession) return null;
   const stood = at ? `&${at.file ? "f" : "c"}=${at.cycle}` : "";
-  const carried = rules ? `&${rulesMark(rules)}` : "";
-  const asked = requirements !== null ? `&q=${base64url(Array.from(new TextEncoder().encode(requirements)))}` : "";
+  const carried = rules ? `&${rulesMarks(rules)}` : "";
+  const asked = requirements !== null ? `&${requirementsMarks(requirements)}` : "";
   const chosen = exercise ? `&x=${exercise}` : "";
   return `#s=${digitsOf(session)}${ended ? "&end" : ""}${stood}${carried}${asked}${chosen}&v=${fingerprint}`;
 }

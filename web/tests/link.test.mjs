@@ -108,31 +108,38 @@ test("a link carries the rules followed and the exercise chosen, with or without
   assert.deepEqual(readLink("#s=ZQo&r=").rules, { reason: "it is empty" });
 });
 
-// A link of rules cut at every length, or with one character changed, is never taken for
-// other rules: it is refused, or it is the rules whole.
-test("a cut or altered link of rules is refused, never taken as other rules", async () => {
+// A link of rules or requirements cut at every length, or with one character changed, is
+// never taken for another file: it is refused, or it is the file whole.
+test("a cut or altered link of rules or requirements is refused, never taken as another file", async () => {
   const { readFileSync } = await import("node:fs");
   const rules = readFileSync(new URL("../../tests/rules/no_reopening.rules", import.meta.url), "latin1");
-  const link = linkOf([102, 10, 51, 10], false, "f", null, rules, null);
-  const whole = readLink(link).rules;
-  assert.equal(whole.text, rules);
-  const start = link.indexOf("&k=");
-  let refused = 0;
-  for (let length = start; length < link.length; length += 1) {
-    const read = readLink(link.slice(0, length)).rules;
-    if (read === undefined) continue;  // cut before the rules' mark: no rules, said nowhere
-    assert.ok(read.text === undefined || read.text === rules, `cut at ${length}: taken as other rules`);
-    if (read.reason) refused += 1;
+  const requirements = readFileSync(new URL("../../tests/requirements/park_at_home.req", import.meta.url), "latin1");
+  for (const { name, made, mark, keyMark, text } of [
+    { name: "rules", made: () => linkOf([102, 10, 51, 10], false, "f", null, rules, null), mark: "r", keyMark: "k", text: rules },
+    { name: "requirements", made: () => linkOf([102, 10, 51, 10], false, "f", null, null, null, requirements),
+      mark: "q", keyMark: "qk", text: requirements },
+  ]) {
+    const link = made();
+    assert.equal(readLink(link)[name].text, text);
+    const start = link.indexOf(`&${keyMark}=`);
+    let refused = 0;
+    for (let length = start; length < link.length; length += 1) {
+      const read = readLink(link.slice(0, length))[name];
+      if (read === undefined) continue;  // cut before the file's key: no file, said nowhere
+      assert.ok(read.text === undefined || read.text === text, `${name} cut at ${length}: taken as another file`);
+      if (read.reason) refused += 1;
+    }
+    assert.ok(refused > text.length, `${name}: ${refused} cuts refused`);
+    assert.deepEqual(readLink(link.slice(0, link.indexOf(`&${mark}=`)))[name], { reason: "the link is cut short before them" });
+    const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    for (let at = link.indexOf(`&${mark}=`) + mark.length + 2; at < link.indexOf("&v="); at += 7) {
+      const other = digits[(digits.indexOf(link[at]) + 1) % digits.length];
+      const read = readLink(link.slice(0, at) + other + link.slice(at + 1))[name];
+      assert.ok(read.text === undefined || read.text === text, `${name}: a change at ${at} is taken as another file`);
+    }
+    // A link from before the files were keyed is read as it was.
+    assert.equal(readLink(link.replace(new RegExp(`&${keyMark}=[^&]*`), ""))[name].text, text);
   }
-  assert.ok(refused > 1000, `${refused} cuts refused`);
-  const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  for (let at = link.indexOf("&r=") + 3; at < link.indexOf("&v="); at += 7) {
-    const other = digits[(digits.indexOf(link[at]) + 1) % digits.length];
-    const read = readLink(link.slice(0, at) + other + link.slice(at + 1)).rules;
-    assert.ok(read.text === undefined || read.text === rules, `a change at ${at} is taken as other rules`);
-  }
-  // A link from before the rules were keyed is read as it was.
-  assert.equal(readLink(link.replace(/&k=[^&]*/, "")).rules.text, rules);
 });
 
 test("a malformed escape is read as what it is, and each bad part of a link is said on its own", () => {
