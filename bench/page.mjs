@@ -2,7 +2,7 @@
 // late in one, "run" at 10 cycles a second late in a run, and a long link's replay
 // against the native program from a pipe; then "prove these rules" on the program's own
 // rules against elevator-verify in the same run: its time, the page's memory meanwhile
-// and how fast a click is answered while it runs. Prints "name value" lines for
+// and how fast a click is answered while it runs, and the next proof's time. Prints "name value" lines for
 // bench/page.
 //   node bench/page.mjs SITE ELEVATOR SESSION-GENERATOR ELEVATOR-VERIFY
 import { spawnSync, execFileSync } from "node:child_process";
@@ -128,12 +128,20 @@ async function proofFigures() {
   const pageMs = performance.now() - started;
   clearInterval(sampler);
   const json = await page.getAttribute("#proof", "data-json");
+  // The next proof, as the next change of the rules starts one: the explorer's code is
+  // compiled once for the page, and its workers have made it fast.
+  const again = performance.now();
+  await page.click("#prove");
+  await page.waitForSelector("#proof[data-state=done]", { timeout: 600000 });
+  const againMs = performance.now() - again;
+  if (await page.getAttribute("#proof", "data-json") !== json) throw new Error("the page's next proof differs");
   await own.close();
   if (json !== one.json) throw new Error("the page's proof is not elevator-verify's");
   const gzip = readdirSync(site).reduce((sum, name) =>
     sum + execFileSync("gzip", ["-9c", `${site}/${name}`]).length, 0);
   return {
     proof_native_one_job_ms: one.ms, proof_native_every_core_ms: every.ms, proof_page_ms: pageMs,
+    proof_page_again_ms: againMs,
     proof_page_memory_mib: peak.own / (1 << 20), proof_page_resident_mib: peak.resident / (1 << 20),
     proof_click_worst_ms: Math.max(...clicks),
     proof_click_median_ms: median(clicks), page_gzip_kb: gzip / 1024,

@@ -114,6 +114,19 @@ function buttonShares(buttonCount, count) {
   return [[0, first], [first, buttonCount]];
 }
 
+// The explorer compiled once, for every worker of every proof: the workers share its code,
+// and the code they make faster as they run stays so for the next proof.
+let explorer = null;
+function compiledExplorer() {
+  explorer ??= WebAssembly.compileStreaming(fetch("prove.wasm"))
+    .catch(() => fetch("prove.wasm").then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)))
+    .catch((failure) => {
+      explorer = null;
+      throw failure;
+    });
+  return explorer;
+}
+
 // Starts the proof of the rules given (text null: the program's own) unless one runs;
 // done(proofState, answer) is told the verdict.
 export function startProof(proofState, rules, programBounds, openSession, done) {
@@ -189,7 +202,12 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
       if (proofState.workers === workers) failed(event.message || "its worker failed to start");
     };
     const [first, end] = shares[index];
-    worker.postMessage({ rules: rules.text ?? "", requirements: rules.requirements ?? "", first, end });
+    compiledExplorer().then((module) => {
+      if (proofState.workers !== workers) return;
+      worker.postMessage({ module, rules: rules.text ?? "", requirements: rules.requirements ?? "", first, end });
+    }, (failure) => {
+      if (proofState.workers === workers) failed(`the explorer could not be loaded: ${failure}`);
+    });
   });
 }
 

@@ -1,8 +1,8 @@
-// A worker of the proof: elevator-verify's explorer (prove.js) on the rules it is sent,
-// and the requirements to judge them on, off the page's thread, working out the waits of
-// the buttons it is given. It tells the
-// page how far it has come and then its answer; sent the waits another worker worked out,
-// it answers the whole verdict. The page ends it to cancel.
+// A worker of the proof: elevator-verify's explorer (prove.js, its code compiled by the
+// page and sent along) on the rules it is sent, and the requirements to judge them on, off
+// the page's thread, working out the waits of the buttons it is given. It tells the page
+// how far it has come and then its answer; sent the waits another worker worked out, it
+// answers the whole verdict. The page ends it to cancel.
 
 importScripts("prove.js");
 
@@ -34,6 +34,11 @@ onmessage = async ({ data }) => {
     }
     prover = await createProver({
       progress: (phase, states) => postMessage({ progress: { phase, states } }),
+      instantiateWasm: (imports, received) => {
+        WebAssembly.instantiate(data.module, imports).then((instance) => received(instance, data.module),
+          (failure) => postMessage({ answer: { error: `the proof stopped: ${failure}` } }));
+        return {};
+      },
     });
     const answer = JSON.parse(prover.UTF8ToString(
       withText(data.rules, (at, length) => withText(data.requirements, (asked, askedLength) =>

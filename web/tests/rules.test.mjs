@@ -512,6 +512,21 @@ test("cancel stops the proof's workers, and the page answers a click while a pro
   await page.close();
 });
 
+test("an explorer that cannot be loaded is said, and the next proof loads it again", async () => {
+  const { page, errors } = await openPage();
+  await page.route("**/prove.wasm", (route) => route.fulfill({ status: 404, body: "" }));
+  await page.click("#prove");
+  await page.waitForSelector("#proof[data-state=failed]");
+  assert.match(await page.textContent("#proof"), /^The proof could not be made: the explorer could not be loaded: .+\.$/);
+  assert.equal(await page.isDisabled("#prove"), false);
+  await page.unroute("**/prove.wasm");
+  await page.click("#prove");
+  await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
+  assert.match(await page.textContent("#proof .verdict"), /All checks hold/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test("an exercise a link carries is checked against the proof: a rule fired by its shortest session", async () => {
   // The proof's shortest session of the rule, as elevator-verify writes it.
   const directory = mkdtempSync(path.join(os.tmpdir(), "witness-"));
