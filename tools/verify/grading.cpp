@@ -28,6 +28,18 @@ std::string session_folder_of(const std::string& path, std::set<std::string>& ta
   return name;
 }
 
+bool follow_rules_file(const std::string& path, rules_file::table& rules, std::string& bytes) {
+  try {
+    rules = rules_file::load(path);
+  } catch (const rules_file::error& e) {
+    put_field(bytes, e.message);
+    return false;
+  }
+  put_field(bytes, "");
+  controller_package::follow(rules.rows, path, rules.flags);
+  return true;
+}
+
 namespace {
 
 // One file graded: its verdicts, and the sessions of its failures as written.
@@ -70,14 +82,7 @@ std::string judged_file(const std::string& path, const std::vector<requirement>&
                         options watching, int jobs) {
   std::string bytes;
   rules_file::table rules;
-  try {
-    rules = rules_file::load(path);
-  } catch (const rules_file::error& e) {
-    put_field(bytes, e.message);
-    return bytes;
-  }
-  put_field(bytes, "");
-  controller_package::follow(rules.rows, path, rules.flags);
+  if (!follow_rules_file(path, rules, bytes)) return bytes;
   watching.jobs = jobs;
   const report proof = explore(controller_package::controller, watching);
   for (const verdict& v : judge(requirements, proof, rules.rows)) {

@@ -9,12 +9,18 @@
 #include <vector>
 
 #include "explorer.hpp"
+#include "rules_file.hpp"
 
 namespace verify {
 
 // The folder of a rules file's sessions: its name without the extension, told apart from
 // one of the same name in another folder by a number; taken holds the names given so far.
 std::string session_folder_of(const std::string& path, std::set<std::string>& taken);
+
+// Reads the rules file at path into rules and puts its rows in force, for a worker's work
+// on it: the work's bytes begin with why the file cannot be read, empty when it was read.
+// False when it was not, and the work ends there.
+bool follow_rules_file(const std::string& path, rules_file::table& rules, std::string& bytes);
 
 // Proves each rules file and judges the requirements of the file at requirements_path on
 // it: a line per file and requirement, then a line of the count (with as_json, a JSON

@@ -81,14 +81,7 @@ std::string proof_of_file(const std::string& path, options how, bool as_json, bo
                           const std::string& folder) {
   std::string bytes;
   rules_file::table rules_read;
-  try {
-    rules_read = rules_file::load(path);
-  } catch (const rules_file::error& failure) {
-    put_field(bytes, failure.message);
-    return bytes;
-  }
-  put_field(bytes, "");
-  controller_package::follow(rules_read.rows, path, rules_read.flags);
+  if (!follow_rules_file(path, rules_read, bytes)) return bytes;
   replay_with_rules(path);
   const proof_said said =
       prove(how, as_json, quiet, witness_dir ? std::optional(folder) : std::nullopt, folder);
