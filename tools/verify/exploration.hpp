@@ -119,8 +119,9 @@ struct exploration {
   shared_array<std::uint16_t> successor;
   shared_array<std::uint64_t> region_steps;
   shared_array<std::uint16_t> region_successors;  // the same steps' successors, side by side
-  // A figure per state, worked out one after the other: the distance to rest, then for
-  // each button its wait without presses, then the worst wait above the state.
+  // A figure per state, worked out one after the other: where the cycles are taken a
+  // state at a time, the distance to rest and each button's wait without presses; then
+  // each button's worst wait above the state.
   shared_array<std::uint8_t> figure{state_numbers()};
   shared_array<std::uint8_t> part_reached{control_parts()};
   shared_array<std::uint8_t> part_dirty{control_parts()};

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "exploration.hpp"
 #include "reach.hpp"
@@ -168,10 +170,18 @@ report explore(controller_step step, const options& how) {
     if (how.stop_at_first_violation) result.violations.resize(1);
     return result;
   }
+  // Where the cycles are known by their regions, the way to rest and the waits go a layer
+  // at a time on sets of states.
+  std::optional<set_cycles> cycles;
+  if (waits_in_layers(x) && (how.compute_rest || how.compute_wait)) cycles.emplace(x);
   if (!how.rest_elsewhere) {
     if (!how.compute_rest) return result;
     if (how.progress != nullptr) how.progress("resting", result.states);
-    rest(x, result);
+    if (cycles) {
+      rest_in_layers(x, *cycles, result);
+    } else {
+      rest(x, result);
+    }
     collect_failures(x, result, "no rest within 250 cycles without presses");
     // A state that does not come to rest is shown by the loop its cycles come back to.
     for (violation& v : result.violations) {
@@ -187,7 +197,7 @@ report explore(controller_step step, const options& how) {
   }
   if (!how.compute_wait) return result;
 
-  const service_ground ground = ground_of_service(x);
+  const service_ground ground = ground_of_service(x, std::move(cycles));
   for (int bit = std::max(how.first_button, 0); bit < std::min(how.button_end, button_count);
        ++bit) {
     if ((how.waits_asked >> static_cast<unsigned>(bit) & 1U) == 0) continue;

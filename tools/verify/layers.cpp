@@ -99,7 +99,8 @@ std::uint64_t served_or_into(const set_cycles& cycles, std::size_t index, std::u
 }
 
 // The layers' common ground: each reached part's states that hold b, and of them those in
-// which b was just pressed where the panel may press it.
+// which b was just pressed where the panel may press it; with no button, every reached
+// state, for the way to rest.
 struct holding_sets {
   const exploration& x;
   const set_cycles& cycles;
@@ -113,14 +114,17 @@ struct holding_sets {
     return cycles.parts[index].part * words_per_part;
   }
   [[nodiscard]] std::uint64_t live(std::size_t index, std::uint32_t word) const {
+    if (b == 0) return x.visited.words[first_word(index) + word];
     if (!where.picks(word)) return 0;
     return where.holding(x.visited, first_word(index), word);
   }
   [[nodiscard]] std::uint64_t pressed(std::size_t index, std::uint32_t word) const {
+    if (b == 0) return live(index, word);
     if (!where.picks(word) || (cycles.parts[index].allowed & b) == 0) return 0;
     return where.pressed(x.visited, first_word(index), word);
   }
   [[nodiscard]] std::uint64_t holding(std::uint32_t word) const {
+    if (b == 0) return ~std::uint64_t{0};
     return where.picks(word) ? where.within : 0;
   }
 };
@@ -193,6 +197,46 @@ constexpr std::uint8_t grown = 1;
 constexpr std::uint8_t pressed_grown = 2;
 constexpr std::uint8_t whole = 4;  // every state of the slice was served already
 
+// The words of a slice, a bit each.
+struct word_bits {
+  std::array<std::uint64_t, slice_words / 64> bits{};
+};
+
+// Of the words of a part, a bit each, those whose states' successor by `next` lies in a
+// word set in `words` (the successor's part's words, a bit each): the word with next's
+// cleared buttons taken out.
+std::uint64_t words_into(const std::uint64_t* words, std::uint32_t at,
+                         std::uint32_t cleared_words) {
+  const std::uint32_t high = cleared_words >> low_bits;
+  const std::uint32_t low = cleared_words & low_buttons;
+  std::uint64_t bits = words[at & ~high];
+  if (low == 0) return bits;
+  for (unsigned bit = 0; bit < low_bits; ++bit) {
+    if ((low >> bit & 1U) != 0) bits &= ~positions_holding(bit);
+  }
+  for (unsigned bit = 0; bit < low_bits; ++bit) {
+    if ((low >> bit & 1U) != 0) bits |= bits << (1U << bit);
+  }
+  return bits;
+}
+
+// A set's words that changed, a bit each, by the index of each reached part.
+constexpr std::uint32_t bit_words_per_part = words_per_part / 64;
+
+// The words of a slice of a part whose states lead, by a cycle that keeps b, into a word
+// that changed.
+word_bits leading_into(const part_cycles& mine, std::uint32_t slice,
+                       const std::vector<std::uint64_t>& changed, std::uint32_t b) {
+  word_bits looked_at;
+  for (const successor& next : mine.successors) {
+    if ((next.cleared & b) != 0) continue;
+    const std::uint64_t* words = &changed[std::size_t{next.next} * bit_words_per_part];
+    for (std::uint32_t at = 0; at < looked_at.bits.size(); ++at)
+      looked_at.bits[at] |= words_into(words, slice * slice_words / 64 + at, next.cleared_words);
+  }
+  return looked_at;
+}
+
 // Finds, in the slice of part index's unserved states, those whose cycle serves b or leads
 // into the sets `after` of the parts its cycles lead to (with flip all ones, out of them):
 // into `fresh` where given, else taken out of the unserved states at once. Says whether
@@ -200,24 +244,49 @@ constexpr std::uint8_t whole = 4;  // every state of the slice was served alread
 // among them, and whether the slice had none unserved.
 std::uint8_t serve_slice(const holding_sets& sets, std::size_t index, std::uint32_t slice,
                          std::uint64_t* unserved, std::uint64_t* fresh,
-                         const std::vector<const std::uint64_t*>& after, std::uint64_t flip) {
+                         const std::vector<const std::uint64_t*>& after, std::uint64_t flip,
+                         const word_bits* looked_at = nullptr, word_bits* found = nullptr) {
   std::uint8_t growth = whole;
-  for (std::uint32_t word = slice * slice_words; word < (slice + 1) * slice_words; ++word) {
+  const std::uint32_t first = slice * slice_words;
+  const auto serve_word = [&](std::uint32_t word) {
     const std::uint64_t left = unserved[word];
-    if (left == 0) continue;
+    if (left == 0) return;
     growth &= static_cast<std::uint8_t>(~whole);
     const std::uint64_t now = served_or_into(sets.cycles, index, word, left, sets.b, after, flip);
-    if (now == 0) continue;
+    if (now == 0) return;
     if (fresh != nullptr) {
       fresh[word] = now;
+      if (found != nullptr)
+        found->bits[(word - first) / 64] |= std::uint64_t{1} << (word - first) % 64;
     } else {
       unserved[word] = left & ~now;
     }
     growth |= grown;
     if ((now & sets.pressed(index, word)) != 0) growth |= pressed_grown;
+  };
+  if (looked_at == nullptr) {
+    for (std::uint32_t word = first; word < first + slice_words; ++word)
+      serve_word(word);
+    return growth;
+  }
+  // Only some words are looked at: whether the others are all served is not known.
+  growth &= static_cast<std::uint8_t>(~whole);
+  for (std::uint32_t at = 0; at < looked_at->bits.size(); ++at) {
+    for (std::uint64_t bits = looked_at->bits[at]; bits != 0; bits &= bits - 1)
+      serve_word(first + at * 64 + static_cast<std::uint32_t>(std::countr_zero(bits)));
   }
   return growth;
 }
+
+// Eight bits as eight bytes: all ones where the bit is set.
+constexpr std::array<std::uint64_t, 256> bytes_of_bits = [] {
+  std::array<std::uint64_t, 256> bytes{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (unsigned at = 0; at < 8; ++at)
+      bytes.at(bits) |= ((bits >> at & 1U) != 0 ? std::uint64_t{0xFF} : 0U) << (8 * at);
+  }
+  return bytes;
+}();
 
 // Writes the figure into the bytes of a word's states whose bits are given, 64 bytes side
 // by side: the states that enter a layer together mostly share their word. The bytes were
@@ -226,9 +295,7 @@ void write_figure(std::uint8_t* states, std::uint64_t bits, std::uint8_t figure)
   const std::uint64_t figures = figure * 0x0101010101010101ULL;
   for (unsigned eighth = 0; eighth < 8; ++eighth, bits >>= 8U) {
     if ((bits & 0xFFU) == 0) continue;
-    std::uint64_t bytes = 0;
-    for (unsigned at = 0; at < 8; ++at)
-      bytes |= ((bits >> at & 1U) != 0 ? std::uint64_t{0xFF} : 0U) << (8 * at);
+    const std::uint64_t bytes = bytes_of_bits[bits & 0xFFU];
     std::uint64_t eight = 0;
     std::memcpy(&eight, states + std::size_t{8} * eighth, sizeof eight);
     eight |= figures & bytes;
@@ -243,7 +310,7 @@ namespace {
 // The work of a layer that is left to do once what did not change is left out: the
 // workers take its items in turn.
 struct work_list {
-  static constexpr std::size_t taken_at_once = 4;
+  static constexpr std::size_t taken_at_once = 1;
   std::vector<std::uint32_t> items;
   alignas(64) std::atomic<std::size_t> taken = 0;  // on a line of its own, as every worker
                                                    // writes it
@@ -289,44 +356,66 @@ void growth_of_parts(const work_list& work, const std::vector<std::uint8_t>& of_
 
 }  // namespace
 
-int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycles,
-                                    std::uint32_t b) {
-  const holding_sets sets(x, cycles, b);
+namespace {
+
+// Chains without presses, a layer at a time: layer k takes out of `unserved` (by part index
+// and word) the states whose cycle clears b or leads to a state out of it, for k = 1 up
+// to most_layers or until a layer takes none. last_taken(layer, index, word, states) is
+// told of the states the last layer that took any took. Returns the last layer that took
+// a state of sets.pressed.
+template <typename LastTaken>
+int chains_in_layers(const holding_sets& sets, std::vector<std::uint64_t>& unserved,
+                     int most_layers, LastTaken last_taken) {
+  const set_cycles& cycles = sets.cycles;
   const std::size_t count = sets.count();
-  // unserved: the reached states that hold b whose chain without presses does not serve it
-  // within k cycles; fresh: those the next layer serves, kept apart until every slice of it
-  // is made, so that each layer reads the last one whole.
-  std::vector<std::uint64_t> unserved(count * words_per_part, 0);
+  // fresh: the states the next layer takes, kept apart until every slice of it is made,
+  // so that each layer reads the last one whole; a word of it is read only in the layer
+  // that wrote it, and the last layer's stay for last_taken.
   std::vector<std::uint64_t> fresh(count * words_per_part, 0);
   std::vector<const std::uint64_t*> unserved_of_part(count);
-  for (std::size_t index = 0; index < count; ++index) {
+  for (std::size_t index = 0; index < count; ++index)
     unserved_of_part[index] = &unserved[index * words_per_part];
-    for (std::uint32_t word = 0; word < words_per_part; ++word)
-      unserved[index * words_per_part + word] = sets.live(index, word);
-  }
   std::vector<std::uint8_t> grew(count, 1);
   std::vector<std::uint8_t> growing(count * slices_per_part, 0);
   std::vector<std::uint8_t> settled(count * slices_per_part, 0);  // every state served
   work_list work(count * slices_per_part);
   add_slices(work, cycles, grew, settled, true);
+  // After the first layer, a state is taken by the next only where its successor was by
+  // the last: the words with fresh states are kept a bit each, the last layer's and the
+  // one in the making, and only the words leading into the last layer's are looked at.
+  std::array<std::vector<std::uint64_t>, 2> fresh_words;
+  fresh_words[0].assign(count * bit_words_per_part, 0);
+  fresh_words[1].assign(count * bit_words_per_part, 0);
+  std::size_t last = 0;
   int layer = 0;
   int worst = 0;
+  int last_taking = 0;
   bool making = true;  // the next work makes a layer's fresh states, else takes them in
   const auto make_slice = [&](std::uint32_t task) {
-    const std::size_t first = std::size_t{task / slices_per_part} * words_per_part;
-    growing[task] = serve_slice(sets, task / slices_per_part, task % slices_per_part,
-                                &unserved[first], &fresh[first], unserved_of_part, ~0ULL);
+    const std::size_t index = task / slices_per_part;
+    const std::uint32_t slice = task % slices_per_part;
+    const std::size_t first = index * words_per_part;
+    word_bits looked_at;
+    if (layer > 0) looked_at = leading_into(cycles.parts[index], slice, fresh_words[last], sets.b);
+    word_bits found;
+    growing[task] = serve_slice(sets, index, slice, &unserved[first], &fresh[first],
+                                unserved_of_part, ~0ULL, layer > 0 ? &looked_at : nullptr, &found);
     if ((growing[task] & whole) != 0) settled[task] = 1;
+    std::copy(found.bits.begin(), found.bits.end(),
+              &fresh_words[1 - last][std::size_t{task} * found.bits.size()]);
   };
   const auto take_in_slice = [&](std::uint32_t task) {
     const std::size_t first = std::size_t{task} * slice_words;
-    for (std::size_t at = first; at < first + slice_words; ++at) {
-      unserved[at] &= ~fresh[at];
-      fresh[at] = 0;
+    const std::uint64_t* words = &fresh_words[1 - last][first / 64];
+    for (std::size_t at = 0; at < slice_words / 64; ++at) {
+      for (std::uint64_t bits = words[at]; bits != 0; bits &= bits - 1) {
+        const std::size_t word = first + at * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        unserved[word] &= ~fresh[word];
+      }
     }
   };
   in_lockstep(
-      x.jobs(),
+      sets.x.jobs(),
       [&](int /*worker*/) {
         if (making) {
           work.take_in_turn(make_slice);
@@ -337,9 +426,11 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
       [&]() noexcept {
         if (!making) {
           making = true;
+          last = 1 - last;
+          std::fill(fresh_words[1 - last].begin(), fresh_words[1 - last].end(), 0);
           work.restart();
           add_slices(work, cycles, grew, settled, false);
-          return layer < endless;
+          return layer < most_layers;
         }
         ++layer;
         growth_of_parts(work, growing, grew);
@@ -354,8 +445,35 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
         work.items.resize(kept);
         work.taken = 0;
         making = false;
+        if (kept > 0) last_taking = layer;
         return kept > 0;
       });
+  // The words of the last layer that took any are those last taken in.
+  for (std::size_t at = 0; at < fresh_words[last].size(); ++at) {
+    for (std::uint64_t bits = fresh_words[last][at]; bits != 0; bits &= bits - 1) {
+      const std::size_t word = at * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      last_taken(last_taking, word / words_per_part,
+                 static_cast<std::uint32_t>(word % words_per_part), fresh[word]);
+    }
+  }
+  return worst;
+}
+
+}  // namespace
+
+int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycles,
+                                    std::uint32_t b) {
+  const holding_sets sets(x, cycles, b);
+  const std::size_t count = sets.count();
+  // The reached states that hold b whose chain without presses does not serve it within
+  // k cycles.
+  std::vector<std::uint64_t> unserved(count * words_per_part, 0);
+  for (std::size_t index = 0; index < count; ++index) {
+    for (std::uint32_t word = 0; word < words_per_part; ++word)
+      unserved[index * words_per_part + word] = sets.live(index, word);
+  }
+  const int worst = chains_in_layers(sets, unserved, endless,
+                                     [](int, std::size_t, std::uint32_t, std::uint64_t) {});
   // A state whose chain never serves b waits for ever, counted as the longest chain.
   for (std::size_t index = 0; index < count; ++index) {
     for (std::uint32_t word = 0; word < words_per_part; ++word) {
@@ -364,6 +482,48 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
     }
   }
   return worst;
+}
+
+void rest_in_layers(exploration& x, const set_cycles& cycles, report& result) {
+  x.clear_results();
+  x.clear_failures();
+  const holding_sets sets(x, cycles, 0);
+  const std::size_t count = sets.count();
+  // The reached states whose chain without presses has not come to rest within k cycles;
+  // a state at rest has nothing pressed, so it is the first of its part.
+  std::vector<std::uint64_t> unresting(count * words_per_part, 0);
+  std::uint64_t at_rest = 0;  // the nearest state at rest, as a worst_key
+  for (std::size_t index = 0; index < count; ++index) {
+    for (std::uint32_t word = 0; word < words_per_part; ++word)
+      unresting[index * words_per_part + word] = sets.live(index, word);
+    const state_number first = state_number::of(cycles.parts[index].part, 0);
+    if ((unresting[index * words_per_part] & 1U) != 0 && x.at_rest(first)) {
+      unresting[index * words_per_part] &= ~std::uint64_t{1};
+      at_rest = std::max(at_rest, worst_key(0, x.level[first], first));
+    }
+  }
+  // The worst way to rest is from the states the last layer took; of them the nearest.
+  std::uint64_t longest = at_rest;
+  chains_in_layers(
+      sets, unresting, longest_chain - 1,
+      [&](int layer, std::size_t index, std::uint32_t word, std::uint64_t states) {
+        const std::uint32_t first = (sets.first_word(index) + word) * 64;
+        for (; states != 0; states &= states - 1) {
+          const state_number t{first + static_cast<std::uint32_t>(std::countr_zero(states))};
+          longest = std::max(longest, worst_key(layer, x.level[t], t));
+        }
+      });
+  // The states that have not come to rest within the longest chain.
+  for (std::size_t index = 0; index < count; ++index) {
+    for (std::uint32_t word = 0; word < words_per_part; ++word) {
+      const std::uint32_t first = (sets.first_word(index) + word) * 64;
+      for (std::uint64_t left = unresting[index * words_per_part + word]; left != 0;
+           left &= left - 1)
+        x.note_failure(0, state_number{first + static_cast<std::uint32_t>(std::countr_zero(left))});
+    }
+  }
+  result.worst_rest = key_value(longest);
+  result.worst_rest_state = key_state(longest);
 }
 
 longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, std::uint32_t b) {
@@ -392,11 +552,17 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
   work_list work(count * slices_per_part);
   for (std::size_t index = 0; index < count; ++index)
     work.add(index);
+  // After the first layer, a state is served only where its successor was bounded by the
+  // last: the words with states bounded by it are kept a bit each.
+  std::vector<std::uint64_t> bounded_words(count * bit_words_per_part, 0);
   const auto serve_slice_of = [&](std::uint32_t task) {
     const std::size_t index = task / slices_per_part;
+    const std::uint32_t slice = task % slices_per_part;
+    word_bits looked_at;
+    if (layer > 0) looked_at = leading_into(cycles.parts[index], slice, bounded_words, b);
     serving_slices[task] =
-        serve_slice(sets, index, task % slices_per_part, &unserved[index * words_per_part], nullptr,
-                    bounded_of_part, 0);
+        serve_slice(sets, index, slice, &unserved[index * words_per_part], nullptr, bounded_of_part,
+                    0, layer > 0 ? &looked_at : nullptr);
     if ((serving_slices[task] & whole) != 0) whole_slices[task] = 1;
   };
   // A state is bounded when no reached state above it along the buttons the panel may
@@ -413,6 +579,7 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
       const std::uint64_t fresh = now & ~bounded[first + word];
       bounded[first + word] = now;
       if (fresh == 0) continue;
+      bounded_words[index * bit_words_per_part + word / 64] |= std::uint64_t{1} << word % 64;
       mine_grew = true;
       write_figure(&figures[std::size_t{word} * 64], fresh, static_cast<std::uint8_t>(layer));
     }
@@ -440,6 +607,7 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
         }
         ++layer;
         serving = false;
+        std::fill(bounded_words.begin(), bounded_words.end(), 0);
         growth_of_parts(work, serving_slices, served_grew);
         // The parts left out of the next bounds keep theirs.
         std::fill(bounded_grew.begin(), bounded_grew.end(), 0);

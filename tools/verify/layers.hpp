@@ -69,6 +69,11 @@ inline bool waits_in_layers(const exploration& x) {
 int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycles,
                                     std::uint32_t b);
 
+// The longest way to rest over the reached states, in the report, as rest() finds it a
+// state at a time; a state that does not come to rest within the longest chain is noted
+// as a failure.
+void rest_in_layers(exploration& x, const set_cycles& cycles, report& result);
+
 // Sets each state's figure to the worst wait of b above it (the most any presses let it
 // wait) and returns the worst wait from a state in which b has just been pressed where the
 // panel may press it, with the parts where it is found.

@@ -277,9 +277,11 @@ std::vector<std::uint8_t> part_links(exploration& x) {
 
 }  // namespace
 
-service_ground ground_of_service(exploration& x) {
+service_ground ground_of_service(exploration& x, std::optional<set_cycles> cycles) {
   service_ground ground;
-  if (waits_in_layers(x)) {
+  if (cycles) {
+    ground.cycles = std::move(cycles);
+  } else if (waits_in_layers(x)) {
     ground.cycles.emplace(x);
   } else {
     ground.links = part_links(x);

@@ -28,7 +28,8 @@ struct service_ground {
   std::optional<set_cycles> cycles;
   std::vector<std::uint8_t> links;
 };
-service_ground ground_of_service(exploration& x);
+// The cycles by sets of states are given where they are already worked out.
+service_ground ground_of_service(exploration& x, std::optional<set_cycles> cycles);
 
 // The service of the button with the given bit, in the report, with its witness.
 void serve(exploration& x, int bit, report& result, const service_ground& ground);
