@@ -106,8 +106,8 @@ function verdict(proof, answer, programBounds, openSession) {
 const buttonCountOf = (programBounds) => programBounds.buttons.length;
 const workerCount = () => ((navigator.hardwareConcurrency ?? 2) > 1 ? 2 : 1);
 // The first worker also proves the way to rest, which takes about as long as the waits of
-// six buttons: it takes that many fewer, so that the two end together.
-const restInWaits = 6;
+// two buttons: it takes that many fewer, so that the two end together.
+const restInWaits = 2;
 function buttonShares(buttonCount, count) {
   if (count === 1) return [[0, buttonCount]];
   const first = Math.max(1, Math.floor((buttonCount - restInWaits) / 2));
