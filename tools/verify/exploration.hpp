@@ -212,10 +212,13 @@ struct exploration {
       mine.farthest = kept;
     }
   }
-  void note_rule(int worker, controller_package::rule fired, std::uint8_t round, state_number t);
+  // The rule fired in `count` states of a round, t the lowest of them.
+  void note_rule(int worker, controller_package::rule fired, std::uint8_t round, state_number t,
+                 std::uint64_t count = 1);
   // The watches whose answer is yes where the rule fired in t, by bit; and their count.
   [[nodiscard]] std::uint16_t watch_answers(controller_package::rule fired, state_number t) const;
-  void note_watches(int worker, std::uint16_t answers, std::uint8_t round, state_number t);
+  void note_watches(int worker, std::uint16_t answers, std::uint8_t round, state_number t,
+                    std::uint64_t count = 1);
   [[nodiscard]] std::uint64_t failure_count() const {
     std::uint64_t failures = 0;
     for (std::size_t w = 0; w < results.count; ++w)
@@ -251,10 +254,10 @@ inline state_number exploration::next(state_number t) const {
 }
 
 inline void exploration::note_rule(int worker, controller_package::rule fired, std::uint8_t round,
-                                   state_number t) {
+                                   state_number t, std::uint64_t count) {
   rule_result& mine = rule_results[static_cast<std::size_t>(worker)];
   const auto r = static_cast<std::size_t>(fired);
-  ++mine.states[r];
+  mine.states[r] += count;
   mine.nearest[r] = std::max(mine.nearest[r], worst_key(0, round, t));
 }
 
@@ -282,12 +285,12 @@ inline std::uint16_t exploration::watch_answers(controller_package::rule fired,
 }
 
 inline void exploration::note_watches(int worker, std::uint16_t answers, std::uint8_t round,
-                                      state_number t) {
+                                      state_number t, std::uint64_t count) {
   watch_result& mine = watch_results[static_cast<std::size_t>(worker)];
   const std::uint32_t yes = answers;
   for (std::size_t w = 0; yes >> w != 0; ++w) {
     if ((yes >> w & 1U) == 0) continue;
-    ++mine.states.at(w);
+    mine.states.at(w) += count;
     mine.nearest.at(w) = std::max(mine.nearest.at(w), worst_key(0, round, t));
   }
 }

@@ -8,48 +8,12 @@
 #include <vector>
 
 #include "rest.hpp"
+#include "words.hpp"
 #include "workers.hpp"
 
 namespace verify {
 
 namespace {
-
-// A part's states as bits stand in words of 64: the low six bits of the buttons (the floor
-// buttons of floors 0 to 5) pick the bit, the others the word.
-constexpr unsigned low_bits = 6;
-constexpr std::uint32_t low_buttons = (1U << low_bits) - 1;
-
-// The bits of a word whose state holds the low button `bit`.
-constexpr std::uint64_t positions_holding(unsigned bit) {
-  std::uint64_t positions = 0;
-  for (unsigned at = 0; at < 64; ++at)
-    positions |= ((at >> bit & 1U) != 0 ? std::uint64_t{1} : 0U) << at;
-  return positions;
-}
-
-// What a region reads of a word's own buttons: the floors they press (bits 0 to 6), and of
-// the cabin's floor the up button (bit 7), the down button (bit 8) and the floor button
-// (bit 9) where it is not a low one. Every state of a word has the key of its word.
-constexpr std::uint32_t word_keys = 1U << 10U;
-std::uint32_t key_of_word(std::int32_t floor, std::uint32_t word) {
-  const std::uint32_t buttons = word << low_bits;
-  std::uint32_t key = floors_pressed(buttons);
-  if ((buttons & button_bit(button_kind::up, floor)) != 0) key |= 1U << 7U;
-  if ((buttons & button_bit(button_kind::down, floor)) != 0) key |= 1U << 8U;
-  if ((buttons & button_bit(button_kind::floor, floor)) != 0) key |= 1U << 9U;
-  return key;
-}
-
-// The region of the states of a word with this key and these low buttons.
-std::uint32_t region_of_key(std::int32_t floor, std::uint32_t key, std::uint32_t low) {
-  const std::uint32_t floor_button = button_bit(button_kind::floor, floor);
-  const bool pressed_here =
-      floor_button <= low_buttons ? (low & floor_button) != 0 : (key >> 9U & 1U) != 0;
-  std::uint32_t region = pressed_here ? 1U : 0U;
-  region |= (key >> 7U & 1U) << 1U;
-  region |= (key >> 8U & 1U) << 2U;
-  return region | region_distances.at(static_cast<std::size_t>(floor)).at((key & 0x7FU) | low);
-}
 
 // Passes each state's bit down to the states below it along the buttons given: a state
 // is then in the set when some state above it was.

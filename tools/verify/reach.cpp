@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <vector>
 
 #include "cycle.hpp"
 #include "model/floor_package.hpp"
+#include "words.hpp"
 #include "workers.hpp"
 
 namespace verify {
@@ -66,25 +69,11 @@ region_step run_program(const exploration& x, state_number t) {
 
 static_assert(most_watches <= 16, "the watches' answers are the bits of a std::uint16_t");
 
+// Runs the cycle of a state and keeps its successor, where the cycles are taken a state
+// at a time.
 void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
-  region_step step;
-  if (x.region_steps.count == 0) {
-    step = run_program(x, t);
-    x.successor[t] = step.successor;
-  } else {
-    const std::size_t region = std::size_t{t.part()} * regions + region_of(t);
-    const shared_ref<std::uint64_t> known(x.region_steps[region]);
-    const std::uint64_t code = known.load(std::memory_order_relaxed);
-    if (code == 0) {
-      // Another worker may run the same region meanwhile: it finds the same.
-      step = run_program(x, t);
-      shared_ref<std::uint16_t>(x.region_successors[region])
-          .store(step.successor, std::memory_order_relaxed);
-      known.store(packed(step), std::memory_order_relaxed);
-    } else {
-      step = unpacked(code);
-    }
-  }
+  const region_step step = run_program(x, t);
+  x.successor[t] = step.successor;
   if (step.successor == failed_cycle) {
     x.note_failure(worker, t);
     return;
@@ -101,14 +90,122 @@ void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
   }
 }
 
+// The regions a word's states stand in, by the cabin's floor and the word's key (see
+// key_of_word): the states of the word in each region it meets.
+struct word_regions {
+  struct region_states {
+    std::uint64_t states = 0;
+    std::uint32_t region = 0;
+  };
+  std::vector<std::uint16_t> keys;   // keys[floor * words_per_part + word]
+  std::vector<std::uint32_t> first;  // first[floor * word_keys + key], and one past the last
+  std::vector<region_states> met;
+
+  word_regions() : keys(std::size_t{floors} * words_per_part) {
+    for (std::int32_t floor = 0; floor < floors; ++floor) {
+      for (std::uint32_t word = 0; word < words_per_part; ++word)
+        keys[static_cast<std::size_t>(floor) * words_per_part + word] =
+            static_cast<std::uint16_t>(key_of_word(floor, word));
+      for (std::uint32_t key = 0; key < word_keys; ++key) {
+        first.push_back(static_cast<std::uint32_t>(met.size()));
+        const std::size_t from = met.size();
+        for (std::uint32_t low = 0; low <= low_buttons; ++low) {
+          const std::uint32_t region = region_of_key(floor, key, low);
+          auto found = std::find_if(met.begin() + static_cast<std::ptrdiff_t>(from), met.end(),
+                                    [&](const region_states& r) { return r.region == region; });
+          if (found == met.end()) found = met.insert(met.end(), {0, region});
+          found->states |= std::uint64_t{1} << low;
+        }
+      }
+    }
+    first.push_back(static_cast<std::uint32_t>(met.size()));
+  }
+};
+
+const word_regions& regions_of_words() {
+  static const word_regions table;
+  return table;
+}
+
+// The cycle of a region, run on the state given when no worker has run it yet.
+region_step step_of_region(exploration& x, std::uint32_t part, std::uint32_t region,
+                           state_number t) {
+  const std::size_t at = std::size_t{part} * regions + region;
+  const shared_ref<std::uint64_t> known(x.region_steps[at]);
+  const std::uint64_t code = known.load(std::memory_order_relaxed);
+  if (code != 0) return unpacked(code);
+  // Another worker may run the same region meanwhile: it finds the same.
+  const region_step step = run_program(x, t);
+  shared_ref<std::uint16_t>(x.region_successors[at])
+      .store(step.successor, std::memory_order_relaxed);
+  known.store(packed(step), std::memory_order_relaxed);
+  return step;
+}
+
+// Runs the cycles of a word's states in the frontier a region at a time: each region's
+// states take its cycle together, and their successors stand side by side in one word of
+// the part reached, moved down where the cycle clears the floor button of their word's bits.
+void run_word(exploration& x, int worker, std::uint32_t word, std::uint64_t frontier,
+              std::uint8_t round) {
+  const std::uint32_t part = word / words_per_part;
+  const std::uint32_t w = word % words_per_part;
+  const std::int32_t floor = state_number::of(part, 0).floor();
+  const word_regions& table = regions_of_words();
+  const std::size_t key = static_cast<std::size_t>(floor) * word_keys +
+                          table.keys[static_cast<std::size_t>(floor) * words_per_part + w];
+  for (std::uint32_t at = table.first[key]; at < table.first[key + 1]; ++at) {
+    const std::uint64_t states = frontier & table.met[at].states;
+    if (states == 0) continue;
+    const state_number lowest{word * 64 + static_cast<std::uint32_t>(std::countr_zero(states))};
+    const region_step step = step_of_region(x, part, table.met[at].region, lowest);
+    if (step.successor == failed_cycle) {
+      for (std::uint64_t bits = states; bits != 0; bits &= bits - 1)
+        x.note_failure(worker, {word * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))});
+      continue;
+    }
+    const auto count = static_cast<std::uint64_t>(std::popcount(states));
+    x.note_rule(worker, step.fired, round, lowest, count);
+    if (step.watched != 0) x.note_watches(worker, step.watched, round, lowest, count);
+    std::uint32_t cleared = 0;
+    if ((step.successor & 1U) != 0) cleared |= button_bit(button_kind::floor, floor);
+    if ((step.successor & 2U) != 0) cleared |= button_bit(button_kind::up, floor);
+    if ((step.successor & 4U) != 0) cleared |= button_bit(button_kind::down, floor);
+    std::uint64_t image = states;
+    if ((cleared & low_buttons) != 0) {
+      const std::uint64_t moved =
+          positions_holding(static_cast<unsigned>(std::countr_zero(cleared & low_buttons)));
+      image = (states & ~moved) | (states & moved) >> (cleared & low_buttons);
+    }
+    const std::uint32_t next_part = static_cast<std::uint32_t>(step.successor) >> 3U;
+    const std::uint32_t reached = next_part * words_per_part + (w & ~(cleared >> low_bits));
+    // Read before written: the workers share these, and a line each writes over and over
+    // would pass from core to core.
+    const shared_ref<std::uint64_t> visited(x.visited.words[reached]);
+    if ((image & ~visited.load(std::memory_order_relaxed)) == 0) continue;
+    const std::uint64_t fresh = image & ~visited.fetch_or(image, std::memory_order_relaxed);
+    if (fresh == 0) continue;
+    for (std::uint64_t bits = fresh; bits != 0; bits &= bits - 1)
+      x.level[std::size_t{reached} * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = round;
+    if (x.part_dirty[next_part] == 0) x.part_dirty[next_part] = 1;
+    if (x.part_reached[next_part] == 0) x.part_reached[next_part] = 1;
+  }
+}
+
 constexpr std::uint32_t pieces_per_part = 64;
 constexpr std::uint32_t words_per_piece = words_per_part / pieces_per_part;
 
-// Runs the cycles of a piece of a part's frontier.
+// Runs the cycles of a piece of a part's frontier: a state at a time where each state's
+// successor is kept, else a region of a word at a time.
 void run_piece(exploration& x, int worker, std::uint32_t piece, std::uint8_t round) {
   const std::uint32_t first_word = piece * words_per_piece;
   for (std::uint32_t w = first_word; w < first_word + words_per_piece; ++w) {
-    for (std::uint64_t bits = x.frontier.words[w]; bits != 0; bits &= bits - 1)
+    const std::uint64_t frontier = x.frontier.words[w];
+    if (frontier == 0) continue;
+    if (x.region_steps.count != 0) {
+      run_word(x, worker, w, frontier, round);
+      continue;
+    }
+    for (std::uint64_t bits = frontier; bits != 0; bits &= bits - 1)
       run_state(x, worker, {w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))}, round);
   }
 }
