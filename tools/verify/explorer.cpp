@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "chains.hpp"
 #include "exploration.hpp"
 #include "reach.hpp"
 #include "rest.hpp"

@@ -6,6 +6,7 @@
 // of states per successor, and by the presses, an upward closure over the buttons the
 // panel may press. For explorations whose cycles are taken a region at a time; the
 // figures and the worst wait are those that service.cpp works out a state at a time.
+// The chains without presses (chains.hpp) go on the same cycles.
 
 #include <algorithm>
 #include <cstdint>
@@ -63,16 +64,6 @@ struct set_cycles {
 inline bool waits_in_layers(const exploration& x) {
   return x.region_successors.count != 0;
 }
-
-// The worst wait of b without presses from the reached states in which b has just been
-// pressed where the panel may press it.
-int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycles,
-                                    std::uint32_t b);
-
-// The longest way to rest over the reached states, in the report, as rest() finds it a
-// state at a time; a state that does not come to rest within the longest chain is noted
-// as a failure.
-void rest_in_layers(exploration& x, const set_cycles& cycles, report& result);
 
 // Sets each state's figure to the worst wait of b above it (the most any presses let it
 // wait) and returns the worst wait from a state in which b has just been pressed where the

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "chains.hpp"
 #include "exploration.hpp"
 #include "layers.hpp"
 #include "rest.hpp"

@@ -1,0 +1,23 @@
+#pragma once
+
+// The chains of cycles without presses, a layer at a time on sets of states: where a
+// button's chains clear it, and where every chain comes to rest.
+
+#include <cstdint>
+
+#include "exploration.hpp"
+#include "layers.hpp"
+
+namespace verify {
+
+// The worst wait of b without presses from the reached states in which b has just been
+// pressed where the panel may press it.
+int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycles,
+                                    std::uint32_t b);
+
+// The longest way to rest over the reached states, in the report, as rest() finds it a
+// state at a time; a state that does not come to rest within the longest chain is noted
+// as a failure.
+void rest_in_layers(exploration& x, const set_cycles& cycles, report& result);
+
+}  // namespace verify

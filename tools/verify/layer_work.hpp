@@ -1,0 +1,116 @@
+#pragma once
+
+// What the work in layers shares: the sets each layer reads, the slices the workers take
+// in turn, and a slice's states served by the cycles of their regions.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "exploration.hpp"
+#include "layers.hpp"
+#include "words.hpp"
+
+namespace verify {
+
+// The layers' common ground: each reached part's states that hold b, and of them those in
+// which b was just pressed where the panel may press it; with no button, every reached
+// state, for the way to rest.
+struct holding_sets {
+  const exploration& x;
+  const set_cycles& cycles;
+  std::uint32_t b;
+  holding_words where{b};
+
+  holding_sets(const exploration& e, const set_cycles& c, std::uint32_t button)
+      : x(e), cycles(c), b(button) {}
+  [[nodiscard]] std::size_t count() const { return cycles.parts.size(); }
+  [[nodiscard]] std::uint32_t first_word(std::size_t index) const {
+    return cycles.parts[index].part * words_per_part;
+  }
+  [[nodiscard]] std::uint64_t live(std::size_t index, std::uint32_t word) const {
+    if (b == 0) return x.visited.words[first_word(index) + word];
+    if (!where.picks(word)) return 0;
+    return where.holding(x.visited, first_word(index), word);
+  }
+  [[nodiscard]] std::uint64_t pressed(std::size_t index, std::uint32_t word) const {
+    if (b == 0) return live(index, word);
+    if (!where.picks(word) || (cycles.parts[index].allowed & b) == 0) return 0;
+    return where.pressed(x.visited, first_word(index), word);
+  }
+  [[nodiscard]] std::uint64_t holding(std::uint32_t word) const {
+    if (b == 0) return ~std::uint64_t{0};
+    return where.picks(word) ? where.within : 0;
+  }
+};
+
+// The serving layers are made a slice of a part at a time, so that the workers share out
+// a layer whose growth lies in a few parts.
+constexpr std::uint32_t slice_words = 512;
+constexpr std::uint32_t slices_per_part = words_per_part / slice_words;
+constexpr std::uint8_t grown = 1;
+constexpr std::uint8_t pressed_grown = 2;
+constexpr std::uint8_t whole = 4;  // every state of the slice was served already
+
+// The words of a slice, a bit each.
+struct word_bits {
+  std::array<std::uint64_t, slice_words / 64> bits{};
+};
+
+// A set's words that changed, a bit each, by the index of each reached part.
+constexpr std::uint32_t bit_words_per_part = words_per_part / 64;
+
+// The words of a slice of a part whose states lead, by a cycle that keeps b, into a word
+// that changed.
+word_bits leading_into(const part_cycles& mine, std::uint32_t slice,
+                       const std::vector<std::uint64_t>& changed, std::uint32_t b);
+
+// Finds, in the slice of part index's unserved states, those whose cycle serves b or leads
+// into the sets `after` of the parts its cycles lead to (with flip all ones, out of them):
+// into `fresh` where given, else taken out of the unserved states at once. Says whether
+// any were found, whether a state in which b was just pressed where the panel may press it
+// among them, and whether the slice had none unserved.
+std::uint8_t serve_slice(const holding_sets& sets, std::size_t index, std::uint32_t slice,
+                         std::uint64_t* unserved, std::uint64_t* fresh,
+                         const std::vector<const std::uint64_t*>& after, std::uint64_t flip,
+                         const word_bits* looked_at = nullptr, word_bits* found = nullptr);
+
+// The work of a layer that is left to do once what did not change is left out: the
+// workers take its items in turn.
+struct work_list {
+  static constexpr std::size_t taken_at_once = 1;
+  std::vector<std::uint32_t> items;
+  alignas(64) std::atomic<std::size_t> taken = 0;  // on a line of its own, as every worker
+                                                   // writes it
+
+  explicit work_list(std::size_t most) { items.reserve(most); }
+  template <typename Visit>
+  void take_in_turn(Visit visit) {
+    const std::size_t size = items.size();
+    for (std::size_t at = taken.fetch_add(taken_at_once); at < size;
+         at = taken.fetch_add(taken_at_once)) {
+      for (std::size_t item = at; item < std::min(at + taken_at_once, size); ++item)
+        visit(items[item]);
+    }
+  }
+  // Starts the next list; within the room reserved, adding allocates nothing.
+  void restart() noexcept {
+    items.clear();
+    taken = 0;
+  }
+  void add(std::size_t item) noexcept { items.push_back(static_cast<std::uint32_t>(item)); }
+};
+
+// Adds the slices of the parts whose cycles lead to a part that grew, but those left
+// alone; every slice but those when `every` is true.
+void add_slices(work_list& work, const set_cycles& cycles, const std::vector<std::uint8_t>& grew,
+                const std::vector<std::uint8_t>& left_alone, bool every) noexcept;
+
+// What the slices worked made, by part: grown and pressed_grown.
+void growth_of_parts(const work_list& work, const std::vector<std::uint8_t>& of_slices,
+                     std::vector<std::uint8_t>& of_parts) noexcept;
+
+}  // namespace verify
