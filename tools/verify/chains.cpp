@@ -122,11 +122,7 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
   const std::size_t count = sets.count();
   // The reached states that hold b whose chain without presses does not serve it within
   // k cycles.
-  std::vector<std::uint64_t> unserved(count * words_per_part, 0);
-  for (std::size_t index = 0; index < count; ++index) {
-    for (std::uint32_t word = 0; word < words_per_part; ++word)
-      unserved[index * words_per_part + word] = sets.live(index, word);
-  }
+  std::vector<std::uint64_t> unserved = sets.every_live();
   const int worst = chains_in_layers(sets, unserved, endless,
                                      [](int, std::size_t, std::uint32_t, std::uint64_t) {});
   // A state whose chain never serves b waits for ever, counted as the longest chain.
@@ -146,11 +142,9 @@ void rest_in_layers(exploration& x, const set_cycles& cycles, report& result) {
   const std::size_t count = sets.count();
   // The reached states whose chain without presses has not come to rest within k cycles;
   // a state at rest has nothing pressed, so it is the first of its part.
-  std::vector<std::uint64_t> unresting(count * words_per_part, 0);
+  std::vector<std::uint64_t> unresting = sets.every_live();
   std::uint64_t at_rest = 0;  // the nearest state at rest, as a worst_key
   for (std::size_t index = 0; index < count; ++index) {
-    for (std::uint32_t word = 0; word < words_per_part; ++word)
-      unresting[index * words_per_part + word] = sets.live(index, word);
     const state_number first = state_number::of(cycles.parts[index].part, 0);
     if ((unresting[index * words_per_part] & 1U) != 0 && x.at_rest(first)) {
       unresting[index * words_per_part] &= ~std::uint64_t{1};

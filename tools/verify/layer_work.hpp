@@ -45,6 +45,16 @@ struct holding_sets {
     if (b == 0) return ~std::uint64_t{0};
     return where.picks(word) ? where.within : 0;
   }
+  // The live states of every reached part, by part index and word: where the layers
+  // start from.
+  [[nodiscard]] std::vector<std::uint64_t> every_live() const {
+    std::vector<std::uint64_t> words(count() * words_per_part);
+    for (std::size_t index = 0; index < count(); ++index) {
+      for (std::uint32_t word = 0; word < words_per_part; ++word)
+        words[index * words_per_part + word] = live(index, word);
+    }
+    return words;
+  }
 };
 
 // The serving layers are made a slice of a part at a time, so that the workers share out
