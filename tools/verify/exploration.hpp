@@ -29,13 +29,18 @@ inline std::uint16_t successor_code(const state& before, state_number after) {
   return static_cast<std::uint16_t>(after.part() << 3U | local);
 }
 
-inline state_number successor_of(state_number t, std::uint16_t code) {
-  const std::int32_t f = t.floor();
+// The buttons of the floor that a successor's code says its cycle cleared.
+constexpr std::uint32_t cleared_by(std::uint32_t code, std::int32_t floor) {
   std::uint32_t cleared = 0;
-  if ((code & 1U) != 0) cleared |= button_bit(button_kind::floor, f);
-  if ((code & 2U) != 0) cleared |= button_bit(button_kind::up, f);
-  if ((code & 4U) != 0) cleared |= button_bit(button_kind::down, f);
-  return state_number::of(static_cast<std::uint32_t>(code) >> 3U, t.buttons() & ~cleared);
+  if ((code & 1U) != 0) cleared |= button_bit(button_kind::floor, floor);
+  if ((code & 2U) != 0) cleared |= button_bit(button_kind::up, floor);
+  if ((code & 4U) != 0) cleared |= button_bit(button_kind::down, floor);
+  return cleared;
+}
+
+inline state_number successor_of(state_number t, std::uint16_t code) {
+  return state_number::of(static_cast<std::uint32_t>(code) >> 3U,
+                          t.buttons() & ~cleared_by(code, t.floor()));
 }
 
 // The cycle of a region of a control part (see region_of): the successor's code, the rule

@@ -94,8 +94,7 @@ set_cycles::set_cycles(const exploration& x) : parts(x.parts.size()) {
     for (const std::uint16_t code : codes) {
       successor s;
       s.next = index_of[code >> 3U];
-      s.cleared = state_number::of(mine.part, all_buttons).buttons() &
-                  ~successor_of(state_number::of(mine.part, all_buttons), code).buttons();
+      s.cleared = cleared_by(code, floor);
       s.cleared_words = s.cleared >> low_bits;
       const std::uint32_t low = s.cleared & low_buttons;
       if (low != 0) {

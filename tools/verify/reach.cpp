@@ -166,10 +166,7 @@ void run_word(exploration& x, int worker, std::uint32_t word, std::uint64_t fron
     const auto count = static_cast<std::uint64_t>(std::popcount(states));
     x.note_rule(worker, step.fired, round, lowest, count);
     if (step.watched != 0) x.note_watches(worker, step.watched, round, lowest, count);
-    std::uint32_t cleared = 0;
-    if ((step.successor & 1U) != 0) cleared |= button_bit(button_kind::floor, floor);
-    if ((step.successor & 2U) != 0) cleared |= button_bit(button_kind::up, floor);
-    if ((step.successor & 4U) != 0) cleared |= button_bit(button_kind::down, floor);
+    const std::uint32_t cleared = cleared_by(step.successor, floor);
     std::uint64_t image = states;
     if ((cleared & low_buttons) != 0) {
       const std::uint64_t moved =
