@@ -2,6 +2,7 @@
 // zeros, and the walks over a part visit exactly the states they name.
 
 #include "shared_memory.hpp"
+#include "words.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,51 @@ namespace {
 using verify::state_number;
 
 TEST(SharedMemoryTest, APagedArrayReadsZerosUntilWrittenAndLeavesTheZerosToTheNext) {
-  const std::size_t whole = std::size_t{verify::control_parts()} * verify::part_size;
-  for (int round = 0; round < 3; ++round) {
-    verify::paged_array<std::uint8_t> figures(whole);
-    EXPECT_EQ(figures[std::size_t{7}], 0) << "round " << round;
-    figures[std::size_t{7}] = 9;
-    EXPECT_EQ(figures[std::size_t{7}], 9);
-    const auto& unwritten = figures;
-    EXPECT_EQ(unwritten[whole - 1], 0) << "a part never written, read without writing";
+  // A figure for every state, and for half of them.
+  for (const std::size_t per_part :
+       {std::size_t{verify::part_size}, std::size_t{verify::part_size / 2}}) {
+    const std::size_t whole = std::size_t{verify::control_parts()} * per_part;
+    for (int round = 0; round < 3; ++round) {
+      verify::paged_array<std::uint8_t> figures(whole);
+      EXPECT_EQ(figures[std::size_t{7}], 0) << "round " << round;
+      figures[std::size_t{7}] = 9;
+      EXPECT_EQ(figures[std::size_t{7}], 9);
+      // The last of a part and the first of the next are apart.
+      figures[per_part - 1] = 4;
+      EXPECT_EQ(figures[per_part - 1], 4);
+      const auto& unwritten = figures;
+      EXPECT_EQ(unwritten[per_part], 0) << per_part << " a part";
+      EXPECT_EQ(unwritten[whole - 1], 0) << "a part never written, read without writing";
+    }
   }
   verify::paged_array<std::uint8_t> small(40);
   small[std::size_t{39}] = 1;
   EXPECT_EQ(small[std::size_t{38}], 0);
+}
+
+TEST(SharedMemoryTest, AWordsStatesHoldingAButtonStandAtTheirPlacesWithoutItsBit) {
+  std::mt19937 draw(5);
+  for (unsigned bit = 0; bit < static_cast<unsigned>(verify::button_count); ++bit) {
+    for (int n = 0; n < 200; ++n) {
+      const std::uint32_t word = draw() % verify::words_per_part | 1U << bit >> verify::low_bits;
+      const std::uint64_t drawn = std::uint64_t{draw()} << 32U | draw();
+      const verify::places_holding places = verify::places_of(
+          word, bit < verify::low_bits ? drawn & verify::positions_holding(bit) : drawn, bit);
+      std::vector<std::uint32_t> expected;
+      for (std::uint32_t low = 0; low < 64; ++low) {
+        const std::uint32_t buttons = word * 64 + low;
+        if ((drawn >> low & 1U) != 0 && (buttons >> bit & 1U) != 0)
+          expected.push_back(verify::without_bit(buttons, bit));
+      }
+      std::vector<std::uint32_t> found;
+      for (std::uint32_t at = 0; at < 64; ++at) {
+        if ((places.states >> at & 1U) != 0) found.push_back(places.first + at);
+      }
+      ASSERT_EQ(found, expected) << "button bit " << bit << ", word " << word;
+      for (const std::uint32_t place : found)
+        ASSERT_LT(place, verify::part_size / 2) << "button bit " << bit;
+    }
+  }
 }
 
 // The states of one part a walk visits, found one by one.

@@ -14,6 +14,7 @@
 #include "control/program_snapshot.hpp"
 #include "explorer.hpp"
 #include "shared_memory.hpp"
+#include "words.hpp"
 
 namespace verify {
 
@@ -126,8 +127,11 @@ struct exploration {
   shared_array<std::uint16_t> region_successors;  // the same steps' successors, side by side
   // A figure per state, worked out one after the other: where the cycles are taken a
   // state at a time, the distance to rest and each button's wait without presses; then
-  // each button's worst wait above the state.
-  shared_array<std::uint8_t> figure{state_numbers()};
+  // each button's worst wait above the state. Where the waits go in layers, only the
+  // worst waits are kept, of the states holding the button only, at their places
+  // (without_bit): half as many.
+  shared_array<std::uint8_t> figure;
+  unsigned figures_of_bit = 0;  // the bit of the button whose worst waits they are
   shared_array<std::uint8_t> part_reached{control_parts()};
   shared_array<std::uint8_t> part_dirty{control_parts()};
   shared_array<std::uint8_t> part_changed{control_parts()};
@@ -166,6 +170,7 @@ struct exploration {
         successor(h.every_state ? state_numbers() : 0),
         region_steps(h.every_state ? 0 : std::size_t{control_parts()} * regions),
         region_successors(region_steps.count),
+        figure(h.every_state ? state_numbers() : state_numbers() / 2),
         results(static_cast<std::size_t>(std::max(h.jobs, 1))),
         rule_results(static_cast<std::size_t>(std::max(h.jobs, 1))),
         watch_results(static_cast<std::size_t>(std::max(h.jobs, 1))) {}
@@ -176,6 +181,15 @@ struct exploration {
     return region_successors[std::size_t{t.part()} * regions + region_of(t)];
   }
   [[nodiscard]] int jobs() const { return std::max(how.jobs, 1); }
+  // Where t's figure stands, and the figure as it stands.
+  [[nodiscard]] std::size_t figure_place(state_number t) const {
+    if (region_steps.count == 0) return t.value;
+    return std::size_t{t.part()} * (part_size / 2) + without_bit(t.buttons(), figures_of_bit);
+  }
+  [[nodiscard]] std::uint8_t figure_of(state_number t) const {
+    auto& value = const_cast<std::uint8_t&>(figure[figure_place(t)]);  // NOLINT: read as written
+    return shared_ref<std::uint8_t>(value).load(std::memory_order_relaxed);
+  }
   [[nodiscard]] state_number next(state_number t) const;
   // At rest: nothing pressed, and a cycle without presses leaves everything as it is (no
   // event, no move, the flags unchanged).

@@ -121,6 +121,11 @@ set_cycles::set_cycles(const exploration& x) : parts(x.parts.size()) {
 longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, std::uint32_t b) {
   const holding_sets sets(x, cycles, b);
   const std::size_t count = sets.count();
+  const auto bit = static_cast<unsigned>(std::countr_zero(b));
+  x.figures_of_bit = bit;
+  const auto figures_of_part = [&](std::size_t index) {
+    return &x.figure[std::size_t{sets.cycles.parts[index].part} * (part_size / 2)];
+  };
   // unserved: the reached states that hold b from which it is not surely served within k
   // cycles, whatever the presses; bounded: the states whose worst wait above them is at
   // most k.
@@ -159,8 +164,8 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
     const std::size_t first = index * words_per_part;
     std::copy(&unserved[first], &unserved[first] + words_per_part, above.begin());
     spread_down(above.data(), sets.cycles.parts[index].allowed & ~b);
-    std::uint8_t* figures = &x.figure[state_number::of(sets.cycles.parts[index].part, 0)];
-    if (layer == 0) std::memset(figures, 0, part_size);
+    std::uint8_t* figures = figures_of_part(index);
+    if (layer == 0) std::memset(figures, 0, part_size / 2);
     bool mine_grew = false;
     for (std::uint32_t word = 0; word < words_per_part; ++word) {
       const std::uint64_t now = sets.holding(word) & ~above[word];
@@ -169,7 +174,8 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
       if (fresh == 0) continue;
       bounded_words[index * bit_words_per_part + word / 64] |= std::uint64_t{1} << word % 64;
       mine_grew = true;
-      write_figure(&figures[std::size_t{word} * 64], fresh, static_cast<std::uint8_t>(layer));
+      const places_holding places = places_of(word, fresh, bit);
+      write_figure(&figures[places.first], places.states, static_cast<std::uint8_t>(layer));
     }
     bounded_grew[index] = mine_grew ? 1 : 0;
   };
@@ -212,11 +218,11 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
       });
   // The states never bounded wait for ever above, counted as the longest chain.
   for (std::size_t index = 0; index < count; ++index) {
-    std::uint8_t* figures = &x.figure[state_number::of(sets.cycles.parts[index].part, 0)];
+    std::uint8_t* figures = figures_of_part(index);
     for (std::uint32_t word = 0; word < words_per_part; ++word) {
       const std::size_t at = index * words_per_part + word;
-      for (std::uint64_t never = sets.holding(word) & ~bounded[at]; never != 0; never &= never - 1)
-        figures[word * 64 + static_cast<unsigned>(std::countr_zero(never))] = endless;
+      const places_holding never = places_of(word, sets.holding(word) & ~bounded[at], bit);
+      if (never.states != 0) write_figure(&figures[never.first], never.states, endless);
       if ((sets.pressed(index, word) & unserved[at]) != 0) last_pressed_served[index] = endless;
     }
   }

@@ -19,15 +19,19 @@ namespace verify {
 
 // An array numbered like the states kept a control part at a time, each part allocated
 // when it is first written, so that only the parts the elevator reaches take memory; a
-// part not written yet reads as zeros. A smaller array is allocated whole. The browser's
-// proof runs in one process and cannot map memory without reserving it: it keeps its
-// arrays so.
+// part not written yet reads as zeros. An array of a smaller share of each part's states
+// (half of them, or its words of 64) is kept so too, and a smaller array is allocated
+// whole. The browser's proof runs in one process and cannot map memory without reserving
+// it: it keeps its arrays so.
 template <typename T>
 struct paged_array {
   T* data = nullptr;  // a smaller array
   std::size_t count = 0;
   explicit paged_array(std::size_t n) : count(n) {
-    if (n == std::size_t{control_parts()} << part_shift) {
+    const std::size_t per_part = n / control_parts();
+    if (n % control_parts() == 0 && std::has_single_bit(per_part) && per_part >= part_size / 64 &&
+        per_part <= longest_part) {
+      shift = static_cast<unsigned>(std::countr_zero(per_part));
       parts.resize(control_parts());
       return;
     }
@@ -41,27 +45,26 @@ struct paged_array {
   }
   T& operator[](std::size_t index) {
     if (parts.empty()) return data[index];
-    std::vector<T>& part = parts[index >> part_shift];
-    if (part.empty()) part.resize(part_length);
-    return part[index & (part_length - 1)];
+    std::vector<T>& part = parts[index >> shift];
+    if (part.empty()) part.resize(std::size_t{1} << shift);
+    return part[index & ((std::size_t{1} << shift) - 1)];
   }
   const T& operator[](std::size_t index) const {
     if (parts.empty()) return data[index];
-    const std::vector<T>& part = parts[index >> part_shift];
-    return (part.empty() ? unwritten() : part)[index & (part_length - 1)];
+    const std::vector<T>& part = parts[index >> shift];
+    return (part.empty() ? unwritten() : part)[index & ((std::size_t{1} << shift) - 1)];
   }
   T& operator[](state_number t) { return (*this)[std::size_t{t.value}]; }
   const T& operator[](state_number t) const { return (*this)[std::size_t{t.value}]; }
 
-  // A part is its states, or a set of them as bits, 64 a word.
-  static constexpr unsigned part_shift =
-      static_cast<unsigned>(std::countr_zero(sizeof(T) == 8 ? part_size / 64 : part_size));
-  static constexpr std::size_t part_length = std::size_t{1} << part_shift;
+  // A part is at most a part's states, or a set of them as bits, 64 a word.
+  static constexpr std::size_t longest_part = sizeof(T) == 8 ? part_size / 64 : part_size;
   // What every part reads as until it is written: zeros, shared by every array.
   static const std::vector<T>& unwritten() {
-    static const std::vector<T> zeros(part_length);
+    static const std::vector<T> zeros(longest_part);
     return zeros;
   }
+  unsigned shift = 0;                 // a part's length, as a power of two
   std::vector<std::vector<T>> parts;  // empty when the array is allocated whole
   std::vector<T> whole;
 };

@@ -21,6 +21,29 @@ constexpr std::uint64_t positions_holding(unsigned bit) {
   return positions;
 }
 
+// A state's place among the states of its part that hold the button `bit`: its buttons
+// with that bit taken out. They are half of the part's states.
+constexpr std::uint32_t without_bit(std::uint32_t buttons, unsigned bit) {
+  return (buttons >> (bit + 1U)) << bit | (buttons & ((1U << bit) - 1U));
+}
+
+// The states of a word that hold the button `bit`, at their places (without_bit): the
+// first place, and the states as bits from it. A low button's states stand in runs
+// within the word, squeezed together here into its half of the places.
+struct places_holding {
+  std::uint32_t first = 0;
+  std::uint64_t states = 0;
+};
+constexpr places_holding places_of(std::uint32_t word, std::uint64_t states, unsigned bit) {
+  if (bit >= low_bits) return {without_bit(word, bit - low_bits) * 64, states};
+  const unsigned run = 1U << bit;
+  const std::uint64_t run_bits = (std::uint64_t{1} << run) - 1;
+  std::uint64_t squeezed = 0;
+  for (unsigned at = 0; at < 32U / run; ++at)
+    squeezed |= (states >> ((2 * at + 1) * run) & run_bits) << (at * run);
+  return {word * 32, squeezed};
+}
+
 // What a region reads of a word's own buttons: the floors they press (bits 0 to 6), and of
 // the cabin's floor the up button (bit 7), the down button (bit 8) and the floor button
 // (bit 9) where it is not a low one. Every state of a word has the key of its word.
