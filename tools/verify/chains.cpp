@@ -148,7 +148,7 @@ void rest_in_layers(exploration& x, const set_cycles& cycles, report& result) {
     const state_number first = state_number::of(cycles.parts[index].part, 0);
     if ((unresting[index * words_per_part] & 1U) != 0 && x.at_rest(first)) {
       unresting[index * words_per_part] &= ~std::uint64_t{1};
-      at_rest = std::max(at_rest, worst_key(0, x.level[first], first));
+      at_rest = std::max(at_rest, worst_key(0, x.round_of(first), first));
     }
   }
   // The worst way to rest is from the states the last layer took; of them the nearest.
@@ -159,7 +159,7 @@ void rest_in_layers(exploration& x, const set_cycles& cycles, report& result) {
         const std::uint32_t first = (sets.first_word(index) + word) * 64;
         for (; states != 0; states &= states - 1) {
           const state_number t{first + static_cast<std::uint32_t>(std::countr_zero(states))};
-          longest = std::max(longest, worst_key(layer, x.level[t], t));
+          longest = std::max(longest, worst_key(layer, x.round_of(t), t));
         }
       });
   // The states that have not come to rest within the longest chain.

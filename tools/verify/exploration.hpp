@@ -13,6 +13,7 @@
 #include "control/controller_package.hpp"
 #include "control/program_snapshot.hpp"
 #include "explorer.hpp"
+#include "rounds.hpp"
 #include "shared_memory.hpp"
 #include "words.hpp"
 
@@ -118,7 +119,7 @@ struct exploration {
   state_set visited;
   state_set expanded;
   state_set frontier;
-  shared_array<std::uint8_t> level{state_numbers()};  // the round in which a state was reached
+  rounds_of_states rounds;  // the round in which each state was reached
   // The successor of every state, where the cycles are taken a state at a time; else the
   // cycle of each region of each control part, taken from the program's code on the first
   // state of it that a worker runs and then looked up for the others and for every state.
@@ -181,6 +182,7 @@ struct exploration {
     return region_successors[std::size_t{t.part()} * regions + region_of(t)];
   }
   [[nodiscard]] int jobs() const { return std::max(how.jobs, 1); }
+  [[nodiscard]] std::uint8_t round_of(state_number t) const { return rounds.of(t); }
   // Where t's figure stands, and the figure as it stands.
   [[nodiscard]] std::size_t figure_place(state_number t) const {
     if (region_steps.count == 0) return t.value;
@@ -214,7 +216,7 @@ struct exploration {
   // number), so that those reported do not depend on how the states were shared out.
   void note_failure(int worker, state_number t) {
     worker_result& mine = results[static_cast<std::size_t>(worker)];
-    const std::uint64_t nearness = worst_key(0, level[t], t);
+    const std::uint64_t nearness = worst_key(0, round_of(t), t);
     if (mine.failures < kept_failures) {
       mine.failed[mine.failures] = t;
     } else if (nearness > mine.farthest_nearness) {
@@ -226,8 +228,8 @@ struct exploration {
     mine.farthest_nearness = ~std::uint64_t{0};
     for (std::uint32_t kept = 0; kept < kept_failures; ++kept) {
       const state_number k = mine.failed[kept];
-      if (worst_key(0, level[k], k) >= mine.farthest_nearness) continue;
-      mine.farthest_nearness = worst_key(0, level[k], k);
+      if (worst_key(0, round_of(k), k) >= mine.farthest_nearness) continue;
+      mine.farthest_nearness = worst_key(0, round_of(k), k);
       mine.farthest = kept;
     }
   }

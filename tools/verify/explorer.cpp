@@ -39,7 +39,7 @@ void collect_failures(const exploration& x, report& result, const char* what) {
                   x.results[w].failed.begin() + static_cast<std::ptrdiff_t>(kept));
   }
   std::sort(failed.begin(), failed.end(), [&](state_number a, state_number b) {
-    return x.level[a] != x.level[b] ? x.level[a] < x.level[b] : a < b;
+    return x.round_of(a) != x.round_of(b) ? x.round_of(a) < x.round_of(b) : a < b;
   });
   for (const state_number t : failed) {
     if (result.violations.size() >= exploration::kept_failures) break;
@@ -81,7 +81,7 @@ void rules_of(const exploration& x, report& result) {
     if (service.states == 0) continue;
     const state_number t = key_state(nearest);
     // The state was reached after as many cycles as its round; the rule fires in the next.
-    service.shortest_session_cycles = x.level[t] + 1;
+    service.shortest_session_cycles = x.round_of(t) + 1;
     service.witness = input_to(x, t) + cycles_then_end(1);
   }
   result.watched.assign(std::min(x.how.watches.size(), most_watches), {});
@@ -94,7 +94,7 @@ void rules_of(const exploration& x, report& result) {
     }
     if (service.states == 0) continue;
     service.state = key_state(nearest);
-    service.shortest_session_cycles = x.level[service.state] + 1;
+    service.shortest_session_cycles = x.round_of(service.state) + 1;
     service.witness = input_to(x, service.state) + cycles_then_end(1);
   }
   result.rules_computed = true;
@@ -107,7 +107,7 @@ void rest_floors(const exploration& x, report& result) {
     const state_number t = state_number::of(part, 0);
     if (!x.visited.test(t) || !x.at_rest(t)) continue;
     const auto f = static_cast<std::size_t>(t.floor());
-    nearest.at(f) = std::max(nearest.at(f), worst_key(0, x.level[t], t));
+    nearest.at(f) = std::max(nearest.at(f), worst_key(0, x.round_of(t), t));
   }
   for (std::size_t f = 0; f < nearest.size(); ++f) {
     if (nearest[f] == 0) continue;

@@ -42,8 +42,7 @@ void close_under_presses(exploration& x, std::uint32_t part, std::uint8_t round)
   for (std::uint32_t w = 0; w < words_per_part; ++w) {
     const std::uint32_t word = part * words_per_part + w;
     const std::uint64_t added = words[w] & ~before[w];
-    for (std::uint64_t bits = added; bits != 0; bits &= bits - 1)
-      x.level[word * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))] = round;
+    if (added != 0) x.rounds.note_word(word, added, round);
     // The states of this round are the next round's to run.
     x.frontier.words[word] = words[w] & ~x.expanded.words[word];
     x.expanded.words[word] |= words[w];
@@ -84,7 +83,7 @@ void run_state(exploration& x, int worker, state_number t, std::uint8_t round) {
   // Read before written: the workers share these, and a line each writes over and over
   // would pass from core to core.
   if (!x.visited.test(reached) && x.visited.add(reached)) {
-    x.level[reached] = round;
+    x.rounds.note(reached, round);
     if (x.part_dirty[reached.part()] == 0) x.part_dirty[reached.part()] = 1;
     if (x.part_reached[reached.part()] == 0) x.part_reached[reached.part()] = 1;
   }
@@ -181,10 +180,30 @@ void run_word(exploration& x, int worker, std::uint32_t word, std::uint64_t fron
     if ((image & ~visited.load(std::memory_order_relaxed)) == 0) continue;
     const std::uint64_t fresh = image & ~visited.fetch_or(image, std::memory_order_relaxed);
     if (fresh == 0) continue;
-    for (std::uint64_t bits = fresh; bits != 0; bits &= bits - 1)
-      x.level[std::size_t{reached} * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = round;
+    x.rounds.note_word(reached, fresh, round);
     if (x.part_dirty[next_part] == 0) x.part_dirty[next_part] = 1;
     if (x.part_reached[next_part] == 0) x.part_reached[next_part] = 1;
+  }
+}
+
+// The states the round held back reached, if any: those not run yet in the parts it
+// reached. The parts reached before it take their rounds from four bits to a byte.
+void note_round_held_back(exploration& x, std::uint8_t round) {
+  std::vector<std::uint32_t> dirty;
+  for (std::uint32_t part = 0; part < control_parts(); ++part) {
+    if (x.part_dirty[part] != 0) dirty.push_back(part);
+  }
+  if (dirty.empty()) {
+    x.rounds.mode[0] = rounds_of_states::in_nibbles;
+    return;
+  }
+  x.rounds.widen([&](std::uint32_t part) { return x.part_reached[part] != 0; });
+  x.rounds.nibbles.release();
+  for (const std::uint32_t part : dirty) {
+    for (std::uint32_t w = part * words_per_part; w < (part + 1) * words_per_part; ++w) {
+      const std::uint64_t fresh = x.visited.words[w] & ~x.expanded.words[w];
+      if (fresh != 0) x.rounds.note_word(w, fresh, round);
+    }
   }
 }
 
@@ -262,6 +281,7 @@ std::uint64_t reach(exploration& x) {
   std::uint64_t failures = 0;
   for (int round = 1; !ready.empty(); ++round) {
     if (round > 255) throw exploration_failure{"more than 255 rounds of reaching"};
+    if (round == rounds_of_states::nibble_rounds) x.rounds.mode[0] = rounds_of_states::held_back;
     x.clear_results();
     // The frontier is shared out in pieces of parts, since a round's new states may
     // crowd into a few parts.
@@ -271,6 +291,8 @@ std::uint64_t reach(exploration& x) {
         pieces.push_back(part * pieces_per_part + piece);
     }
     runner.run(pieces, static_cast<std::uint8_t>(round));
+    if (x.rounds.mode[0] == rounds_of_states::held_back)
+      note_round_held_back(x, static_cast<std::uint8_t>(round));
     failures = x.failure_count();
     if (failures > 0 && x.how.stop_at_first_violation) break;
     ready.clear();

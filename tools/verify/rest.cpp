@@ -87,7 +87,7 @@ void rest(exploration& x, report& result) {
           x.note_failure(worker, t);
           return;
         }
-        mine.value = std::max(mine.value, worst_key(distance, x.level[t], t));
+        mine.value = std::max(mine.value, worst_key(distance, x.round_of(t), t));
       });
     });
   });

@@ -113,7 +113,7 @@ std::uint64_t settle_waits(exploration& x, std::uint32_t b,
           }
           local[t.buttons()] = wait;
           if (wait > figures[t.buttons()]) above_figures = true;
-          if (pressed && pressable) worst = std::max(worst, worst_key(wait, x.level[t], t));
+          if (pressed && pressable) worst = std::max(worst, worst_key(wait, x.round_of(t), t));
         });
         worst_of_part[part] = worst;
         // Figures that already bound every wait of the part bound the maximum above each
@@ -211,7 +211,7 @@ std::uint64_t nearest_with_wait(const exploration& x, const longest_wait& longes
   for (const std::uint32_t part : longest.parts) {
     for_each_in_part_holding(x.visited, part, b, [&](state_number t, bool pressed) {
       if (pressed && wait_with_figures(x, t, b) == longest.cycles)
-        worst = std::max(worst, worst_key(longest.cycles, x.level[t], t));
+        worst = std::max(worst, worst_key(longest.cycles, x.round_of(t), t));
     });
   }
   return worst;

@@ -37,13 +37,13 @@ std::string input_to(const exploration& x, state_number target) {
   std::vector<std::string> steps;  // backwards
   state_number at = target;
   for (;;) {
-    const std::uint8_t round = x.level[at];
+    const std::uint8_t round = x.round_of(at);
     for (bool fewer = true; fewer;) {
       fewer = false;
       for (std::uint32_t bits = at.buttons(); bits != 0; bits &= bits - 1) {
         const auto bit = static_cast<unsigned>(std::countr_zero(bits));
         const state_number before = at.without(1U << bit);
-        if (x.visited.test(before) && x.level[before] == round) {
+        if (x.visited.test(before) && x.round_of(before) == round) {
           steps.push_back(press_input(static_cast<int>(bit)));
           at = before;
           fewer = true;
@@ -60,7 +60,7 @@ std::string input_to(const exploration& x, state_number target) {
       const std::uint32_t own = buttons_at(state_number::of(part, 0).floor());
       for (std::uint32_t extra = own;; extra = (extra - 1) & own) {
         const state_number before = state_number::of(part, at.buttons() | extra);
-        if (x.visited.test(before) && x.level[before] + 1 == round &&
+        if (x.visited.test(before) && x.round_of(before) + 1 == round &&
             x.successor_code_of(before) != failed_cycle && x.next(before) == at) {
           steps.push_back(next_cycle);
           at = before;

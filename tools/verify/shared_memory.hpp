@@ -20,7 +20,7 @@ namespace verify {
 // An array numbered like the states kept a control part at a time, each part allocated
 // when it is first written, so that only the parts the elevator reaches take memory; a
 // part not written yet reads as zeros. An array of a smaller share of each part's states
-// (half of them, or its words of 64) is kept so too, and a smaller array is allocated
+// (half of them, or words of them) is kept so too, and a smaller array is allocated
 // whole. The browser's proof runs in one process and cannot map memory without reserving
 // it: it keeps its arrays so.
 template <typename T>
@@ -57,8 +57,9 @@ struct paged_array {
   T& operator[](state_number t) { return (*this)[std::size_t{t.value}]; }
   const T& operator[](state_number t) const { return (*this)[std::size_t{t.value}]; }
 
-  // A part is at most a part's states, or a set of them as bits, 64 a word.
-  static constexpr std::size_t longest_part = sizeof(T) == 8 ? part_size / 64 : part_size;
+  // A part is at most a part's states, or its states in words of 64 bits: a set of them,
+  // or four bits a state.
+  static constexpr std::size_t longest_part = sizeof(T) == 8 ? part_size / 16 : part_size;
   // What every part reads as until it is written: zeros, shared by every array.
   static const std::vector<T>& unwritten() {
     static const std::vector<T> zeros(longest_part);
