@@ -100,22 +100,11 @@ function verdict(proof, answer, programBounds, openSession) {
   return parts;
 }
 
-// The workers the page starts: two, each with the states to itself (about 110 MiB) and
-// a share of the buttons' waits; one where the machine has a single core.
 // The buttons, as many as the program's own proof lists.
 const buttonCountOf = (programBounds) => programBounds.buttons.length;
-const workerCount = () => ((navigator.hardwareConcurrency ?? 2) > 1 ? 2 : 1);
-// The first worker also proves the way to rest, which takes about as long as the waits of
-// two buttons: it takes that many fewer, so that the two end together.
-const restInWaits = 2;
-function buttonShares(buttonCount, count) {
-  if (count === 1) return [[0, buttonCount]];
-  const first = Math.max(1, Math.floor((buttonCount - restInWaits) / 2));
-  return [[0, first], [first, buttonCount]];
-}
 
-// The explorer compiled once, for every worker of every proof: the workers share its code,
-// and the code they make faster as they run stays so for the next proof.
+// The explorer compiled once, for the worker of every proof: each proof's worker shares its
+// code, and the code made faster as it runs stays so for the next proof.
 let explorer = null;
 function compiledExplorer() {
   explorer ??= WebAssembly.compileStreaming(fetch("prove.wasm"))
@@ -130,16 +119,13 @@ function compiledExplorer() {
 // Starts the proof of the rules given (text null: the program's own) unless one runs;
 // done(proofState, answer) is told the verdict.
 export function startProof(proofState, rules, programBounds, openSession, done) {
-  if (proofState.workers) return;
+  if (proofState.worker) return;
   const proof = $("proof");
-  const count = workerCount();
-  const workers = Array.from({ length: count }, () => new Worker("prover.js"));
-  const answers = new Array(count).fill(null);
-  const buttonCount = buttonCountOf(programBounds);
-  const shares = buttonShares(buttonCount, count);
+  const worker = new Worker("prover.js");
   Object.assign(proofState, {
-    workers, started: performance.now(), seconds: undefined, rounds: 0, buttons: 0, buttonCount, rules: rules.text,
-    own: rules.own, requirements: rules.requirements ?? null, memory: 0, merging: false,
+    worker, started: performance.now(), seconds: undefined, rounds: 0, buttons: 0,
+    buttonCount: buttonCountOf(programBounds), rules: rules.text, own: rules.own,
+    requirements: rules.requirements ?? null,
   });
   proof.dataset.state = "running";
   delete proof.dataset.json;
@@ -151,7 +137,13 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
     proof.dataset.state = "failed";
     proof.replaceChildren(element("p", `The proof could not be made: ${why}.`, "verdict fails"));
   };
-  const show = (answer) => {
+  worker.onmessage = ({ data }) => {
+    if (proofState.worker !== worker) return;
+    if (data.progress) {
+      proof.replaceChildren(element("p", progressText(proofState, data.progress.phase, data.progress.states)));
+      return;
+    }
+    const answer = data.answer;
     finish(proofState);
     if (answer.error) {
       failed(answer.error);
@@ -163,57 +155,21 @@ export function startProof(proofState, rules, programBounds, openSession, done) 
     proof.replaceChildren(...verdict(proofState, answer, programBounds, openSession));
     done(proofState, answer);
   };
-  workers.forEach((worker, index) => {
-    worker.onmessage = ({ data }) => {
-      if (proofState.workers !== workers) return;
-      if (data.progress) {
-        // Every worker reaches the same states; each works out the waits of its buttons.
-        const { phase, states } = data.progress;
-        if (index === 0 || phase.startsWith("waiting for ")) {
-          proof.replaceChildren(element("p", progressText(proofState, phase, states)));
-        }
-        return;
-      }
-      if (proofState.merging) {
-        show(data.answer);
-        return;
-      }
-      answers[index] = data.answer;
-      proofState.memory += data.memory ?? 0;
-      // The first worker's answer ends the proof when it finds a violation before the
-      // waits: the others' waits are not needed then.
-      const ended = (answer) => answer.error || JSON.parse(answer.json).worst_wait === null;
-      if (index === 0 && ended(data.answer)) {
-        show(data.answer);
-        return;
-      }
-      if (answers.some((answer) => answer === null)) return;
-      const first = answers.find((answer) => answer.error) ?? answers[0];
-      if (count === 1 || ended(first)) {
-        show(first);
-        return;
-      }
-      proofState.merging = true;
-      workers.slice(1).forEach((other) => other.terminate());
-      workers[0].postMessage({ waits: answers.slice(1).flatMap((answer) => answer.waits) });
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      if (proofState.workers === workers) failed(event.message || "its worker failed to start");
-    };
-    const [first, end] = shares[index];
-    compiledExplorer().then((module) => {
-      if (proofState.workers !== workers) return;
-      worker.postMessage({ module, rules: rules.text ?? "", requirements: rules.requirements ?? "", first, end });
-    }, (failure) => {
-      if (proofState.workers === workers) failed(`the explorer could not be loaded: ${failure}`);
-    });
+  worker.onerror = (event) => {
+    event.preventDefault();
+    if (proofState.worker === worker) failed(event.message || "its worker failed to start");
+  };
+  compiledExplorer().then((module) => {
+    if (proofState.worker !== worker) return;
+    worker.postMessage({ module, rules: rules.text ?? "", requirements: rules.requirements ?? "" });
+  }, (failure) => {
+    if (proofState.worker === worker) failed(`the explorer could not be loaded: ${failure}`);
   });
 }
 
 function finish(proofState) {
-  for (const worker of proofState.workers ?? []) worker.terminate();
-  proofState.workers = null;
+  proofState.worker?.terminate();
+  proofState.worker = null;
   $("prove").disabled = false;
   $("cancel-proof").disabled = true;
 }
@@ -230,9 +186,9 @@ export function showVerdict(proofState, kept, programBounds, openSession) {
   proof.replaceChildren(...verdict(proofState, kept.answer, programBounds, openSession));
 }
 
-// Cancels the proof that runs: its workers end at once.
+// Cancels the proof that runs: its worker ends at once.
 export function cancelProof(proofState, why = "") {
-  if (!proofState.workers) return;
+  if (!proofState.worker) return;
   const seconds = ((performance.now() - proofState.started) / 1000).toFixed(1);
   finish(proofState);
   const proof = $("proof");
@@ -243,7 +199,7 @@ export function cancelProof(proofState, why = "") {
 // The rules in force changed: a proof of other rules is cancelled, and a verdict on other
 // rules is taken down, since a verdict stands only beside the rules it is about.
 export function rulesChanged(proofState, text) {
-  if (proofState.workers) {
+  if (proofState.worker) {
     if (proofState.rules === text) return;
     cancelProof(proofState, ", since the rules changed");
     return;

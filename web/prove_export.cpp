@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <new>
 #include <string>
 
@@ -28,7 +27,6 @@ namespace {
 
 std::string result;
 rules_file::table rules;
-verify::report proven;  // kept for the waits of the other worker's buttons
 // The requirements the page judges the rules on, and what the proof watches for them.
 std::vector<verify::requirement> requirements;
 std::vector<verify::watch> watches;
@@ -65,34 +63,11 @@ void progress(const char* phase, std::uint64_t states) {
   page_progress(phase, static_cast<double>(states));
 }
 
-// The waits of the buttons first to end - 1 as JSON, for the worker that has the others:
-// [{"bit": BIT, "without_presses": N, "worst_wait": N, "worst_state": STATE,
-// "loop_first_cycle": N, "loop_last_cycle": N, "witness": SESSION, "endless_session":
-// SESSION}, ...]; the loop's cycles are 0 when the wait is bounded.
-void write_waits(json_text::writer& out, const verify::report& r, int first, int end) {
-  out.list();
-  for (int bit = first; bit < end; ++bit) {
-    const verify::button_service& b = r.buttons.at(static_cast<std::size_t>(bit));
-    out.object()
-        .member("bit", bit)
-        .member("without_presses", b.without_presses)
-        .member("worst_wait", b.worst_wait)
-        .member("worst_state", b.worst_state.value)
-        .member("loop_first_cycle", b.loop_first_cycle)
-        .member("loop_last_cycle", b.loop_last_cycle)
-        .member("witness", b.witness)
-        .member("endless_session", b.endless_session)
-        .end_object();
-  }
-  out.end_list();
-}
-
 // The verdict beside the JSON: {"json": TEXT, "violations": [{"what", "from",
 // "session"}, ...], "violation_count": N, "rest_session": TEXT, "wait_sessions": [TEXT,
-// ...], "rule_sessions": [TEXT or null, ...], "waits": WAITS}, and once the proof is
-// whole (every button's waits in, or none to come) "requirements" (or
+// ...], "rule_sessions": [TEXT or null, ...]}, and "requirements" (or
 // "requirements_error": MESSAGE) when there are any.
-std::string verdict(const verify::report& r, int first, int end, bool whole) {
+std::string verdict(const verify::report& r) {
   json_text::writer out(json_text::layout::compact);
   out.object().member("json", verify::json(r)).key("violations").list();
   std::size_t listed = 0;
@@ -126,14 +101,8 @@ std::string verdict(const verify::report& r, int first, int end, bool whole) {
       out.null();
     }
   }
-  out.end_list().key("waits");
-  if (r.wait_computed) {
-    write_waits(out, r, first, end);
-  } else {
-    out.list().end_list();
-  }
-  // Judged once the proof is whole: here, or once the other worker's waits are in.
-  if (whole || !r.wait_computed) write_requirements(out, r);
+  out.end_list();
+  write_requirements(out, r);
   out.end_object();
   return out.text();
 }
@@ -149,14 +118,11 @@ std::string error_answer(const std::string& message) {
 
 extern "C" {
 
-// Proves the rules of the text (the program's own when it is empty), working out the
-// waits of the buttons first to end - 1 only, and the way to rest only where first is 0,
-// and judges the requirements given (none when their text is empty) once the proof is
-// whole. The answer is the verdict, or {"error": MESSAGE} as elevator-verify would say it;
-// "waits" carries the buttons' waits worked out here, for the worker that has the others
-// (add_wait).
-EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, int end,
-                                       const char* required, int required_length) {
+// Proves the rules of the text (the program's own when it is empty) and judges the
+// requirements given (none when their text is empty). The answer is the verdict, or
+// {"error": MESSAGE} as elevator-verify would say it.
+EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, const char* required,
+                                       int required_length) {
   try {
     if (length > 0) {
       rules = rules_file::read(rules_file::page_file_name,
@@ -177,12 +143,7 @@ EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, 
     how.watches = watches;
     how.jobs = 1;
     how.progress = progress;
-    how.first_button = first;
-    how.button_end = end;
-    // The worker of the first buttons proves the way to rest; the others need not.
-    how.rest_elsewhere = first > 0;
-    proven = verify::explore(controller_package::controller, how);
-    result = verdict(proven, first, end, first <= 0 && end >= verify::button_count);
+    result = verdict(verify::explore(controller_package::controller, how));
   } catch (const rules_file::error& failure) {
     result = error_answer(failure.message);
   } catch (const std::bad_alloc&) {
@@ -191,34 +152,6 @@ EMSCRIPTEN_KEEPALIVE const char* prove(const char* text, int length, int first, 
     result = error_answer("a worker failed");
   } catch (const verify::exploration_failure& failure) {
     result = error_answer("the exploration cannot go on: " + failure.what);
-  }
-  return result.c_str();
-}
-
-// Puts in the wait of a button that another worker worked out on the same rules (its
-// answer's "waits"), before prove_with_waits.
-EMSCRIPTEN_KEEPALIVE void add_wait(int bit, int without_presses, int worst_wait,
-                                   unsigned worst_state, int loop_first_cycle, int loop_last_cycle,
-                                   const char* witness, int witness_length, const char* endless,
-                                   int endless_length) {
-  verify::button_service& b = proven.buttons.at(static_cast<std::size_t>(bit));
-  b.without_presses = without_presses;
-  b.worst_wait = worst_wait;
-  b.worst_state.value = worst_state;
-  b.loop_first_cycle = loop_first_cycle;
-  b.loop_last_cycle = loop_last_cycle;
-  b.unbounded = loop_first_cycle > 0;
-  b.witness.assign(witness, static_cast<std::size_t>(witness_length));
-  b.endless_session.assign(endless, static_cast<std::size_t>(endless_length));
-}
-
-// The verdict, once the waits of the other buttons are in.
-EMSCRIPTEN_KEEPALIVE const char* prove_with_waits() {
-  try {
-    verify::note_waits(proven);
-    result = verdict(proven, 0, 0, true);
-  } catch (const std::exception& failure) {
-    result = error_answer(std::string("the waits could not be put together: ") + failure.what());
   }
   return result.c_str();
 }

@@ -1,8 +1,7 @@
-// A worker of the proof: elevator-verify's explorer (prove.js, its code compiled by the
+// The worker of the proof: elevator-verify's explorer (prove.js, its code compiled by the
 // page and sent along) on the rules it is sent, and the requirements to judge them on, off
-// the page's thread, working out the waits of the buttons it is given. It tells the page
-// how far it has come and then its answer; sent the waits another worker worked out, it
-// answers the whole verdict. The page ends it to cancel.
+// the page's thread. It tells the page how far it has come and then its answer. The page
+// ends it to cancel.
 
 importScripts("prove.js");
 
@@ -23,15 +22,6 @@ function withText(text, use) {
 
 onmessage = async ({ data }) => {
   try {
-    if (data.waits !== undefined) {
-      for (const w of data.waits) {
-        withText(w.witness, (witness, witnessLength) => withText(w.endless_session, (endless, endlessLength) =>
-          prover._add_wait(w.bit, w.without_presses, w.worst_wait, w.worst_state, w.loop_first_cycle,
-                           w.loop_last_cycle, witness, witnessLength, endless, endlessLength)));
-      }
-      postMessage({ answer: JSON.parse(prover.UTF8ToString(prover._prove_with_waits())) });
-      return;
-    }
     prover = await createProver({
       progress: (phase, states) => postMessage({ progress: { phase, states } }),
       instantiateWasm: (imports, received) => {
@@ -42,8 +32,8 @@ onmessage = async ({ data }) => {
     });
     const answer = JSON.parse(prover.UTF8ToString(
       withText(data.rules, (at, length) => withText(data.requirements, (asked, askedLength) =>
-        prover._prove(at, length, data.first, data.end, asked, askedLength)))));
-    postMessage({ answer, memory: prover.HEAPU8.length });
+        prover._prove(at, length, asked, askedLength)))));
+    postMessage({ answer });
   } catch (failure) {
     postMessage({ answer: { error: `the proof stopped: ${failure}` } });
   }

@@ -1,6 +1,6 @@
 // The rules in force: the one owner of their text, their rows, how often they changed and
 // the verdict of their proof. The trace tool's reader reads a rules file (rules_use) and
-// gives back its rows (rule_tables); the program and the proof's workers follow the same
+// gives back its rows (rule_tables); the program and the proof's worker follow the same
 // text, each module reading it with the same code. Every other part of the page asks here.
 import * as reading from "./reading.js";
 

@@ -229,7 +229,7 @@ export function rulesPage(state, run) {
     const typed = $("rules").value;
     const draft = typed !== state.inForce.text ? { text: typed, error: state.rulesError ?? "" } : null;
     const verdict = $("proof").dataset.state === "done" ? state.inForce.verdict() : null;
-    const proving = state.proof.workers ? { rules: state.proof.rules ?? null } : null;
+    const proving = state.proof.worker ? { rules: state.proof.rules ?? null } : null;
     try {
       sessionStorage.setItem(keptRules, JSON.stringify({ address, draft, verdict, proving }));
     } catch {

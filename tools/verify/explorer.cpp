@@ -118,27 +118,8 @@ void rest_floors(const exploration& x, report& result) {
   }
 }
 
-}  // namespace
-
-memory_figures memory_needed(int jobs, bool every_state) {
-  constexpr std::uint64_t mib = 1U << 20U;
-  // Per state: three sets of states, and its round and a figure; its successor too where
-  // the cycles are taken a state at a time, else the step of each region and the two sets
-  // the waits are worked out on a layer at a time.
-  const std::uint64_t bits_per_state = every_state ? 3 + 8 * (1 + 2 + 1) : 3 + 8 * (1 + 1) + 2;
-  const std::uint64_t region_table =
-      every_state ? 0 : std::uint64_t{control_parts()} * regions * (8 + 2);
-  // The program itself, the smaller arrays and the threads' stacks.
-  constexpr std::uint64_t base = 16 * mib;
-  constexpr std::uint64_t per_thread = 8 * mib;
-  const auto threads = static_cast<std::uint64_t>(std::max(jobs, 1) - 1);
-  // Every state is mapped; only the control parts the elevator reaches are touched, which
-  // are as many as the rules followed let it reach: at most all of them.
-  const std::uint64_t mapped =
-      std::uint64_t{state_numbers()} * bits_per_state / 8 + region_table + base;
-  return {mapped, mapped + threads * per_thread};
-}
-
+// Sums up the waits of the buttons: the worst of them, and each button that can be kept
+// pending for ever as a violation.
 void note_waits(report& result) {
   result.worst_wait = 0;
   result.wait_unbounded = false;
@@ -158,6 +139,30 @@ void note_waits(report& result) {
   }
 }
 
+}  // namespace
+
+memory_figures memory_needed(int jobs, bool every_state) {
+  constexpr std::uint64_t mib = 1U << 20U;
+  // Per state: three sets of states, and its round and a figure; its successor too where
+  // the cycles are taken a state at a time, else the step of each region and the two sets
+  // the waits are worked out on a layer at a time. The round takes four bits, and a byte
+  // beside them where the rounds are many; a figure of the layers is kept for half the
+  // states.
+  const std::uint64_t bits_per_state =
+      every_state ? 3 + (4 + 8) + 8 * (2 + 1) : 3 + (4 + 8) + 8 / 2 + 2;
+  const std::uint64_t region_table =
+      every_state ? 0 : std::uint64_t{control_parts()} * regions * (8 + 2);
+  // The program itself, the smaller arrays and the threads' stacks.
+  constexpr std::uint64_t base = 16 * mib;
+  constexpr std::uint64_t per_thread = 8 * mib;
+  const auto threads = static_cast<std::uint64_t>(std::max(jobs, 1) - 1);
+  // Every state is mapped; only the control parts the elevator reaches are touched, which
+  // are as many as the rules followed let it reach: at most all of them.
+  const std::uint64_t mapped =
+      std::uint64_t{state_numbers()} * bits_per_state / 8 + region_table + base;
+  return {mapped, mapped + threads * per_thread};
+}
+
 report explore(controller_step step, const options& how) {
   report result;
   result.rules.resize(controller_package::rules().size());
@@ -175,39 +180,35 @@ report explore(controller_step step, const options& how) {
   // at a time on sets of states.
   std::optional<set_cycles> cycles;
   if (waits_in_layers(x) && (how.compute_rest || how.compute_wait)) cycles.emplace(x);
-  if (!how.rest_elsewhere) {
-    if (!how.compute_rest) return result;
-    if (how.progress != nullptr) how.progress("resting", result.states);
-    if (cycles) {
-      rest_in_layers(x, *cycles, result);
-    } else {
-      rest(x, result);
-    }
-    collect_failures(x, result, "no rest within 250 cycles without presses");
-    // A state that does not come to rest is shown by the loop its cycles come back to.
-    for (violation& v : result.violations) {
-      const lasso loop = loop_from(x, v.state, v.session, 0);
-      if (loop.first_cycle == 0) continue;
-      v.what = "no rest without presses: " + repeating(loop);
-      v.session = loop.session;
-    }
-    if (!result.violations.empty()) return result;
-    result.rest_computed = true;
-    result.rest_witness = input_to(x, result.worst_rest_state) + cycles_then_end(result.worst_rest);
-    rest_floors(x, result);
+  if (!how.compute_rest) return result;
+  if (how.progress != nullptr) how.progress("resting", result.states);
+  if (cycles) {
+    rest_in_layers(x, *cycles, result);
+  } else {
+    rest(x, result);
   }
+  collect_failures(x, result, "no rest within 250 cycles without presses");
+  // A state that does not come to rest is shown by the loop its cycles come back to.
+  for (violation& v : result.violations) {
+    const lasso loop = loop_from(x, v.state, v.session, 0);
+    if (loop.first_cycle == 0) continue;
+    v.what = "no rest without presses: " + repeating(loop);
+    v.session = loop.session;
+  }
+  if (!result.violations.empty()) return result;
+  result.rest_computed = true;
+  result.rest_witness = input_to(x, result.worst_rest_state) + cycles_then_end(result.worst_rest);
+  rest_floors(x, result);
   if (!how.compute_wait) return result;
 
   const service_ground ground = ground_of_service(x, std::move(cycles));
-  for (int bit = std::max(how.first_button, 0); bit < std::min(how.button_end, button_count);
-       ++bit) {
+  for (int bit = 0; bit < button_count; ++bit) {
     if ((how.waits_asked >> static_cast<unsigned>(bit) & 1U) == 0) continue;
     if (how.progress != nullptr)
       how.progress(("waiting for " + button_name(bit)).c_str(), result.states);
     serve(x, bit, result, ground);
   }
-  // Waits shared out by the buttons are summed up once they are all in.
-  if (how.first_button <= 0 && how.button_end >= button_count) note_waits(result);
+  note_waits(result);
   result.wait_computed = true;
   return result;
 }

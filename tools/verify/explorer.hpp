@@ -109,17 +109,10 @@ struct options {
   // leaves out rest and the waits.
   bool compute_rest = true;
   bool compute_wait = true;
-  // A proof shared out by the buttons leaves the way to rest to the worker that has the
-  // first of them: the others go from reaching straight to their waits.
-  bool rest_elsewhere = false;
   bool stop_at_first_violation = false;  // for tests of the explorer itself
   int jobs = 1;                          // worker processes
-  // The buttons whose waits are worked out, by bit: a proof shared out by the buttons
-  // puts the others in afterwards (note_waits).
-  int first_button = 0;
-  int button_end = button_count;
-  // Of those, the buttons asked for, by bit: a grade that needs the waits of a few
-  // leaves the others at zero.
+  // The buttons whose waits are worked out, by bit: a grade that needs the waits of a
+  // few leaves the others at zero.
   std::uint32_t waits_asked = (1U << button_count) - 1;
   progress_note progress = nullptr;
   std::span<const watch> watches{};  // at most most_watches, looked at while reaching
@@ -132,10 +125,6 @@ struct options {
 // when memory runs out or a worker cannot be started, worker_failure when a worker does
 // not finish, exploration_failure when the exploration cannot go on.
 report explore(controller_step step, const options& how = {});
-
-// Sums up the waits of the buttons: the worst of them, and each button that can be kept
-// pending for ever as a violation.
-void note_waits(report& result);
 
 // About how much an exploration with the given jobs and engine needs at its peak: the
 // memory it touches, and the address space it maps, which a limit on it (ulimit -v) counts.

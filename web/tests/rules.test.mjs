@@ -292,7 +292,7 @@ test("the proof in the page answers as elevator-verify --json does, for the prog
   // the new terms and the flags into the page's proof.
   const files = [null, ...fixtures.map(fixture)];
   const expected = files.map(nativeJson);
-  // Three pages at a time, each proof with the page's own workers.
+  // Three pages at a time, each proof in its page's own worker.
   const proven = [];
   for (let at = 0; at < files.length; at += 3) proven.push(...await Promise.all(files.slice(at, at + 3).map(proveInPage)));
   for (const [index, { page, errors, json }] of proven.entries()) {
@@ -475,21 +475,21 @@ test("each change of the rules applied is proven as it is made, and cancels the 
   await page.dispatchEvent("#rules", "change");
   await page.waitForSelector("#proof[data-state=running]");
   await page.waitForFunction(() => /Reaching the states/.test(document.getElementById("proof").textContent));
-  // A further change cancels it: its workers end, and the next proof is of the rules now.
+  // A further change cancels it: its worker ends, and the next proof is of the rules now.
   const final = readFileSync(fixture("no_reopening"), "utf8");
   await page.fill("#rules", final);
   await page.dispatchEvent("#rules", "change");
-  for (let waited = 0; closed.length < 2 && waited < 10000; waited += 100) {
+  for (let waited = 0; closed.length < 1 && waited < 10000; waited += 100) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  assert.equal(closed.length, 2, "the workers of the proof cancelled end");
+  assert.equal(closed.length, 1, "the worker of the proof cancelled ends");
   await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
   assert.equal(await page.getAttribute("#proof", "data-json"), nativeJson(fixture("no_reopening")));
   assert.deepEqual(errors, []);
   await page.close();
 });
 
-test("cancel stops the proof's workers, and the page answers a click while a proof runs", async () => {
+test("cancel stops the proof's worker, and the page answers a click while a proof runs", async () => {
   const { page, errors } = await openPage();
   const ended = [];
   page.on("worker", (worker) => worker.on("close", () => ended.push(worker.url())));
@@ -502,12 +502,12 @@ test("cancel stops the proof's workers, and the page answers a click while a pro
   assert.ok(answered < 1000, `a click answered in ${answered} ms`);
   await page.click("#cancel-proof");
   assert.equal(await page.getAttribute("#proof", "data-state"), "cancelled");
-  // The workers end although they were in the middle of the states.
+  // The worker ends although it was in the middle of the states.
   for (let waited = 0; page.workers().length > 0 && waited < 10000; waited += 100) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   assert.equal(page.workers().length, 0);
-  assert.equal(ended.length, 2);
+  assert.equal(ended.length, 1);
   assert.deepEqual(errors, []);
   await page.close();
 });
