@@ -63,36 +63,29 @@ TEST(SharedMemoryTest, AWordsStatesHoldingAButtonStandAtTheirPlacesWithoutItsBit
   }
 }
 
-TEST(SharedMemoryTest, RoundsReadAsNotedInFourBitsAndInBytesOnceWidened) {
+TEST(SharedMemoryTest, RoundsReadAsNotedTheEarlyInFourBitsTheLateInAByte) {
   verify::rounds_of_states rounds;
   std::mt19937 draw(3);
   std::vector<std::pair<state_number, std::uint8_t>> noted;
-  // Whole words and single states, side by side in two parts.
+  // Whole words and single states, side by side in two parts; rounds below 15 and from it.
   for (const std::uint32_t part : {2U, 9U}) {
     const std::size_t until = noted.size() + 2000;
     for (std::uint32_t word = part * verify::words_per_part; noted.size() < until; word += 37) {
       const std::uint64_t states = std::uint64_t{draw()} << 32U | draw();
-      const auto round = static_cast<std::uint8_t>(draw() % 16);
+      const auto round = static_cast<std::uint8_t>(draw() % 32);
       rounds.note_word(word, states, round);
       for (std::uint32_t at = 0; at < 64; ++at) {
         if ((states >> at & 1U) != 0) noted.emplace_back(state_number{word * 64 + at}, round);
       }
       const state_number single{word * 64 + 64 + static_cast<std::uint32_t>(draw() % 64)};
-      rounds.note(single, static_cast<std::uint8_t>(15 - round));
-      noted.emplace_back(single, static_cast<std::uint8_t>(15 - round));
+      const auto later = static_cast<std::uint8_t>(255 - round * 4);
+      rounds.note(single, later);
+      noted.emplace_back(single, later);
     }
   }
-  const auto expect_as_noted = [&](const char* when) {
-    for (const auto& [t, round] : noted)
-      ASSERT_EQ(rounds.of(t), round) << when << ", state " << t.value;
-    EXPECT_EQ(rounds.of(state_number{3 * verify::part_size}), 0) << when << ", never noted";
-  };
-  expect_as_noted("in four bits");
-  rounds.widen([](std::uint32_t part) { return part == 2 || part == 9; });
-  expect_as_noted("in bytes");
-  const state_number later{9 * verify::part_size + 5};
-  rounds.note(later, 200);
-  EXPECT_EQ(rounds.of(later), 200);
+  for (const auto& [t, round] : noted)
+    ASSERT_EQ(rounds.of(t), round) << "state " << t.value;
+  EXPECT_EQ(rounds.of(state_number{3 * verify::part_size}), 0) << "never noted";
 }
 
 // The states of one part a walk visits, found one by one.

@@ -186,27 +186,6 @@ void run_word(exploration& x, int worker, std::uint32_t word, std::uint64_t fron
   }
 }
 
-// The states the round held back reached, if any: those not run yet in the parts it
-// reached. The parts reached before it take their rounds from four bits to a byte.
-void note_round_held_back(exploration& x, std::uint8_t round) {
-  std::vector<std::uint32_t> dirty;
-  for (std::uint32_t part = 0; part < control_parts(); ++part) {
-    if (x.part_dirty[part] != 0) dirty.push_back(part);
-  }
-  if (dirty.empty()) {
-    x.rounds.mode[0] = rounds_of_states::in_nibbles;
-    return;
-  }
-  x.rounds.widen([&](std::uint32_t part) { return x.part_reached[part] != 0; });
-  x.rounds.nibbles.release();
-  for (const std::uint32_t part : dirty) {
-    for (std::uint32_t w = part * words_per_part; w < (part + 1) * words_per_part; ++w) {
-      const std::uint64_t fresh = x.visited.words[w] & ~x.expanded.words[w];
-      if (fresh != 0) x.rounds.note_word(w, fresh, round);
-    }
-  }
-}
-
 constexpr std::uint32_t pieces_per_part = 64;
 constexpr std::uint32_t words_per_piece = words_per_part / pieces_per_part;
 
@@ -281,7 +260,6 @@ std::uint64_t reach(exploration& x) {
   std::uint64_t failures = 0;
   for (int round = 1; !ready.empty(); ++round) {
     if (round > 255) throw exploration_failure{"more than 255 rounds of reaching"};
-    if (round == rounds_of_states::nibble_rounds) x.rounds.mode[0] = rounds_of_states::held_back;
     x.clear_results();
     // The frontier is shared out in pieces of parts, since a round's new states may
     // crowd into a few parts.
@@ -291,8 +269,6 @@ std::uint64_t reach(exploration& x) {
         pieces.push_back(part * pieces_per_part + piece);
     }
     runner.run(pieces, static_cast<std::uint8_t>(round));
-    if (x.rounds.mode[0] == rounds_of_states::held_back)
-      note_round_held_back(x, static_cast<std::uint8_t>(round));
     failures = x.failure_count();
     if (failures > 0 && x.how.stop_at_first_violation) break;
     ready.clear();
