@@ -113,19 +113,21 @@ async function proofFigures() {
   const clicks = [];
   const started = performance.now();
   await page.click("#prove");
-  for (let floor = 0; ; floor = (floor + 1) % 7) {
-    const done = await page.getAttribute("#proof", "data-state");
-    if (done !== "running") break;
+  // The proof's end is seen as it comes, not after the second between two clicks.
+  let endedAt = 0;
+  const ended = page.waitForSelector("#proof[data-state=done]", { timeout: 600000 })
+    .then(() => { endedAt = performance.now(); });
+  for (let floor = 0; endedAt === 0; floor = (floor + 1) % 7) {
     const before = performance.now();
     await page.click(`#floor-${floor}`);
     await page.waitForFunction((id) => document.getElementById(id).classList.contains("lit"), `floor-${floor}`,
                                { polling: "raf" });
-    clicks.push(performance.now() - before);
+    if (endedAt === 0) clicks.push(performance.now() - before);
     await page.click("#next");
-    await page.waitForTimeout(1000);
+    await Promise.race([ended, page.waitForTimeout(1000)]);
   }
-  await page.waitForSelector("#proof[data-state=done]", { timeout: 600000 });
-  const pageMs = performance.now() - started;
+  await ended;
+  const pageMs = endedAt - started;
   clearInterval(sampler);
   const json = await page.getAttribute("#proof", "data-json");
   // The next proof, as the next change of the rules starts one: the explorer's code is
