@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -132,7 +133,6 @@ struct exploration {
   // worst waits are kept, of the states holding the button only, at their places
   // (without_bit): half as many.
   shared_array<std::uint8_t> figure;
-  unsigned figures_of_bit = 0;  // the bit of the button whose worst waits they are
   shared_array<std::uint8_t> part_reached{control_parts()};
   shared_array<std::uint8_t> part_dirty{control_parts()};
   shared_array<std::uint8_t> part_changed{control_parts()};
@@ -183,13 +183,15 @@ struct exploration {
   }
   [[nodiscard]] int jobs() const { return std::max(how.jobs, 1); }
   [[nodiscard]] std::uint8_t round_of(state_number t) const { return rounds.of(t); }
-  // Where t's figure stands, and the figure as it stands.
-  [[nodiscard]] std::size_t figure_place(state_number t) const {
+  // Where t's figure stands while the figures are those of button b, and the figure as
+  // it stands.
+  [[nodiscard]] std::size_t figure_place(state_number t, std::uint32_t b) const {
     if (region_steps.count == 0) return t.value;
-    return std::size_t{t.part()} * (part_size / 2) + without_bit(t.buttons(), figures_of_bit);
+    return std::size_t{t.part()} * (part_size / 2) +
+           without_bit(t.buttons(), static_cast<unsigned>(std::countr_zero(b)));
   }
-  [[nodiscard]] std::uint8_t figure_of(state_number t) const {
-    auto& value = const_cast<std::uint8_t&>(figure[figure_place(t)]);  // NOLINT: read as written
+  [[nodiscard]] std::uint8_t figure_of(state_number t, std::uint32_t b) const {
+    auto& value = const_cast<std::uint8_t&>(figure[figure_place(t, b)]);  // NOLINT: read as written
     return shared_ref<std::uint8_t>(value).load(std::memory_order_relaxed);
   }
   [[nodiscard]] state_number next(state_number t) const;

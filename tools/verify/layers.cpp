@@ -122,9 +122,8 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
   const holding_sets sets(x, cycles, b);
   const std::size_t count = sets.count();
   const auto bit = static_cast<unsigned>(std::countr_zero(b));
-  x.figures_of_bit = bit;
   const auto figures_of_part = [&](std::size_t index) {
-    return &x.figure[std::size_t{sets.cycles.parts[index].part} * (part_size / 2)];
+    return &x.figure[x.figure_place(state_number::of(sets.cycles.parts[index].part, 0), b)];
   };
   // unserved: the reached states that hold b from which it is not surely served within k
   // cycles, whatever the presses; bounded: the states whose worst wait above them is at

@@ -40,7 +40,7 @@ void serve(exploration& x, int bit, report& result, const service_ground& ground
 inline std::uint8_t wait_with_figures(const exploration& x, state_number t, std::uint32_t b) {
   const state_number after = x.next(t);
   if (!after.holds(b)) return 1;
-  return static_cast<std::uint8_t>(std::min<int>(endless, 1 + x.figure_of(after)));
+  return static_cast<std::uint8_t>(std::min<int>(endless, 1 + x.figure_of(after, b)));
 }
 
 }  // namespace verify

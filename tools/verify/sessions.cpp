@@ -84,11 +84,11 @@ namespace {
 std::string press_towards_longest(const exploration& x, state_number& at, std::uint32_t b) {
   std::string input;
   const std::uint32_t allowed = at.allowed_presses() & ~b;
-  while (wait_with_figures(x, at, b) < x.figure_of(at)) {
+  while (wait_with_figures(x, at, b) < x.figure_of(at, b)) {
     bool pressed = false;
     for (std::uint32_t bits = allowed & ~at.buttons(); bits != 0 && !pressed; bits &= bits - 1) {
       const auto bit = static_cast<unsigned>(std::countr_zero(bits));
-      if (x.figure_of(at.with(1U << bit)) == x.figure_of(at)) {
+      if (x.figure_of(at.with(1U << bit), b) == x.figure_of(at, b)) {
         input += press_input(static_cast<int>(bit));
         at = at.with(1U << bit);
         pressed = true;
