@@ -86,6 +86,61 @@ TEST(SharedMemoryTest, RoundsReadAsNotedTheEarlyInFourBitsTheLateInAByte) {
   for (const auto& [t, round] : noted)
     ASSERT_EQ(rounds.of(t), round) << "state " << t.value;
   EXPECT_EQ(rounds.of(state_number{3 * verify::part_size}), 0) << "never noted";
+  // Kept by words once reached, they read the same.
+  verify::state_set reached;
+  for (const auto& [t, round] : noted)
+    reached.add(t);
+  rounds.keep_by_words(reached, {2U, 9U});
+  for (const auto& [t, round] : noted)
+    ASSERT_EQ(rounds.of(t), round) << "state " << t.value << ", by words";
+}
+
+TEST(SharedMemoryTest, RoundsKeptByWordsKeepAByteAStateOnlyForWordsOfManyRounds) {
+  struct word_case {
+    std::uint64_t first_states;
+    std::uint8_t first_round;
+    std::uint64_t other_states;  // none, or in a round of their own
+    std::uint8_t other_round;
+    bool mixed;
+  };
+  const word_case cases[] = {
+      {~std::uint64_t{0}, 3, 0, 0, false},
+      {0x00F0F0F0F0F0F0F0ULL, 14, 0, 0, false},
+      {0x5555555555555555ULL, 2, 0xAAAAAAAAAAAAAAAAULL, 6, true},
+      {0xFFFF0000FFFF0000ULL, 40, 0, 0, false},
+      {0x1ULL, 15, 0x8000000000000000ULL, 16, true},
+      {0x10ULL, 255, 0, 0, false},
+      {0xFFULL, 1, 0xFF00ULL, 255, true},
+      {0x0000000F00000000ULL, 7, 0x00000000000F0000ULL, 7, false},
+  };
+  verify::rounds_of_states rounds;
+  verify::state_set reached;
+  const std::uint32_t first_word = 5 * verify::words_per_part;
+  const auto note = [&](std::uint32_t word, std::uint64_t states, std::uint8_t round) {
+    rounds.note_word(word, states, round);
+    reached.words[word] |= states;
+  };
+  std::uint32_t word = first_word;
+  std::size_t mixed = 0;
+  for (const word_case& c : cases) {
+    note(word, c.first_states, c.first_round);
+    if (c.other_states != 0) note(word, c.other_states, c.other_round);
+    mixed += c.mixed ? 1 : 0;
+    word += 3;  // an empty word between
+  }
+  rounds.keep_by_words(reached, {5U});
+  EXPECT_EQ(rounds.mixed_words.size(), mixed);
+  word = first_word;
+  for (const word_case& c : cases) {
+    for (std::uint32_t at = 0; at < 64; ++at) {
+      const state_number t{word * 64 + at};
+      const bool other = (c.other_states >> at & 1U) != 0;
+      if (other || (c.first_states >> at & 1U) != 0) {
+        ASSERT_EQ(rounds.of(t), other ? c.other_round : c.first_round) << t.value;
+      }
+    }
+    word += 3;
+  }
 }
 
 // The states of one part a walk visits, found one by one.

@@ -145,9 +145,9 @@ memory_figures memory_needed(int jobs, bool every_state) {
   constexpr std::uint64_t mib = 1U << 20U;
   // Per state: three sets of states, and its round and a figure; its successor too where
   // the cycles are taken a state at a time, else the step of each region and the two sets
-  // the waits are worked out on a layer at a time. The round takes four bits, and a byte
-  // beside them where it is a late one; a figure of the layers is kept for half the
-  // states.
+  // the waits are worked out on a layer at a time. While reaching, the round takes four
+  // bits, and a byte beside them where it is a late one; after, far less, a byte a word of
+  // them mostly. A figure of the layers is kept for half the states.
   const std::uint64_t bits_per_state =
       every_state ? 3 + (4 + 8) + 8 * (2 + 1) : 3 + (4 + 8) + 8 / 2 + 2;
   const std::uint64_t region_table =

@@ -295,9 +295,10 @@ std::uint64_t reach(exploration& x) {
   x.parts_largest_first = x.parts;
   std::stable_sort(x.parts_largest_first.begin(), x.parts_largest_first.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return states_of[a] > states_of[b]; });
-  // What was run when is not needed any more.
+  // What was run when is not needed any more, and the rounds take far less by words.
   x.expanded.words.release();
   x.frontier.words.release();
+  x.rounds.keep_by_words(x.visited, x.parts);
   return failures;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 
-// The round in which each state was reached, in four bits a state: most rules reach every
-// state within fifteen rounds, and the states of a later round keep theirs in a byte of
-// their own, so that only the pages that hold them take memory for it.
+// The round in which each state was reached. While reaching, in four bits a state: most
+// rules reach every state within fifteen rounds, and the states of a later round keep
+// theirs in a byte of their own, so that only the pages that hold them take memory for
+// it. Once reached, in a byte a word of 64 states: the states of a word nearly always
+// come in one round, and only the few words whose states do not keep a byte a state.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "shared_memory.hpp"
 
@@ -18,8 +22,19 @@ struct rounds_of_states {
   static constexpr std::uint8_t in_its_byte = 15;
   shared_array<std::uint64_t> nibbles{state_numbers() / 16};  // sixteen states a word
   shared_array<std::uint8_t> bytes{state_numbers()};
+  // Once reached: each word's round, or mixed where its states stand among the mixed
+  // words, in the order of the words (a round of 255 reads mixed and stands there not).
+  static constexpr std::uint8_t mixed = 255;
+  struct mixed_word {
+    std::uint32_t word = 0;
+    std::array<std::uint8_t, 64> rounds{};
+  };
+  shared_array<std::uint8_t> of_words{state_numbers() / 64};
+  std::vector<mixed_word> mixed_words;
+  bool by_words = false;
 
   [[nodiscard]] std::uint8_t of(state_number t) const {
+    if (by_words) return of_word(t.value / 64, t.value % 64);
     const auto four = static_cast<std::uint8_t>(nibbles[t.value / 16] >> (t.value % 16 * 4) & 0xFU);
     return four == in_its_byte ? bytes[t] : four;
   }
@@ -39,19 +54,72 @@ struct rounds_of_states {
     }
     // Sixteen states' bits at a time, spread to four bits each.
     for (unsigned sixteenth = 0; sixteenth < 4; ++sixteenth) {
-      std::uint64_t spread = states >> (16 * sixteenth) & 0xFFFFU;
+      const std::uint64_t spread = spread_to_fours(states >> (16 * sixteenth) & 0xFFFFU);
       if (spread == 0) continue;
-      spread = (spread | spread << 24U) & 0x000000FF000000FFULL;
-      spread = (spread | spread << 12U) & 0x000F000F000F000FULL;
-      spread = (spread | spread << 6U) & 0x0303030303030303ULL;
-      spread = (spread | spread << 3U) & 0x1111111111111111ULL;
       shared_ref<std::uint64_t>(nibbles[std::size_t{word} * 4 + sixteenth])
           .fetch_or(spread * four_bits(round), std::memory_order_relaxed);
     }
   }
 
+  // Once every state is reached: keeps the rounds of the states in the set, of the parts
+  // given in increasing order, a word at a time, and lets the four bits and the bytes go.
+  void keep_by_words(const state_set& reached, const std::vector<std::uint32_t>& parts) {
+    for (const std::uint32_t part : parts) {
+      for (std::uint32_t word = part * words_per_part; word < (part + 1) * words_per_part; ++word) {
+        const std::uint64_t states = reached.words[word];
+        if (states == 0) continue;
+        const std::uint8_t first =
+            of({word * 64 + static_cast<unsigned>(std::countr_zero(states))});
+        if (first < in_its_byte && all_in_round(word, states, first)) {
+          of_words[word] = first;
+          continue;
+        }
+        mixed_word kept{.word = word};
+        bool one_round = true;
+        for (std::uint64_t bits = states; bits != 0; bits &= bits - 1) {
+          const auto at = static_cast<unsigned>(std::countr_zero(bits));
+          kept.rounds.at(at) = of({word * 64 + at});
+          one_round = one_round && kept.rounds.at(at) == first;
+        }
+        of_words[word] = one_round ? first : mixed;
+        if (!one_round) mixed_words.push_back(kept);
+      }
+    }
+    nibbles.release();
+    bytes.release();
+    by_words = true;
+  }
+
   static constexpr std::uint8_t four_bits(std::uint8_t round) {
     return std::min(round, in_its_byte);
+  }
+
+ private:
+  // Sixteen bits, each spread to the lowest of four.
+  static constexpr std::uint64_t spread_to_fours(std::uint64_t sixteen) {
+    sixteen = (sixteen | sixteen << 24U) & 0x000000FF000000FFULL;
+    sixteen = (sixteen | sixteen << 12U) & 0x000F000F000F000FULL;
+    sixteen = (sixteen | sixteen << 6U) & 0x0303030303030303ULL;
+    return (sixteen | sixteen << 3U) & 0x1111111111111111ULL;
+  }
+  // Whether the four bits of every state of the word given read the round, below 15.
+  [[nodiscard]] bool all_in_round(std::uint32_t word, std::uint64_t states,
+                                  std::uint8_t round) const {
+    for (unsigned sixteenth = 0; sixteenth < 4; ++sixteenth) {
+      const std::uint64_t spread = spread_to_fours(states >> (16 * sixteenth) & 0xFFFFU);
+      const std::uint64_t fours = nibbles[std::size_t{word} * 4 + sixteenth];
+      if (((fours ^ spread * round) & spread * 0xFU) != 0) return false;
+    }
+    return true;
+  }
+  [[nodiscard]] std::uint8_t of_word(std::uint32_t word, std::uint32_t at) const {
+    const std::uint8_t round = of_words[word];
+    if (round != mixed) return round;
+    const auto found =
+        std::lower_bound(mixed_words.begin(), mixed_words.end(), word,
+                         [](const mixed_word& kept, std::uint32_t w) { return kept.word < w; });
+    if (found == mixed_words.end() || found->word != word) return mixed;
+    return found->rounds.at(at);
   }
 };
 
