@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "chains.hpp"
 #include "console/console.hpp"
 #include "control/controller_package.hpp"
 #include "control/rule_terms.hpp"
@@ -222,6 +223,26 @@ TEST(ExplorerTest, BothEnginesFindTheSame) {
   EXPECT_GT(by_regions.violation_count, 1U);
   EXPECT_EQ(everything_of(by_regions), everything_of(by_states));
   controller_package::follow(rule_table::program_rows);
+}
+
+// Buttons whose waits without presses are worked out side by side wait as when they are
+// worked out one after the other.
+TEST(ExplorerTest, ButtonsWorkedAtOnceWaitAsOneAtATime) {
+  verify::options how{.jobs = 12, .waits_asked = 1U << 0U | 1U << 3U | 1U << 9U | 1U << 18U};
+  ASSERT_EQ(verify::buttons_at_once(how.jobs), 3);
+  const verify::report at_once = verify::explore(controller_package::controller, how);
+  how.jobs = 3;
+  ASSERT_EQ(verify::buttons_at_once(how.jobs), 1);
+  const verify::report one_at_a_time = verify::explore(controller_package::controller, how);
+  EXPECT_EQ(everything_of(at_once), everything_of(one_at_a_time));
+  for (int bit = 0; bit < verify::button_count; ++bit) {
+    const verify::button_service& mine = at_once.buttons.at(static_cast<std::size_t>(bit));
+    const bool asked = (how.waits_asked >> static_cast<unsigned>(bit) & 1U) != 0;
+    EXPECT_EQ(mine.without_presses > 0, asked) << verify::button_name(bit);
+    EXPECT_EQ(mine.without_presses,
+              one_at_a_time.buttons.at(static_cast<std::size_t>(bit)).without_presses);
+    EXPECT_EQ(mine.witness, one_at_a_time.buttons.at(static_cast<std::size_t>(bit)).witness);
+  }
 }
 
 // The tool through its real binary, where it ends before or without exploring.

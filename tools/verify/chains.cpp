@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace {
 // a state of sets.pressed.
 template <typename LastTaken>
 int chains_in_layers(const holding_sets& sets, std::vector<std::uint64_t>& unserved,
-                     int most_layers, LastTaken last_taken) {
+                     int most_layers, int threads, LastTaken last_taken) {
   const set_cycles& cycles = sets.cycles;
   const std::size_t count = sets.count();
   // fresh: the states the next layer takes, kept apart until every slice of it is made,
@@ -70,7 +71,7 @@ int chains_in_layers(const holding_sets& sets, std::vector<std::uint64_t>& unser
     }
   };
   in_lockstep(
-      sets.x.jobs(),
+      threads,
       [&](int /*worker*/) {
         if (making) {
           work.take_in_turn(make_slice);
@@ -116,14 +117,14 @@ int chains_in_layers(const holding_sets& sets, std::vector<std::uint64_t>& unser
 
 }  // namespace
 
-int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycles,
-                                    std::uint32_t b) {
+int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycles, std::uint32_t b,
+                                    int threads) {
   const holding_sets sets(x, cycles, b);
   const std::size_t count = sets.count();
   // The reached states that hold b whose chain without presses does not serve it within
   // k cycles.
   std::vector<std::uint64_t> unserved = sets.every_live();
-  const int worst = chains_in_layers(sets, unserved, endless,
+  const int worst = chains_in_layers(sets, unserved, endless, threads,
                                      [](int, std::size_t, std::uint32_t, std::uint64_t) {});
   // A state whose chain never serves b waits for ever, counted as the longest chain.
   for (std::size_t index = 0; index < count; ++index) {
@@ -132,6 +133,35 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
         return endless;
     }
   }
+  return worst;
+}
+
+int buttons_at_once(int jobs) {
+  // Four threads take a button's layers about as fast as more.
+  constexpr int threads_a_button = 4;
+  constexpr int most_at_once = 3;
+  return std::clamp(jobs / threads_a_button, 1, most_at_once);
+}
+
+std::array<int, button_count> worst_waits_without_presses(const exploration& x,
+                                                          const set_cycles& cycles,
+                                                          std::uint32_t asked) {
+  std::array<int, button_count> worst{};
+  std::vector<int> bits;
+  for (int bit = 0; bit < button_count; ++bit) {
+    if ((asked >> static_cast<unsigned>(bit) & 1U) != 0) bits.push_back(bit);
+  }
+  const int at_once = buttons_at_once(x.jobs());
+  std::atomic<std::size_t> taken = 0;
+  in_threads(at_once, [&](int group) {
+    // The threads are shared out among the buttons worked at once.
+    const int threads = x.jobs() / at_once + (group < x.jobs() % at_once ? 1 : 0);
+    for (std::size_t index = taken++; index < bits.size(); index = taken++) {
+      const int bit = bits[index];
+      worst.at(static_cast<std::size_t>(bit)) =
+          worst_without_presses_in_layers(x, cycles, 1U << static_cast<unsigned>(bit), threads);
+    }
+  });
   return worst;
 }
 
@@ -154,7 +184,7 @@ void rest_in_layers(exploration& x, const set_cycles& cycles, report& result) {
   // The worst way to rest is from the states the last layer took; of them the nearest.
   std::uint64_t longest = at_rest;
   chains_in_layers(
-      sets, unresting, longest_chain - 1,
+      sets, unresting, longest_chain - 1, x.jobs(),
       [&](int layer, std::size_t index, std::uint32_t word, std::uint64_t states) {
         const std::uint32_t first = (sets.first_word(index) + word) * 64;
         for (; states != 0; states &= states - 1) {

@@ -147,7 +147,8 @@ memory_figures memory_needed(int jobs, bool every_state) {
   // the cycles are taken a state at a time, else the step of each region and the two sets
   // the waits are worked out on a layer at a time. While reaching, the round takes four
   // bits, and a byte beside them where it is a late one; after, far less, a byte a word of
-  // them mostly. A figure of the layers is kept for half the states.
+  // them mostly. A figure of the layers is kept for half the states. The waits without
+  // presses of three buttons at once, six sets, come before any figure is written.
   const std::uint64_t bits_per_state =
       every_state ? 3 + (4 + 8) + 8 * (2 + 1) : 3 + (4 + 8) + 8 / 2 + 2;
   const std::uint64_t region_table =
@@ -201,7 +202,11 @@ report explore(controller_step step, const options& how) {
   rest_floors(x, result);
   if (!how.compute_wait) return result;
 
-  const service_ground ground = ground_of_service(x, std::move(cycles));
+  service_ground ground = ground_of_service(x, std::move(cycles));
+  if (ground.cycles && buttons_at_once(x.jobs()) > 1) {
+    if (how.progress != nullptr) how.progress("waiting without presses", result.states);
+    ground.without_presses = worst_waits_without_presses(x, *ground.cycles, how.waits_asked);
+  }
   for (int bit = 0; bit < button_count; ++bit) {
     if ((how.waits_asked >> static_cast<unsigned>(bit) & 1U) == 0) continue;
     if (how.progress != nullptr)

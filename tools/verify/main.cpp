@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
   // The threads allocate little; one arena keeps the address space each of them maps to
   // its stack, so that a limit on it is met as the figure below says.
   (void)::mallopt(M_ARENA_MAX, 1);
+  // The sets of states a phase makes and drops are mapped and handed back whole: with the
+  // threshold left to move, a set freed raises it and the next ones stay in the heap,
+  // freed but held, beside the next phase's.
+  (void)::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   bool quiet = false;
   bool as_json = false;
   std::optional<std::string> witness_dir;

@@ -227,7 +227,9 @@ void serve(exploration& x, int bit, report& result, const service_ground& ground
   // cycles are known by their regions, else a state at a time.
   std::uint64_t worst = 0;
   if (ground.cycles) {
-    service.without_presses = worst_without_presses_in_layers(x, *ground.cycles, b);
+    service.without_presses = ground.without_presses
+                                  ? ground.without_presses->at(static_cast<std::size_t>(bit))
+                                  : worst_without_presses_in_layers(x, *ground.cycles, b, x.jobs());
     worst = nearest_with_wait(x, settle_waits_in_layers(x, *ground.cycles, b), b);
   } else {
     clear_parts(x, x.figure);

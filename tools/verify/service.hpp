@@ -10,6 +10,7 @@
 //           = 1 + max over presses P of wait(u + P)   with u the state after it.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -28,6 +29,8 @@ namespace verify {
 struct service_ground {
   std::optional<set_cycles> cycles;
   std::vector<std::uint8_t> links;
+  // Each button's worst wait without presses, where they were worked out side by side.
+  std::optional<std::array<int, button_count>> without_presses;
 };
 // The cycles by sets of states are given where they are already worked out.
 service_ground ground_of_service(exploration& x, std::optional<set_cycles> cycles);
