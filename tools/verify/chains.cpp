@@ -20,14 +20,14 @@ namespace {
 // told of the states the last layer that took any took. Returns the last layer that took
 // a state of sets.pressed.
 template <typename LastTaken>
-int chains_in_layers(const holding_sets& sets, std::vector<std::uint64_t>& unserved,
-                     int most_layers, int threads, LastTaken last_taken) {
+int chains_in_layers(const holding_sets& sets, part_sets& unserved, int most_layers, int threads,
+                     LastTaken last_taken) {
   const set_cycles& cycles = sets.cycles;
   const std::size_t count = sets.count();
   // fresh: the states the next layer takes, kept apart until every slice of it is made,
   // so that each layer reads the last one whole; a word of it is read only in the layer
   // that wrote it, and the last layer's stay for last_taken.
-  std::vector<std::uint64_t> fresh(count * words_per_part, 0);
+  part_sets fresh(count);
   std::vector<const std::uint64_t*> unserved_of_part(count);
   for (std::size_t index = 0; index < count; ++index)
     unserved_of_part[index] = &unserved[index * words_per_part];
@@ -123,7 +123,7 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
   const std::size_t count = sets.count();
   // The reached states that hold b whose chain without presses does not serve it within
   // k cycles.
-  std::vector<std::uint64_t> unserved = sets.every_live();
+  part_sets unserved = sets.every_live();
   const int worst = chains_in_layers(sets, unserved, endless, threads,
                                      [](int, std::size_t, std::uint32_t, std::uint64_t) {});
   // A state whose chain never serves b waits for ever, counted as the longest chain.
@@ -172,7 +172,7 @@ void rest_in_layers(exploration& x, const set_cycles& cycles, report& result) {
   const std::size_t count = sets.count();
   // The reached states whose chain without presses has not come to rest within k cycles;
   // a state at rest has nothing pressed, so it is the first of its part.
-  std::vector<std::uint64_t> unresting = sets.every_live();
+  part_sets unresting = sets.every_live();
   std::uint64_t at_rest = 0;  // the nearest state at rest, as a worst_key
   for (std::size_t index = 0; index < count; ++index) {
     const state_number first = state_number::of(cycles.parts[index].part, 0);

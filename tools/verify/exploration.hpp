@@ -21,7 +21,7 @@
 namespace verify {
 
 // The state after a cycle without presses, kept as the control part it reaches and the
-// buttons of its floor it cleared: successor[t] for every state t expanded.
+// buttons of its floor it cleared: successor[t] for every state t run.
 constexpr std::uint16_t failed_cycle = 0xFFFF;
 inline std::uint16_t successor_code(const state& before, state_number after) {
   const std::uint32_t cleared = before.buttons & ~after.buttons();
@@ -118,8 +118,7 @@ struct exploration {
   controller_step step;
   const options& how;
   state_set visited;
-  state_set expanded;
-  state_set frontier;
+  state_set frontier;       // the states reached in the last round, the next one's to run
   rounds_of_states rounds;  // the round in which each state was reached
   // The successor of every state, where the cycles are taken a state at a time; else the
   // cycle of each region of each control part, taken from the program's code on the first

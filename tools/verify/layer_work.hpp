@@ -16,6 +16,33 @@
 
 namespace verify {
 
+// A set of the reached parts' states, as words by part index and word; a part's words
+// stand side by side. Natively in one block, which is mapped and handed back whole; in
+// the browser in a block a part, which fits in the room reaching leaves behind, where
+// one block of them all would go past it.
+struct part_sets {
+#if defined(__EMSCRIPTEN__)
+  std::vector<std::vector<std::uint64_t>> parts;
+  explicit part_sets(std::size_t count)
+      : parts(count, std::vector<std::uint64_t>(words_per_part, 0)) {}
+  std::uint64_t& operator[](std::size_t word) {
+    return parts[word / words_per_part][word % words_per_part];
+  }
+  const std::uint64_t& operator[](std::size_t word) const {
+    return parts[word / words_per_part][word % words_per_part];
+  }
+#else
+  std::vector<std::uint64_t> words;
+  explicit part_sets(std::size_t count) : words(count * words_per_part, 0) {}
+  std::uint64_t& operator[](std::size_t word) {
+    return words[word];
+  }
+  const std::uint64_t& operator[](std::size_t word) const {
+    return words[word];
+  }
+#endif
+};
+
 // The layers' common ground: each reached part's states that hold b, and of them those in
 // which b was just pressed where the panel may press it; with no button, every reached
 // state, for the way to rest.
@@ -47,8 +74,8 @@ struct holding_sets {
   }
   // The live states of every reached part, by part index and word: where the layers
   // start from.
-  [[nodiscard]] std::vector<std::uint64_t> every_live() const {
-    std::vector<std::uint64_t> words(count() * words_per_part);
+  [[nodiscard]] part_sets every_live() const {
+    part_sets words(count());
     for (std::size_t index = 0; index < count(); ++index) {
       for (std::uint32_t word = 0; word < words_per_part; ++word)
         words[index * words_per_part + word] = live(index, word);

@@ -128,8 +128,8 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
   // unserved: the reached states that hold b from which it is not surely served within k
   // cycles, whatever the presses; bounded: the states whose worst wait above them is at
   // most k.
-  std::vector<std::uint64_t> unserved = sets.every_live();
-  std::vector<std::uint64_t> bounded(count * words_per_part, 0);
+  part_sets unserved = sets.every_live();
+  part_sets bounded(count);
   std::vector<const std::uint64_t*> bounded_of_part(count);
   for (std::size_t index = 0; index < count; ++index)
     bounded_of_part[index] = &bounded[index * words_per_part];

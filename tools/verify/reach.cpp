@@ -44,8 +44,7 @@ void close_under_presses(exploration& x, std::uint32_t part, std::uint8_t round)
     const std::uint64_t added = words[w] & ~before[w];
     if (added != 0) x.rounds.note_word(word, added, round);
     // The states of this round are the next round's to run.
-    x.frontier.words[word] = words[w] & ~x.expanded.words[word];
-    x.expanded.words[word] |= words[w];
+    x.frontier.words[word] = x.rounds.in_round(word, words[w], round);
   }
 }
 
@@ -296,7 +295,6 @@ std::uint64_t reach(exploration& x) {
   std::stable_sort(x.parts_largest_first.begin(), x.parts_largest_first.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return states_of[a] > states_of[b]; });
   // What was run when is not needed any more, and the rounds take far less by words.
-  x.expanded.words.release();
   x.frontier.words.release();
   x.rounds.keep_by_words(x.visited, x.parts);
   return failures;

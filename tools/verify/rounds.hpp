@@ -61,6 +61,28 @@ struct rounds_of_states {
     }
   }
 
+  // Of the states of a word given as bits, those noted in the round given, while reaching.
+  [[nodiscard]] std::uint64_t in_round(std::uint32_t word, std::uint64_t states,
+                                       std::uint8_t round) const {
+    std::uint64_t in = 0;
+    for (unsigned sixteenth = 0; sixteenth < 4; ++sixteenth) {
+      const std::uint64_t spread = spread_to_fours(states >> (16 * sixteenth) & 0xFFFFU);
+      if (spread == 0) continue;
+      // Four bits of zero where a state's four bits read the round.
+      std::uint64_t apart = nibbles[std::size_t{word} * 4 + sixteenth] ^ spread * four_bits(round);
+      apart |= apart >> 1U;
+      apart |= apart >> 2U;
+      in |= gather_fours(spread & ~apart) << (16 * sixteenth);
+    }
+    if (round < in_its_byte) return in;
+    // A late round's states share their four bits with every later round's.
+    for (std::uint64_t bits = in; bits != 0; bits &= bits - 1) {
+      const auto at = static_cast<unsigned>(std::countr_zero(bits));
+      if (bytes[std::size_t{word} * 64 + at] != round) in &= ~(std::uint64_t{1} << at);
+    }
+    return in;
+  }
+
   // Once every state is reached: keeps the rounds of the states in the set, of the parts
   // given in increasing order, a word at a time, and lets the four bits and the bytes go.
   void keep_by_words(const state_set& reached, const std::vector<std::uint32_t>& parts) {
@@ -101,6 +123,14 @@ struct rounds_of_states {
     sixteen = (sixteen | sixteen << 12U) & 0x000F000F000F000FULL;
     sixteen = (sixteen | sixteen << 6U) & 0x0303030303030303ULL;
     return (sixteen | sixteen << 3U) & 0x1111111111111111ULL;
+  }
+  // The lowest of each four bits, gathered into sixteen.
+  static constexpr std::uint64_t gather_fours(std::uint64_t fours) {
+    fours &= 0x1111111111111111ULL;
+    fours = (fours | fours >> 3U) & 0x0303030303030303ULL;
+    fours = (fours | fours >> 6U) & 0x000F000F000F000FULL;
+    fours = (fours | fours >> 12U) & 0x000000FF000000FFULL;
+    return (fours | fours >> 24U) & 0xFFFFU;
   }
   // Whether the four bits of every state of the word given read the round, below 15.
   [[nodiscard]] bool all_in_round(std::uint32_t word, std::uint64_t states,
