@@ -3,6 +3,7 @@
 
 #include "shared_memory.hpp"
 #include "rounds.hpp"
+#include "wait_figures.hpp"
 #include "words.hpp"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,47 @@ TEST(SharedMemoryTest, RoundsKeptByWordsKeepAByteAStateOnlyForWordsOfManyRounds)
     }
     word += 3;
   }
+}
+
+TEST(SharedMemoryTest, WaitFiguresReadAsWrittenNearTheirWordsFirstInFourBitsTheRestInAByte) {
+  struct write_case {
+    std::uint32_t first;  // a place starting 32 or 64 of them
+    std::uint64_t places;
+    std::uint8_t figure;
+  };
+  // Layer by layer, as the layers write them: each word's first layer, then later ones,
+  // fourteen and fifteen layers and more after it, and a half word of 32 places.
+  const write_case cases[] = {
+      {0, 0x00000000000000F0ULL, 3},
+      {64, 0x1ULL, 3},
+      {0, 0x000000000000000FULL, 9},
+      {0, 0x0000F00000000000ULL, 17},
+      {0, 0x8000000000000000ULL, 18},
+      {96, 0x00000000FFFF0000ULL, 20},
+      {64, 0x2ULL, 40},
+      {128, ~std::uint64_t{0}, 250},
+      {0, 0x0F00000000000000ULL, 250},
+  };
+  verify::wait_figures figures(true);
+  const std::uint32_t part = 7;
+  figures.clear_part(part);
+  for (const write_case& c : cases)
+    figures.write(part, c.first, c.places, c.figure);
+  const std::size_t start = std::size_t{part} * verify::wait_figures::places_per_part;
+  for (const write_case& c : cases) {
+    for (unsigned at = 0; at < 64; ++at) {
+      if ((c.places >> at & 1U) == 0) continue;
+      ASSERT_EQ(figures.of(start + c.first + at), c.figure) << "place " << c.first + at;
+    }
+  }
+  EXPECT_EQ(figures.of(start + 200), 0) << "a word never written";
+  // The next button's figures start afresh: a word's first layer is its first again.
+  figures.clear_part(part);
+  figures.write(part, 0, 0x1ULL, 30);
+  EXPECT_EQ(figures.of(start), 30);
+  EXPECT_EQ(figures.of(start + 130), 0) << "written for the button before";
+  figures.write(part, 0, 0x2ULL, 31);
+  EXPECT_EQ(figures.of(start + 1), 31);
 }
 
 // The states of one part a walk visits, found one by one.

@@ -16,6 +16,7 @@
 #include "explorer.hpp"
 #include "rounds.hpp"
 #include "shared_memory.hpp"
+#include "wait_figures.hpp"
 #include "words.hpp"
 
 namespace verify {
@@ -126,12 +127,13 @@ struct exploration {
   shared_array<std::uint16_t> successor;
   shared_array<std::uint64_t> region_steps;
   shared_array<std::uint16_t> region_successors;  // the same steps' successors, side by side
-  // A figure per state, worked out one after the other: where the cycles are taken a
-  // state at a time, the distance to rest and each button's wait without presses; then
+  // A figure per state, worked out one after the other where the cycles are taken a
+  // state at a time: the distance to rest and each button's wait without presses; then
   // each button's worst wait above the state. Where the waits go in layers, only the
   // worst waits are kept, of the states holding the button only, at their places
-  // (without_bit): half as many.
+  // (without_bit), mostly in four bits.
   shared_array<std::uint8_t> figure;
+  wait_figures worst_waits;
   shared_array<std::uint8_t> part_reached{control_parts()};
   shared_array<std::uint8_t> part_dirty{control_parts()};
   shared_array<std::uint8_t> part_changed{control_parts()};
@@ -170,7 +172,8 @@ struct exploration {
         successor(h.every_state ? state_numbers() : 0),
         region_steps(h.every_state ? 0 : std::size_t{control_parts()} * regions),
         region_successors(region_steps.count),
-        figure(h.every_state ? state_numbers() : state_numbers() / 2),
+        figure(h.every_state ? state_numbers() : 0),
+        worst_waits(!h.every_state),
         results(static_cast<std::size_t>(std::max(h.jobs, 1))),
         rule_results(static_cast<std::size_t>(std::max(h.jobs, 1))),
         watch_results(static_cast<std::size_t>(std::max(h.jobs, 1))) {}
@@ -190,7 +193,8 @@ struct exploration {
            without_bit(t.buttons(), static_cast<unsigned>(std::countr_zero(b)));
   }
   [[nodiscard]] std::uint8_t figure_of(state_number t, std::uint32_t b) const {
-    auto& value = const_cast<std::uint8_t&>(figure[figure_place(t, b)]);  // NOLINT: read as written
+    if (region_steps.count != 0) return worst_waits.of(figure_place(t, b));
+    auto& value = const_cast<std::uint8_t&>(figure[t]);  // NOLINT: read as written
     return shared_ref<std::uint8_t>(value).load(std::memory_order_relaxed);
   }
   [[nodiscard]] state_number next(state_number t) const;

@@ -147,8 +147,9 @@ memory_figures memory_needed(int jobs, bool every_state) {
   // the cycles are taken a state at a time, else the step of each region and the two sets
   // the waits are worked out on a layer at a time. While reaching, the round takes four
   // bits, and a byte beside them where it is a late one; after, far less, a byte a word of
-  // them mostly. A figure of the layers is kept for half the states. The waits without
-  // presses of three buttons at once, six sets, come before any figure is written.
+  // them mostly. A figure of the layers is kept for half the states, in four bits and,
+  // far from its word's first, a byte. The waits without presses of three buttons at
+  // once, six sets, come before any figure is written.
   const std::uint64_t bits_per_state =
       every_state ? 2 + (4 + 8) + 8 * (2 + 1) : 2 + (4 + 8) + 8 / 2 + 2;
   const std::uint64_t region_table =

@@ -36,31 +36,6 @@ void spread_down(std::uint64_t* words, std::uint32_t buttons) {
   }
 }
 
-// Eight bits as eight bytes: all ones where the bit is set.
-constexpr std::array<std::uint64_t, 256> bytes_of_bits = [] {
-  std::array<std::uint64_t, 256> bytes{};
-  for (unsigned bits = 0; bits < 256; ++bits) {
-    for (unsigned at = 0; at < 8; ++at)
-      bytes.at(bits) |= ((bits >> at & 1U) != 0 ? std::uint64_t{0xFF} : 0U) << (8 * at);
-  }
-  return bytes;
-}();
-
-// Writes the figure into the bytes of a word's states whose bits are given, 64 bytes side
-// by side: the states that enter a layer together mostly share their word. The bytes were
-// zero.
-void write_figure(std::uint8_t* states, std::uint64_t bits, std::uint8_t figure) {
-  const std::uint64_t figures = figure * 0x0101010101010101ULL;
-  for (unsigned eighth = 0; eighth < 8; ++eighth, bits >>= 8U) {
-    if ((bits & 0xFFU) == 0) continue;
-    const std::uint64_t bytes = bytes_of_bits[bits & 0xFFU];
-    std::uint64_t eight = 0;
-    std::memcpy(&eight, states + std::size_t{8} * eighth, sizeof eight);
-    eight |= figures & bytes;
-    std::memcpy(states + std::size_t{8} * eighth, &eight, sizeof eight);
-  }
-}
-
 }  // namespace
 
 set_cycles::set_cycles(const exploration& x) : parts(x.parts.size()) {
@@ -122,9 +97,6 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
   const holding_sets sets(x, cycles, b);
   const std::size_t count = sets.count();
   const auto bit = static_cast<unsigned>(std::countr_zero(b));
-  const auto figures_of_part = [&](std::size_t index) {
-    return &x.figure[x.figure_place(state_number::of(sets.cycles.parts[index].part, 0), b)];
-  };
   // unserved: the reached states that hold b from which it is not surely served within k
   // cycles, whatever the presses; bounded: the states whose worst wait above them is at
   // most k.
@@ -163,8 +135,8 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
     const std::size_t first = index * words_per_part;
     std::copy(&unserved[first], &unserved[first] + words_per_part, above.begin());
     spread_down(above.data(), sets.cycles.parts[index].allowed & ~b);
-    std::uint8_t* figures = figures_of_part(index);
-    if (layer == 0) std::memset(figures, 0, part_size / 2);
+    const std::uint32_t part = sets.cycles.parts[index].part;
+    if (layer == 0) x.worst_waits.clear_part(part);
     bool mine_grew = false;
     for (std::uint32_t word = 0; word < words_per_part; ++word) {
       const std::uint64_t now = sets.holding(word) & ~above[word];
@@ -173,8 +145,10 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
       if (fresh == 0) continue;
       bounded_words[index * bit_words_per_part + word / 64] |= std::uint64_t{1} << word % 64;
       mine_grew = true;
-      const places_holding places = places_of(word, fresh, bit);
-      write_figure(&figures[places.first], places.states, static_cast<std::uint8_t>(layer));
+      // The figures of the states the elevator never reaches are never read.
+      const places_holding places = places_of(word, fresh & sets.live(index, word), bit);
+      if (places.states != 0)
+        x.worst_waits.write(part, places.first, places.states, static_cast<std::uint8_t>(layer));
     }
     bounded_grew[index] = mine_grew ? 1 : 0;
   };
@@ -217,11 +191,11 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
       });
   // The states never bounded wait for ever above, counted as the longest chain.
   for (std::size_t index = 0; index < count; ++index) {
-    std::uint8_t* figures = figures_of_part(index);
+    const std::uint32_t part = sets.cycles.parts[index].part;
     for (std::uint32_t word = 0; word < words_per_part; ++word) {
       const std::size_t at = index * words_per_part + word;
-      const places_holding never = places_of(word, sets.holding(word) & ~bounded[at], bit);
-      if (never.states != 0) write_figure(&figures[never.first], never.states, endless);
+      const places_holding never = places_of(word, sets.live(index, word) & ~bounded[at], bit);
+      if (never.states != 0) x.worst_waits.write(part, never.first, never.states, endless);
       if ((sets.pressed(index, word) & unserved[at]) != 0) last_pressed_served[index] = endless;
     }
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shared_memory.hpp"
+#include "words.hpp"
 
 namespace verify {
 
@@ -117,21 +118,6 @@ struct rounds_of_states {
   }
 
  private:
-  // Sixteen bits, each spread to the lowest of four.
-  static constexpr std::uint64_t spread_to_fours(std::uint64_t sixteen) {
-    sixteen = (sixteen | sixteen << 24U) & 0x000000FF000000FFULL;
-    sixteen = (sixteen | sixteen << 12U) & 0x000F000F000F000FULL;
-    sixteen = (sixteen | sixteen << 6U) & 0x0303030303030303ULL;
-    return (sixteen | sixteen << 3U) & 0x1111111111111111ULL;
-  }
-  // The lowest of each four bits, gathered into sixteen.
-  static constexpr std::uint64_t gather_fours(std::uint64_t fours) {
-    fours &= 0x1111111111111111ULL;
-    fours = (fours | fours >> 3U) & 0x0303030303030303ULL;
-    fours = (fours | fours >> 6U) & 0x000F000F000F000FULL;
-    fours = (fours | fours >> 12U) & 0x000000FF000000FFULL;
-    return (fours | fours >> 24U) & 0xFFFFU;
-  }
   // Whether the four bits of every state of the word given read the round, below 15.
   [[nodiscard]] bool all_in_round(std::uint32_t word, std::uint64_t states,
                                   std::uint8_t round) const {

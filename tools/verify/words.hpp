@@ -44,6 +44,22 @@ constexpr places_holding places_of(std::uint32_t word, std::uint64_t states, uns
   return {word * 32, squeezed};
 }
 
+// Sixteen bits, each spread to the lowest of four: a figure of four bits a state.
+constexpr std::uint64_t spread_to_fours(std::uint64_t sixteen) {
+  sixteen = (sixteen | sixteen << 24U) & 0x000000FF000000FFULL;
+  sixteen = (sixteen | sixteen << 12U) & 0x000F000F000F000FULL;
+  sixteen = (sixteen | sixteen << 6U) & 0x0303030303030303ULL;
+  return (sixteen | sixteen << 3U) & 0x1111111111111111ULL;
+}
+// The lowest of each four bits, gathered into sixteen.
+constexpr std::uint64_t gather_fours(std::uint64_t fours) {
+  fours &= 0x1111111111111111ULL;
+  fours = (fours | fours >> 3U) & 0x0303030303030303ULL;
+  fours = (fours | fours >> 6U) & 0x000F000F000F000FULL;
+  fours = (fours | fours >> 12U) & 0x000000FF000000FFULL;
+  return (fours | fours >> 24U) & 0xFFFFU;
+}
+
 // What a region reads of a word's own buttons: the floors they press (bits 0 to 6), and of
 // the cabin's floor the up button (bit 7), the down button (bit 8) and the floor button
 // (bit 9) where it is not a low one. Every state of a word has the key of its word.
