@@ -164,6 +164,9 @@ TEST(SharedMemoryTest, WaitFiguresReadAsWrittenNearTheirWordsFirstInFourBitsTheR
       {0, 0x0F00000000000000ULL, 250},
   };
   verify::wait_figures figures(true);
+  ASSERT_GT(figures.nibbles.count, 0U);
+  ASSERT_GT(figures.firsts.count, 0U);
+  ASSERT_GT(figures.bytes.count, 0U);
   const std::uint32_t part = 7;
   figures.clear_part(part);
   for (const write_case& c : cases)
