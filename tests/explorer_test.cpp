@@ -308,14 +308,14 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
        {"--quiet", "--jobs=64"},
        {.memory_limit = std::size_t{700} << 20U},
        "",
-       "elevator-verify: out of memory (with --jobs=64 it needs at most 332 MiB of memory and 836 "
+       "elevator-verify: out of memory (with --jobs=64 it needs at most 316 MiB of memory and 820 "
        "MiB of address space)\n",
        2},
       {"too little memory",
        {"--quiet", "--jobs=2"},
        {.memory_limit = std::size_t{200} << 20U},
        "",
-       "elevator-verify: out of memory (with --jobs=2 it needs at most 332 MiB of memory and ",
+       "elevator-verify: out of memory (with --jobs=2 it needs at most 316 MiB of memory and ",
        2},
   };
   for (const auto& c : cases) {

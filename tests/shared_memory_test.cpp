@@ -129,6 +129,16 @@ TEST(SharedMemoryTest, RoundsKeptByWordsKeepAByteAStateOnlyForWordsOfManyRounds)
     mixed += c.mixed ? 1 : 0;
     word += 3;  // an empty word between
   }
+  // While reaching, a word's states of a round are told apart from the others, and from a
+  // state reached but not noted yet, which no round holds.
+  word = first_word;
+  for (const word_case& c : cases) {
+    const std::uint64_t states = c.first_states | c.other_states | 1ULL << 62U;
+    const std::uint64_t others = c.other_round == c.first_round ? c.other_states : 0;
+    EXPECT_EQ(rounds.in_round(word, states, c.first_round), c.first_states | others) << word;
+    EXPECT_EQ(rounds.in_round(word, 1ULL << 62U, 0), 0U);
+    word += 3;
+  }
   rounds.keep_by_words(reached, {5U});
   EXPECT_EQ(rounds.mixed_words.size(), mixed);
   word = first_word;

@@ -119,7 +119,6 @@ struct exploration {
   controller_step step;
   const options& how;
   state_set visited;
-  state_set frontier;       // the states reached in the last round, the next one's to run
   rounds_of_states rounds;  // the round in which each state was reached
   // The successor of every state, where the cycles are taken a state at a time; else the
   // cycle of each region of each control part, taken from the program's code on the first

@@ -143,7 +143,7 @@ void note_waits(report& result) {
 
 memory_figures memory_needed(int jobs, bool every_state) {
   constexpr std::uint64_t mib = 1U << 20U;
-  // Per state: two sets of states, and its round and a figure; its successor too where
+  // Per state: the set of states reached, and its round and a figure; its successor too where
   // the cycles are taken a state at a time, else the step of each region and the two sets
   // the waits are worked out on a layer at a time. While reaching, the round takes four
   // bits, and a byte beside them where it is a late one; after, far less, a byte a word of
@@ -151,7 +151,7 @@ memory_figures memory_needed(int jobs, bool every_state) {
   // far from its word's first, a byte. The waits without presses of three buttons at
   // once, six sets, come before any figure is written.
   const std::uint64_t bits_per_state =
-      every_state ? 2 + (4 + 8) + 8 * (2 + 1) : 2 + (4 + 8) + 8 / 2 + 2;
+      every_state ? 1 + (4 + 8) + 8 * (2 + 1) : 1 + (4 + 8) + 8 / 2 + 2;
   const std::uint64_t region_table =
       every_state ? 0 : std::uint64_t{control_parts()} * regions * (8 + 2);
   // The program itself, the smaller arrays and the threads' stacks.

@@ -40,11 +40,8 @@ void close_under_presses(exploration& x, std::uint32_t part, std::uint8_t round)
     }
   }
   for (std::uint32_t w = 0; w < words_per_part; ++w) {
-    const std::uint32_t word = part * words_per_part + w;
     const std::uint64_t added = words[w] & ~before[w];
-    if (added != 0) x.rounds.note_word(word, added, round);
-    // The states of this round are the next round's to run.
-    x.frontier.words[word] = x.rounds.in_round(word, words[w], round);
+    if (added != 0) x.rounds.note_word(part * words_per_part + w, added, round);
   }
 }
 
@@ -188,12 +185,17 @@ void run_word(exploration& x, int worker, std::uint32_t word, std::uint64_t fron
 constexpr std::uint32_t pieces_per_part = 64;
 constexpr std::uint32_t words_per_piece = words_per_part / pieces_per_part;
 
-// Runs the cycles of a piece of a part's frontier: a state at a time where each state's
-// successor is kept, else a region of a word at a time.
+// Runs the cycles of a piece of a part's frontier, the states reached in the round before:
+// a state at a time where each state's successor is kept, else a region of a word at a
+// time. The states other workers reach meanwhile are of this round, or not noted yet.
 void run_piece(exploration& x, int worker, std::uint32_t piece, std::uint8_t round) {
   const std::uint32_t first_word = piece * words_per_piece;
   for (std::uint32_t w = first_word; w < first_word + words_per_piece; ++w) {
-    const std::uint64_t frontier = x.frontier.words[w];
+    const std::uint64_t reached =
+        shared_ref<std::uint64_t>(x.visited.words[w]).load(std::memory_order_relaxed);
+    if (reached == 0) continue;
+    const std::uint64_t frontier =
+        x.rounds.in_round(w, reached, static_cast<std::uint8_t>(round - 1));
     if (frontier == 0) continue;
     if (x.region_steps.count != 0) {
       run_word(x, worker, w, frontier, round);
@@ -253,6 +255,7 @@ std::uint64_t reach(exploration& x) {
   round_runner runner(x);
   const state_number initial = number_of(state{});
   x.visited.add(initial);
+  x.rounds.note(initial, 0);
   x.part_reached[initial.part()] = 1;
   close_under_presses(x, initial.part(), 0);
   std::vector<std::uint32_t> ready = {initial.part()};  // parts with states to run
@@ -294,8 +297,7 @@ std::uint64_t reach(exploration& x) {
   x.parts_largest_first = x.parts;
   std::stable_sort(x.parts_largest_first.begin(), x.parts_largest_first.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return states_of[a] > states_of[b]; });
-  // What was run when is not needed any more, and the rounds take far less by words.
-  x.frontier.words.release();
+  // The rounds take far less by words.
   x.rounds.keep_by_words(x.visited, x.parts);
   return failures;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// The round in which each state was reached. While reaching, in four bits a state: most
-// rules reach every state within fifteen rounds, and the states of a later round keep
-// theirs in a byte of their own, so that only the pages that hold them take memory for
-// it. Once reached, in a byte a word of 64 states: the states of a word nearly always
-// come in one round, and only the few words whose states do not keep a byte a state.
+// The round in which each state was reached. While reaching, in four bits a state, the
+// round plus one, zero while the state is not reached: most rules reach every state
+// within fourteen rounds, and the states of a later round keep theirs in a byte of their
+// own, so that only the pages that hold them take memory for it. Once reached, in a byte a word of
+// 64 states: the states of a word nearly always come in one round, and only the few words whose
+// states do not keep a byte a state.
 
 #include <algorithm>
 #include <array>
@@ -37,19 +38,20 @@ struct rounds_of_states {
   [[nodiscard]] std::uint8_t of(state_number t) const {
     if (by_words) return of_word(t.value / 64, t.value % 64);
     const auto four = static_cast<std::uint8_t>(nibbles[t.value / 16] >> (t.value % 16 * 4) & 0xFU);
-    return four == in_its_byte ? bytes[t] : four;
+    if (four == 0) return 0;
+    return four == in_its_byte ? bytes[t] : static_cast<std::uint8_t>(four - 1U);
   }
 
   // Notes the round of a state just reached, where other workers may note the states
   // beside it meanwhile.
   void note(state_number t, std::uint8_t round) {
-    if (round >= in_its_byte) bytes[t] = round;
+    if (four_bits(round) == in_its_byte) bytes[t] = round;
     shared_ref<std::uint64_t>(nibbles[t.value / 16])
         .fetch_or(std::uint64_t{four_bits(round)} << (t.value % 16 * 4), std::memory_order_relaxed);
   }
   // The same for the states of a word of 64, as bits.
   void note_word(std::uint32_t word, std::uint64_t states, std::uint8_t round) {
-    if (round >= in_its_byte) {
+    if (four_bits(round) == in_its_byte) {
       for (std::uint64_t bits = states; bits != 0; bits &= bits - 1)
         bytes[std::size_t{word} * 64 + static_cast<unsigned>(std::countr_zero(bits))] = round;
     }
@@ -75,7 +77,7 @@ struct rounds_of_states {
       apart |= apart >> 2U;
       in |= gather_fours(spread & ~apart) << (16 * sixteenth);
     }
-    if (round < in_its_byte) return in;
+    if (four_bits(round) < in_its_byte) return in;
     // A late round's states share their four bits with every later round's.
     for (std::uint64_t bits = in; bits != 0; bits &= bits - 1) {
       const auto at = static_cast<unsigned>(std::countr_zero(bits));
@@ -93,7 +95,7 @@ struct rounds_of_states {
         if (states == 0) continue;
         const std::uint8_t first =
             of({word * 64 + static_cast<unsigned>(std::countr_zero(states))});
-        if (first < in_its_byte && all_in_round(word, states, first)) {
+        if (four_bits(first) < in_its_byte && all_in_round(word, states, first)) {
           of_words[word] = first;
           continue;
         }
@@ -113,18 +115,18 @@ struct rounds_of_states {
     by_words = true;
   }
 
-  static constexpr std::uint8_t four_bits(std::uint8_t round) {
-    return std::min(round, in_its_byte);
+  static constexpr std::uint64_t four_bits(std::uint8_t round) {
+    return std::min<std::uint64_t>(round + 1U, in_its_byte);
   }
 
  private:
-  // Whether the four bits of every state of the word given read the round, below 15.
+  // Whether the four bits of every state of the word given read the round, an early one.
   [[nodiscard]] bool all_in_round(std::uint32_t word, std::uint64_t states,
                                   std::uint8_t round) const {
     for (unsigned sixteenth = 0; sixteenth < 4; ++sixteenth) {
       const std::uint64_t spread = spread_to_fours(states >> (16 * sixteenth) & 0xFFFFU);
       const std::uint64_t fours = nibbles[std::size_t{word} * 4 + sixteenth];
-      if (((fours ^ spread * round) & spread * 0xFU) != 0) return false;
+      if (((fours ^ spread * four_bits(round)) & spread * 0xFU) != 0) return false;
     }
     return true;
   }
