@@ -137,8 +137,7 @@ int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycl
 }
 
 int buttons_at_once(int jobs) {
-  // Four threads take a button's layers about as fast as more.
-  constexpr int threads_a_button = 4;
+  // Each holds two sets of the states meanwhile.
   constexpr int most_at_once = 3;
   return std::clamp(jobs / threads_a_button, 1, most_at_once);
 }
@@ -153,9 +152,8 @@ std::array<int, button_count> worst_waits_without_presses(const exploration& x,
   }
   const int at_once = buttons_at_once(x.jobs());
   std::atomic<std::size_t> taken = 0;
-  in_threads(at_once, [&](int group) {
-    // The threads are shared out among the buttons worked at once.
-    const int threads = x.jobs() / at_once + (group < x.jobs() % at_once ? 1 : 0);
+  in_threads(at_once, [&](int /*group*/) {
+    const int threads = std::min(x.jobs() / at_once, threads_a_button);
     for (std::size_t index = taken++; index < bits.size(); index = taken++) {
       const int bit = bits[index];
       worst.at(static_cast<std::size_t>(bit)) =

@@ -155,7 +155,7 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
   std::vector<std::vector<std::uint64_t>> above(static_cast<std::size_t>(x.jobs()),
                                                 std::vector<std::uint64_t>(words_per_part));
   in_lockstep(
-      x.jobs(),
+      std::min(x.jobs(), threads_a_button),
       [&](int worker) {
         if (serving) {
           work.take_in_turn(serve_slice_of);

@@ -16,6 +16,10 @@
 
 namespace verify {
 
+// Four threads take a button's layers about as fast as more: a layer is little work, and
+// more threads only wait longer for one another between two.
+constexpr int threads_a_button = 4;
+
 // One successor of a part's cycles: the part it leads to and the buttons it clears.
 struct successor {
   std::uint32_t next = 0;     // the index of the part reached, among the parts reached

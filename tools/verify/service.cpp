@@ -229,7 +229,8 @@ void serve(exploration& x, int bit, report& result, const service_ground& ground
   if (ground.cycles) {
     service.without_presses = ground.without_presses
                                   ? ground.without_presses->at(static_cast<std::size_t>(bit))
-                                  : worst_without_presses_in_layers(x, *ground.cycles, b, x.jobs());
+                                  : worst_without_presses_in_layers(
+                                        x, *ground.cycles, b, std::min(x.jobs(), threads_a_button));
     worst = nearest_with_wait(x, settle_waits_in_layers(x, *ground.cycles, b), b);
   } else {
     clear_parts(x, x.figure);
