@@ -68,20 +68,41 @@ TEST(SharedMemoryTest, RoundsReadAsNotedTheEarlyInFourBitsTheLateInAByte) {
   verify::rounds_of_states rounds;
   std::mt19937 draw(3);
   std::vector<std::pair<state_number, std::uint8_t>> noted;
-  // Whole words and single states, side by side in two parts; rounds below 15 and from it.
+  struct noting {
+    std::uint8_t round;
+    std::uint32_t word;
+    std::uint64_t states;  // a whole word's, else one state's at `word`
+  };
+  std::vector<noting> notes;
+  // Whole words and single states, side by side in two parts, the one first reached in
+  // round 0, the other in round 3; rounds within 14 of it and later.
   for (const std::uint32_t part : {2U, 9U}) {
     const std::size_t until = noted.size() + 2000;
+    const std::uint32_t first_round = part == 2U ? 0 : 3;
     for (std::uint32_t word = part * verify::words_per_part; noted.size() < until; word += 37) {
       const std::uint64_t states = std::uint64_t{draw()} << 32U | draw();
-      const auto round = static_cast<std::uint8_t>(draw() % 32);
-      rounds.note_word(word, states, round);
+      const auto round = static_cast<std::uint8_t>(first_round + draw() % 32);
+      notes.push_back({round, word, states});
       for (std::uint32_t at = 0; at < 64; ++at) {
         if ((states >> at & 1U) != 0) noted.emplace_back(state_number{word * 64 + at}, round);
       }
       const state_number single{word * 64 + 64 + static_cast<std::uint32_t>(draw() % 64)};
       const auto later = static_cast<std::uint8_t>(255 - round * 4);
-      rounds.note(single, later);
+      notes.push_back({later, single.value, 0});
       noted.emplace_back(single, later);
+    }
+    const std::uint32_t last_word = (part + 1) * verify::words_per_part - 1;
+    notes.push_back({static_cast<std::uint8_t>(first_round), last_word, 1});
+    noted.emplace_back(state_number{last_word * 64}, first_round);
+  }
+  // As reaching notes them: round after round.
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const noting& a, const noting& b) { return a.round < b.round; });
+  for (const noting& n : notes) {
+    if (n.states == 0) {
+      rounds.note(state_number{n.word}, n.round);
+    } else {
+      rounds.note_word(n.word, n.states, n.round);
     }
   }
   for (const auto& [t, round] : noted)
@@ -121,17 +142,20 @@ TEST(SharedMemoryTest, RoundsKeptByWordsKeepAByteAStateOnlyForWordsOfManyRounds)
     rounds.note_word(word, states, round);
     reached.words[word] |= states;
   };
-  std::uint32_t word = first_word;
+  // Round after round, as reaching notes them.
   std::size_t mixed = 0;
-  for (const word_case& c : cases) {
-    note(word, c.first_states, c.first_round);
-    if (c.other_states != 0) note(word, c.other_states, c.other_round);
-    mixed += c.mixed ? 1 : 0;
-    word += 3;  // an empty word between
+  for (unsigned round = 0; round < 256; ++round) {
+    std::uint32_t word = first_word;
+    for (const word_case& c : cases) {
+      if (c.first_round == round) note(word, c.first_states, c.first_round);
+      if (c.other_states != 0 && c.other_round == round) note(word, c.other_states, c.other_round);
+      mixed += c.mixed && round == 0 ? 1 : 0;
+      word += 3;  // an empty word between
+    }
   }
   // While reaching, a word's states of a round are told apart from the others, and from a
   // state reached but not noted yet, which no round holds.
-  word = first_word;
+  std::uint32_t word = first_word;
   for (const word_case& c : cases) {
     const std::uint64_t states = c.first_states | c.other_states | 1ULL << 62U;
     const std::uint64_t others = c.other_round == c.first_round ? c.other_states : 0;
@@ -152,6 +176,20 @@ TEST(SharedMemoryTest, RoundsKeptByWordsKeepAByteAStateOnlyForWordsOfManyRounds)
     }
     word += 3;
   }
+}
+
+TEST(SharedMemoryTest, APartsRoundsAreCountedFromItsFirstSoThatLateRoundsTakeNoBytes) {
+  verify::rounds_of_states rounds;
+  const std::uint32_t word = 11 * verify::words_per_part + 5;
+  // A part first reached in round 20, its states within fourteen rounds of it.
+  for (std::uint8_t round = 20; round < 34; ++round)
+    rounds.note_word(word, std::uint64_t{1} << (round - 20U), round);
+  for (std::uint32_t at = 0; at < 64; ++at)
+    rounds.bytes[std::size_t{word} * 64 + at] = 0xEE;  // read, they would tell
+  for (std::uint32_t at = 0; at < 14; ++at)
+    EXPECT_EQ(rounds.of(state_number{word * 64 + at}), 20 + at);
+  EXPECT_EQ(rounds.in_round(word, 0x3FFF, 25), 1U << 5U);
+  EXPECT_EQ(rounds.in_round(word, 0x3FFF, 19), 0U) << "before the part was reached";
 }
 
 TEST(SharedMemoryTest, WaitFiguresReadAsWrittenNearTheirWordsFirstInFourBitsTheRestInAByte) {
