@@ -164,7 +164,7 @@ TEST(SharedMemoryTest, RoundsKeptByWordsKeepAByteAStateOnlyForWordsOfManyRounds)
     word += 3;
   }
   rounds.keep_by_words(reached, {5U});
-  EXPECT_EQ(rounds.mixed_words.size(), mixed);
+  EXPECT_EQ(rounds.mixed_words.at(5).size(), mixed);
   word = first_word;
   for (const word_case& c : cases) {
     for (std::uint32_t at = 0; at < 64; ++at) {

@@ -181,7 +181,16 @@ report explore(controller_step step, const options& how) {
   // Where the cycles are known by their regions, the way to rest and the waits go a layer
   // at a time on sets of states.
   std::optional<set_cycles> cycles;
-  if (waits_in_layers(x) && (how.compute_rest || how.compute_wait)) cycles.emplace(x);
+  if (waits_in_layers(x) && (how.compute_rest || how.compute_wait)) {
+    // Where the buttons wait one at a time, their figures take their room first, before
+    // the sets of the way to rest: the room that reaching leaves behind then holds both,
+    // in the browser, where a room once taken stays taken.
+    if (how.compute_wait && buttons_at_once(x.jobs()) == 1) {
+      for (const std::uint32_t part : x.parts)
+        x.worst_waits.clear_part(part);
+    }
+    cycles.emplace(x);
+  }
   if (!how.compute_rest) return result;
   if (how.progress != nullptr) how.progress("resting", result.states);
   if (cycles) {

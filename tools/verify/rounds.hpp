@@ -13,6 +13,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "shared_memory.hpp"
@@ -27,15 +28,17 @@ struct rounds_of_states {
   shared_array<std::uint8_t> bytes{state_numbers()};
   // Each part's first round, plus one; zero while none of its states is reached.
   shared_array<std::uint16_t> part_firsts{control_parts()};
-  // Once reached: each word's round, or mixed where its states stand among the mixed
-  // words, in the order of the words (a round of 255 reads mixed and stands there not).
+  // Once reached: each word's round, or mixed where its states stand among its part's
+  // mixed words, in the order of the words (a round of 255 reads mixed and stands there
+  // not).
   static constexpr std::uint8_t mixed = 255;
   struct mixed_word {
     std::uint32_t word = 0;
     std::array<std::uint8_t, 64> rounds{};
   };
   shared_array<std::uint8_t> of_words{state_numbers() / 64};
-  std::vector<mixed_word> mixed_words;
+  std::vector<std::vector<mixed_word>> mixed_words =
+      std::vector<std::vector<mixed_word>>(control_parts());
   bool by_words = false;
 
   [[nodiscard]] std::uint8_t of(state_number t) const {
@@ -96,28 +99,31 @@ struct rounds_of_states {
   }
 
   // Once every state is reached: keeps the rounds of the states in the set, of the parts
-  // given in increasing order, a word at a time, and lets the four bits and the bytes go.
+  // given, a word at a time, and lets the four bits and the bytes go, a part at a time.
   void keep_by_words(const state_set& reached, const std::vector<std::uint32_t>& parts) {
     for (const std::uint32_t part : parts) {
-      for (std::uint32_t word = part * words_per_part; word < (part + 1) * words_per_part; ++word) {
+      const std::uint32_t first_word = part * words_per_part;
+      std::size_t mixed_count = 0;
+      for (std::uint32_t word = first_word; word < first_word + words_per_part; ++word) {
         const std::uint64_t states = reached.words[word];
         if (states == 0) continue;
-        const std::uint8_t first =
-            of({word * 64 + static_cast<unsigned>(std::countr_zero(states))});
-        if (four_bits(part, first) < in_its_byte && all_in_round(word, states, first)) {
-          of_words[word] = first;
-          continue;
-        }
-        mixed_word kept{.word = word};
-        bool one_round = true;
-        for (std::uint64_t bits = states; bits != 0; bits &= bits - 1) {
-          const auto at = static_cast<unsigned>(std::countr_zero(bits));
-          kept.rounds.at(at) = of({word * 64 + at});
-          one_round = one_round && kept.rounds.at(at) == first;
-        }
-        of_words[word] = one_round ? first : mixed;
-        if (!one_round) mixed_words.push_back(kept);
+        const std::optional<std::uint8_t> round = round_of_word(word, states);
+        of_words[word] = round.value_or(mixed);
+        if (!round) ++mixed_count;
       }
+      // The words of many rounds, taken in a room of their own size.
+      std::vector<mixed_word>& kept = mixed_words[part];
+      kept.reserve(mixed_count);
+      for (std::uint32_t word = first_word; kept.size() < mixed_count; ++word) {
+        if (of_words[word] != mixed || round_of_word(word, reached.words[word])) continue;
+        mixed_word& one = kept.emplace_back(mixed_word{.word = word});
+        for (std::uint64_t bits = reached.words[word]; bits != 0; bits &= bits - 1) {
+          const auto at = static_cast<unsigned>(std::countr_zero(bits));
+          one.rounds.at(at) = of({word * 64 + at});
+        }
+      }
+      nibbles.release_part(std::size_t{first_word} * 4, std::size_t{words_per_part} * 4);
+      bytes.release_part(std::size_t{first_word} * 64, part_size);
     }
     nibbles.release();
     bytes.release();
@@ -149,13 +155,28 @@ struct rounds_of_states {
     }
     return true;
   }
+  // The round of every state of the word given as bits, none where they differ.
+  [[nodiscard]] std::optional<std::uint8_t> round_of_word(std::uint32_t word,
+                                                          std::uint64_t states) const {
+    const std::uint8_t first = of({word * 64 + static_cast<unsigned>(std::countr_zero(states))});
+    if (four_bits(word / words_per_part, first) < in_its_byte) {
+      if (all_in_round(word, states, first)) return first;
+      return std::nullopt;
+    }
+    for (std::uint64_t bits = states; bits != 0; bits &= bits - 1) {
+      if (of({word * 64 + static_cast<unsigned>(std::countr_zero(bits))}) != first)
+        return std::nullopt;
+    }
+    return first;
+  }
   [[nodiscard]] std::uint8_t of_word(std::uint32_t word, std::uint32_t at) const {
     const std::uint8_t round = of_words[word];
     if (round != mixed) return round;
+    const std::vector<mixed_word>& kept = mixed_words[word / words_per_part];
     const auto found =
-        std::lower_bound(mixed_words.begin(), mixed_words.end(), word,
-                         [](const mixed_word& kept, std::uint32_t w) { return kept.word < w; });
-    if (found == mixed_words.end() || found->word != word) return mixed;
+        std::lower_bound(kept.begin(), kept.end(), word,
+                         [](const mixed_word& one, std::uint32_t w) { return one.word < w; });
+    if (found == kept.end() || found->word != word) return mixed;
     return found->rounds.at(at);
   }
 };

@@ -43,6 +43,12 @@ struct paged_array {
     whole = {};
     data = nullptr;
   }
+  // Lets the parts that lie within the elements given go, early.
+  void release_part(std::size_t first, std::size_t elements) {
+    if (parts.empty()) return;
+    for (std::size_t part = first >> shift; part < (first + elements) >> shift; ++part)
+      parts[part] = {};
+  }
   T& operator[](std::size_t index) {
     if (parts.empty()) return data[index];
     std::vector<T>& part = parts[index >> shift];
@@ -92,6 +98,8 @@ struct shared_array {
     if (data != nullptr) ::munmap(data, count * sizeof(T));
     data = nullptr;
   }
+  // The mapping is handed back whole, by release().
+  void release_part(std::size_t /*first*/, std::size_t /*count*/) {}
   T& operator[](std::size_t index) { return data[index]; }
   const T& operator[](std::size_t index) const { return data[index]; }
   T& operator[](state_number t) { return data[t.value]; }
