@@ -63,10 +63,13 @@ int chains_in_layers(const holding_sets& sets, part_sets& unserved, int most_lay
   const auto take_in_slice = [&](std::uint32_t task) {
     const std::size_t first = std::size_t{task} * slice_words;
     const std::uint64_t* words = &fresh_words[1 - last][first / 64];
+    // A slice's words stand side by side, within its part's.
+    std::uint64_t* const left = &unserved[first];
+    const std::uint64_t* const taken = &fresh[first];
     for (std::size_t at = 0; at < slice_words / 64; ++at) {
       for (std::uint64_t bits = words[at]; bits != 0; bits &= bits - 1) {
-        const std::size_t word = first + at * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-        unserved[word] &= ~fresh[word];
+        const std::size_t word = at * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        left[word] &= ~taken[word];
       }
     }
   };

@@ -51,22 +51,27 @@ struct holding_sets {
   const set_cycles& cycles;
   std::uint32_t b;
   holding_words where{b};
+  // Each reached part's words of the states reached, side by side, by part index.
+  std::vector<const std::uint64_t*> reached;
 
   holding_sets(const exploration& e, const set_cycles& c, std::uint32_t button)
-      : x(e), cycles(c), b(button) {}
+      : x(e), cycles(c), b(button), reached(c.parts.size()) {
+    for (std::size_t index = 0; index < reached.size(); ++index)
+      reached[index] = &x.visited.words[first_word(index)];
+  }
   [[nodiscard]] std::size_t count() const { return cycles.parts.size(); }
   [[nodiscard]] std::uint32_t first_word(std::size_t index) const {
     return cycles.parts[index].part * words_per_part;
   }
   [[nodiscard]] std::uint64_t live(std::size_t index, std::uint32_t word) const {
-    if (b == 0) return x.visited.words[first_word(index) + word];
+    if (b == 0) return reached[index][word];
     if (!where.picks(word)) return 0;
-    return where.holding(x.visited, first_word(index), word);
+    return reached[index][word] & where.within;
   }
   [[nodiscard]] std::uint64_t pressed(std::size_t index, std::uint32_t word) const {
     if (b == 0) return live(index, word);
     if (!where.picks(word) || (cycles.parts[index].allowed & b) == 0) return 0;
-    return where.pressed(x.visited, first_word(index), word);
+    return where.pressed_in(reached[index], word);
   }
   [[nodiscard]] std::uint64_t holding(std::uint32_t word) const {
     if (b == 0) return ~std::uint64_t{0};

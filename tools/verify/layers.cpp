@@ -138,10 +138,11 @@ longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, st
     const std::uint32_t part = sets.cycles.parts[index].part;
     if (layer == 0) x.worst_waits.clear_part(part);
     bool mine_grew = false;
+    std::uint64_t* const bounded_here = &bounded[first];
     for (std::uint32_t word = 0; word < words_per_part; ++word) {
       const std::uint64_t now = sets.holding(word) & ~above[word];
-      const std::uint64_t fresh = now & ~bounded[first + word];
-      bounded[first + word] = now;
+      const std::uint64_t fresh = now & ~bounded_here[word];
+      bounded_here[word] = now;
       if (fresh == 0) continue;
       bounded_words[index * bit_words_per_part + word / 64] |= std::uint64_t{1} << word % 64;
       mine_grew = true;

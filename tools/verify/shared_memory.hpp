@@ -195,6 +195,10 @@ struct holding_words {
     return holding(set, first_word, w) & (bit < 6 ? set.words[first_word + w] << (1U << bit)
                                                   : set.words[first_word + (w ^ across)]);
   }
+  // The same of a part's words of the set, side by side.
+  [[nodiscard]] std::uint64_t pressed_in(const std::uint64_t* words, std::uint32_t w) const {
+    return words[w] & within & (bit < 6 ? words[w] << (1U << bit) : words[w ^ across]);
+  }
 };
 
 // Calls visit(t, pressed) for every state t of the part in the set that holds the button
