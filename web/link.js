@@ -66,6 +66,10 @@ function crc32(bytes) {
 // link cut short keeps it.
 const fileKey = (bytes) => `${bytes.length}-${crc32(bytes)}`;
 
+// An address told by its length and CRC-32, so that a page may remember the addresses
+// it held without keeping copies of long ones.
+export const addressKey = (address) => fileKey(new TextEncoder().encode(address));
+
 // The file a link carries under the mark given, held to its key: {text}, or {reason}
 // when it cannot be read or is not whole; undefined when the link carries none. A link
 // made before the files were keyed has no key, and is read as it was.

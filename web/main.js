@@ -3,7 +3,7 @@
 // (reading.js), and the view shows it.
 
 import { fingerprint } from "./fingerprint.js";
-import { linkOf, readLink } from "./link.js";
+import { addressKey, linkOf, readLink } from "./link.js";
 import * as pipe from "./pipe.js";
 import * as reading from "./reading.js";
 import { rulesInForce } from "./rules_in_force.js";
@@ -26,6 +26,7 @@ const state = {
   frame: 0,          // the animation frame a render waits for
   addressKept: false,  // a link that was not read stays in the address
   written: "",       // the address as the page last wrote it
+  held: [],          // the keys of the last addresses the page held, the latest last
   writtenFor: "",    // the session, its end and the cycle the address was written for
   holdAddress: false,  // a link being replayed: its address stays until the replay is through
   inForce: rulesInForce(),  // the rules in force, their rows and their verdict
@@ -133,7 +134,14 @@ function keepSessionInAddress(now = false) {
   }
   if (link === state.written) return;
   state.written = link;
-  history.replaceState(null, "", link);
+  writeAddress(link);
+}
+
+// The browser may be told of an address a moment after it is written: a reload just
+// then comes back to the one before, so the page remembers the last few it held.
+function writeAddress(address) {
+  history.replaceState(null, "", address);
+  state.held = [...state.held.slice(-3), addressKey(location.hash)];
 }
 
 // The reader follows the run, and the view shows both, and how the exercise stands.
@@ -338,27 +346,34 @@ function keepLatestLink() {
   const latest = addressOf(session(), r.inputEnded, at);
   rules.keepForReload(latest !== null && latest.startsWith("#") ? latest : location.hash);
   try {
-    if (latest !== null && latest.startsWith("#") && latest !== location.hash) {
-      sessionStorage.setItem(keptLink, JSON.stringify({ address: location.hash, latest }));
+    if (latest !== null) {
+      sessionStorage.setItem(keptLink, JSON.stringify({ address: addressKey(location.hash), held: state.held, latest }));
     }
   } catch {
     // no storage: the address as last written is what comes back
   }
 }
 
+// The latest link the page left kept for this tab, when this page comes back to its
+// address: the one it was left at, or on a reload one it held just before; else null.
 function latestLinkFor(address) {
   try {
     const kept = JSON.parse(sessionStorage.getItem(keptLink) ?? "null");
     sessionStorage.removeItem(keptLink);
-    return kept && kept.address === address ? kept.latest : address;
+    if (!kept) return null;
+    const key = addressKey(address);
+    const reloaded = performance.getEntriesByType("navigation")[0]?.type === "reload";
+    return kept.address === key || (reloaded && kept.held.includes(key)) ? kept.latest : null;
   } catch {
-    return address;
+    return null;
   }
 }
 
 function openAddress() {
-  const latest = latestLinkFor(location.hash);
-  if (latest !== location.hash) history.replaceState(null, "", latest);
+  const opened = location.hash;
+  const latest = latestLinkFor(opened);
+  state.held = [addressKey(opened)];
+  if (latest !== null) writeAddress(latest);
   const link = readLink(location.hash);
   state.addressKept = false;
   note("");
@@ -422,7 +437,7 @@ function wire() {
     state.holdAddress = false;
     state.written = "";
     note("");
-    history.replaceState(null, "", location.pathname + location.search);
+    writeAddress(location.pathname + location.search);
     start();
   });
   $("download-session").addEventListener("click",

@@ -807,6 +807,33 @@ test("a reload in the middle of going back comes back to the cycle gone back to"
   await page.close();
 });
 
+// The browser may reload the address as it stood a moment before the page last wrote
+// it: the page comes back to the cycle it was left at all the same. Here the reload is
+// made to open the address the link came with, once the page has written the later one.
+test("a reload that opens the address before the page's last comes back to where the page was left", async () => {
+  const generated = execFileSync(generator, ["300", "2"]);
+  const bytes = generated.subarray(0, generated.lastIndexOf("e\nn\n") + 2);
+  const page = await watchedPage();
+  await page.addInitScript(() => {
+    const entries = performance.getEntriesByType.bind(performance);
+    performance.getEntriesByType = (type) => (type === "navigation" ? [{ type: "reload" }] : entries(type));
+  });
+  const link = linkOf(bytes);
+  await page.goto(link);
+  await page.waitForFunction(() => document.body.dataset.cycle === "300" && document.body.dataset.state === "waiting");
+  await page.click("#previous");
+  await page.waitForFunction(() => document.getElementById("cycle-shown").textContent === "299 of 300" &&
+    document.body.dataset.state === "waiting" && location.hash.includes("&c=299"));
+  await page.goto("about:blank");
+  await page.goto(link);
+  await page.waitForFunction(() => document.getElementById("cycle-shown").textContent === "299 of 300" &&
+    document.body.dataset.state === "waiting");
+  assert.match(await page.evaluate(() => location.hash), /&c=299/);
+  assert.equal(await sessionOf(page), bytes.toString("latin1"));
+  page.checkErrors();
+  await page.close();
+});
+
 test("the page says what the program waits for, and the diagram explains itself", async () => {
   const page = await watchedPage({ viewport: { width: 375, height: 667 } });
   await page.goto(base);
