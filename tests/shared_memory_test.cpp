@@ -39,6 +39,42 @@ TEST(SharedMemoryTest, APagedArrayReadsZerosUntilWrittenAndLeavesTheZerosToTheNe
   EXPECT_EQ(small[std::size_t{38}], 0);
 }
 
+TEST(SharedMemoryTest, APagedArrayInPagesKeepsEachPageApartAndLetsAPartsPagesGo) {
+  // Four bits a state, and a byte a state: four and eight pages a part.
+  const auto check = [](auto zero, std::size_t per_part) {
+    using element = decltype(zero);
+    const std::size_t whole = std::size_t{verify::control_parts()} * per_part;
+    const std::size_t page = verify::in_pages / sizeof(element);
+    verify::paged_array<element> a(whole, verify::in_pages);
+    ASSERT_EQ(a.parts.size(), whole / page);
+    // The last element of every page of parts 0 to 2, and the first of the next.
+    for (std::size_t at = page; at <= 3 * per_part; at += page) {
+      a[at - 1] = 1;
+      if (at < whole) a[at] = 2;
+    }
+    a[whole - 1] = 3;
+    EXPECT_EQ(a[whole - 1], 3);
+    a.release_part(per_part, per_part);
+    const auto& kept = a;
+    for (std::size_t at = page; at <= 3 * per_part; at += page) {
+      const bool let_go = at - 1 >= per_part && at - 1 < 2 * per_part;
+      EXPECT_EQ(kept[at - 1], let_go ? 0 : 1) << at - 1;
+      const bool next_let_go = at >= per_part && at < 2 * per_part;
+      EXPECT_EQ(kept[at], next_let_go ? 0 : 2) << at;
+    }
+    // Cleared across two pages of part 2, and no further.
+    a.clear(2 * per_part + page - 1, 2);
+    EXPECT_EQ(kept[2 * per_part + page - 1], 0);
+    EXPECT_EQ(kept[2 * per_part + page], 0);
+    EXPECT_EQ(kept[2 * per_part + 2 * page - 1], 1);
+    EXPECT_EQ(kept[2 * per_part], 2);
+    EXPECT_EQ(kept[2 * per_part + 2 * page], 2);
+    EXPECT_EQ(kept[3 * per_part - 1], 1);
+  };
+  check(std::uint64_t{}, verify::part_size / 16);
+  check(std::uint8_t{}, verify::part_size);
+}
+
 TEST(SharedMemoryTest, AWordsStatesHoldingAButtonStandAtTheirPlacesWithoutItsBit) {
   std::mt19937 draw(5);
   for (unsigned bit = 0; bit < static_cast<unsigned>(verify::button_count); ++bit) {

@@ -24,8 +24,8 @@ namespace verify {
 struct rounds_of_states {
   // Four bits of 15 say that the round stands in the state's byte.
   static constexpr std::uint8_t in_its_byte = 15;
-  shared_array<std::uint64_t> nibbles{state_numbers() / 16};  // sixteen states a word
-  shared_array<std::uint8_t> bytes{state_numbers()};
+  shared_array<std::uint64_t> nibbles{state_numbers() / 16, in_pages};  // sixteen states a word
+  shared_array<std::uint8_t> bytes{state_numbers(), in_pages};
   // Each part's first round, plus one; zero while none of its states is reached.
   shared_array<std::uint16_t> part_firsts{control_parts()};
   // Once reached: each word's round, or mixed where its states stand among its part's

@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -17,22 +18,29 @@
 
 namespace verify {
 
+// What an array whose parts are never read through a pointer may be kept in, in the
+// browser: pages of 64 KiB. A page let go is taken again whole by the next array's, in a
+// heap that never shrinks.
+constexpr std::size_t in_pages = std::size_t{1} << 16;
+
 // An array numbered like the states kept a control part at a time, each part allocated
 // when it is first written, so that only the parts the elevator reaches take memory; a
 // part not written yet reads as zeros. An array of a smaller share of each part's states
 // (half of them, or words of them) is kept so too, and a smaller array is allocated
-// whole. The browser's proof runs in one process and cannot map memory without reserving
-// it: it keeps its arrays so.
+// whole. Asked to, it keeps its parts in pages of that many bytes. The browser's proof
+// runs in one process and cannot map memory without reserving it: it keeps its arrays so.
 template <typename T>
 struct paged_array {
   T* data = nullptr;  // a smaller array
   std::size_t count = 0;
-  explicit paged_array(std::size_t n) : count(n) {
+  explicit paged_array(std::size_t n, std::size_t page_bytes = 0) : count(n) {
     const std::size_t per_part = n / control_parts();
     if (n % control_parts() == 0 && std::has_single_bit(per_part) && per_part >= part_size / 64 &&
         per_part <= longest_part) {
       shift = static_cast<unsigned>(std::countr_zero(per_part));
-      parts.resize(control_parts());
+      if (page_bytes != 0)
+        shift = std::min(shift, static_cast<unsigned>(std::countr_zero(page_bytes / sizeof(T))));
+      parts.resize(n >> shift);
       return;
     }
     whole.resize(n);
@@ -48,6 +56,16 @@ struct paged_array {
     if (parts.empty()) return;
     for (std::size_t part = first >> shift; part < (first + elements) >> shift; ++part)
       parts[part] = {};
+  }
+  // Zeroes the elements given, and takes their room where it was not taken yet.
+  void clear(std::size_t first, std::size_t elements) {
+    if (parts.empty()) {
+      std::fill_n(data + first, elements, T{});
+      return;
+    }
+    const std::size_t page = std::size_t{1} << shift;
+    for (std::size_t at = first; at < first + elements; at += page - at % page)
+      std::fill_n(&(*this)[at], std::min(page - at % page, first + elements - at), T{});
   }
   T& operator[](std::size_t index) {
     if (parts.empty()) return data[index];
@@ -71,7 +89,7 @@ struct paged_array {
     static const std::vector<T> zeros(longest_part);
     return zeros;
   }
-  unsigned shift = 0;                 // a part's length, as a power of two
+  unsigned shift = 0;                 // a part's or a page's length, as a power of two
   std::vector<std::vector<T>> parts;  // empty when the array is allocated whole
   std::vector<T> whole;
 };
@@ -84,7 +102,7 @@ template <typename T>
 struct shared_array {
   T* data = nullptr;
   std::size_t count = 0;
-  explicit shared_array(std::size_t n) : count(n) {
+  explicit shared_array(std::size_t n, std::size_t /*page_bytes*/ = 0) : count(n) {
     if (n == 0) return;
     void* memory = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE,
                           MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -98,6 +116,7 @@ struct shared_array {
     if (data != nullptr) ::munmap(data, count * sizeof(T));
     data = nullptr;
   }
+  void clear(std::size_t first, std::size_t elements) { std::fill_n(data + first, elements, T{}); }
   // The mapping is handed back whole, by release().
   void release_part(std::size_t /*first*/, std::size_t /*count*/) {}
   T& operator[](std::size_t index) { return data[index]; }

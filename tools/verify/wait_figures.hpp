@@ -9,7 +9,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "shared_memory.hpp"
 #include "words.hpp"
@@ -25,14 +24,13 @@ struct wait_figures {
 
   explicit wait_figures(bool kept)
       : firsts(kept ? state_numbers() / 2 / 64 : 0),
-        nibbles(kept ? state_numbers() / 2 / 16 : 0),
-        bytes(kept ? state_numbers() / 2 : 0) {}
+        nibbles(kept ? state_numbers() / 2 / 16 : 0, in_pages),
+        bytes(kept ? state_numbers() / 2 : 0, in_pages) {}
 
   // Forgets the figures of a part, for the next button.
   void clear_part(std::uint32_t part) {
-    std::memset(&firsts[std::size_t{part} * places_per_part / 64], 0, places_per_part / 64);
-    std::memset(&nibbles[std::size_t{part} * places_per_part / 16], 0,
-                places_per_part / 16 * sizeof(std::uint64_t));
+    firsts.clear(std::size_t{part} * places_per_part / 64, places_per_part / 64);
+    nibbles.clear(std::size_t{part} * places_per_part / 16, places_per_part / 16);
   }
   // Writes the figure of the places given as bits from `first`, a place of the part given
   // that starts 32 or 64 of them; their figures were not written yet, and those written
