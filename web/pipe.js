@@ -15,12 +15,21 @@ export const textOf = (bytes) => {
 };
 
 // What the program writes, kept in one typed array that grows: bytes.length is how much
-// there is, bytes.view(from, to) a window on it.
+// there is, bytes.view(from, to) a window on it; bytes.endsWith(text) says whether the
+// last bytes are the text's, asked at every write, so without making a string.
 function byteStore() {
   const store = {
     data: new Uint8Array(1 << 16),
     length: 0,
     view: (from = 0, to = store.length) => store.data.subarray(Math.max(0, from), to),
+    endsWith(text) {
+      const from = store.length - text.length;
+      if (from < 0) return false;
+      for (let at = 0; at < text.length; ++at) {
+        if (store.data[from + at] !== text.charCodeAt(at)) return false;
+      }
+      return true;
+    },
     append(bytes) {
       if (store.length + bytes.length > store.data.length) {
         let size = store.data.length;
@@ -71,9 +80,7 @@ function newRun() {
 
 // True when the program has just asked " Continue? ".
 export function atQuestion(state, r = state.run) {
-  const question = state.texts.continue_prompt;
-  const n = r.output.length;
-  return n >= question.length && textOf(r.output.view(n - question.length)) === question;
+  return r.output.endsWith(state.texts.continue_prompt);
 }
 
 // The byte the program reads next, at once: from what was typed, or from the session
@@ -152,6 +159,7 @@ function wake(state, changed) {
   resolve(byte);
 }
 
+// What the program writes, copied at once: the bytes are a window on its memory.
 function write(state, r, descriptor, bytes, changed) {
   if (r !== state.run || r.ended) return;
   if (descriptor !== 2 && r.output.length + bytes.length > largestOutput) {

@@ -12,9 +12,11 @@ EM_JS(int, page_take_byte, (), { return Module.takeByte(); });
 // The page's next byte, or -1 once the page has ended the input; waits for the page.
 EM_ASYNC_JS(int, page_read_byte, (), { return await Module.readByte(); });
 
-// Hands the bytes to the page for standard output (1) or standard error (2).
+// Hands the bytes to the page for standard output (1) or standard error (2): a window on
+// the program's memory, good during the call only, from which the page copies what it
+// keeps.
 EM_JS(void, page_write, (int descriptor, const char* bytes, int count),
-      { Module.write(descriptor, HEAPU8.slice(bytes, bytes + count)); });
+      { Module.write(descriptor, HEAPU8.subarray(bytes, bytes + count)); });
 
 namespace console::platform {
 
