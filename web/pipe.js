@@ -7,10 +7,10 @@
 // Text here is one character a byte.
 export const bytesOf = (text) => Array.from(text, (c) => c.charCodeAt(0) & 0xff);
 export const textOf = (bytes) => {
+  // A typed array's pieces are windows on it, an array's copies.
+  const piece = bytes.subarray ? (at) => bytes.subarray(at, at + 8192) : (at) => bytes.slice(at, at + 8192);
   let text = "";
-  for (let at = 0; at < bytes.length; at += 8192) {
-    text += String.fromCharCode.apply(null, bytes.slice(at, at + 8192));
-  }
+  for (let at = 0; at < bytes.length; at += 8192) text += String.fromCharCode.apply(null, piece(at));
   return text;
 };
 
@@ -38,7 +38,13 @@ function byteStore() {
         larger.set(store.data.subarray(0, store.length));
         store.data = larger;
       }
-      store.data.set(bytes, store.length);
+      // The program writes a few bytes at a time: copied one by one, they take less time
+      // than a copy of a window.
+      if (bytes.length <= 16) {
+        for (let at = 0; at < bytes.length; ++at) store.data[store.length + at] = bytes[at];
+      } else {
+        store.data.set(bytes, store.length);
+      }
       store.length += bytes.length;
     },
   };

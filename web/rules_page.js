@@ -72,10 +72,15 @@ export function rulesPage(state, run) {
   // The rules in force: the program's own, or a rules file's. A file that is not a rules
   // file changes nothing, and its error is shown on the line it names. A change starts the
   // run again under the new rules, with every byte read so far (replay).
+  let builtFor = -1;  // the change of the rules that the editor and the why panel show
   function showRules() {
     const { tables } = state.inForce;
-    buildWhy(tables);
-    buildEditor(tables, state.inForce.programRows, (rows, flags) => useRules(rowsText(rows, flags), "rules"));
+    // The same rules keep their editor: every edit is applied as it is made.
+    if (builtFor !== state.inForce.version) {
+      builtFor = state.inForce.version;
+      buildWhy(tables);
+      buildEditor(tables, state.inForce.programRows, (rows, flags) => useRules(rowsText(rows, flags), "rules"));
+    }
     $("rules").value = tables.text;
     $("rules-state").textContent = tables.own
       ? "The program's own rules are in force."
@@ -87,7 +92,10 @@ export function rulesPage(state, run) {
     const error = state.inForce.use(name, text);
     showRulesError(error, text);
     state.rulesError = error;
-    if (error) return error;
+    if (error) {
+      builtFor = -1;  // an edit refused: the editor is made again from the rules in force
+      return error;
+    }
     showRules();
     if (state.inForce.version === before) return "";
     rulesChanged(state.proof, pipe.rulesOf(state));

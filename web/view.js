@@ -244,13 +244,22 @@ function appendTranscript(state, text) {
   const transcript = $("transcript");
   const last = transcript.lastElementChild;
   const filling = last && (Number(last.dataset.lines) < linesABlock || !last.textContent.endsWith("\n"));
-  const lines = ((filling ? last.textContent : "") + text).split(/(?<=\n)/);
+  const all = (filling ? last.textContent : "") + text;
   if (filling) last.remove();
-  for (let at = 0; at < lines.length; at += linesABlock) {
-    const block = piece(lines.slice(at, at + linesABlock).join(""));
-    block.dataset.lines = String(Math.min(linesABlock, lines.length - at));
-    block.style.containIntrinsicBlockSize = `auto calc(${block.dataset.lines} * 1lh)`;
+  // A block at a time: its lines, the last perhaps not ended yet, found without splitting
+  // the text into lines, which a long replay writes by the hundred thousand.
+  for (let at = 0; at < all.length;) {
+    let end = at;
+    let lines = 0;
+    for (; lines < linesABlock && end < all.length; ++lines) {
+      const feed = all.indexOf("\n", end);
+      end = feed < 0 ? all.length : feed + 1;
+    }
+    const block = piece(all.slice(at, end));
+    block.dataset.lines = String(lines);
+    block.style.containIntrinsicBlockSize = `auto calc(${lines} * 1lh)`;
     transcript.append(block);
+    at = end;
   }
   // Blocks long past are gathered in groups, so that the browser, which asks of every
   // block shown on demand whether it has come into view, asks it of a few.
