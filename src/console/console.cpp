@@ -247,6 +247,7 @@ integer_image image(std::int32_t value) {
 
 void close() {
   close_console(true);
+  platform::hand_over_output();
 }
 
 void fatal_end(const error& failure) {
@@ -259,6 +260,7 @@ void fatal_end(const error& failure) {
     report(message);
   }
   report("\n");
+  platform::hand_over_output();
   std::exit(1);
 }
 

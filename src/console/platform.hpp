@@ -32,4 +32,8 @@ ssize_t write_bytes(int descriptor, const char* bytes, std::size_t count);
 // Moves a regular file's offset back over bytes read ahead; false when it cannot.
 bool give_back_input(std::size_t count);
 
+// Hands on what was written and is still held, at the end: the browser's page takes
+// standard output a batch at a time. Elsewhere every write goes out whole at once.
+void hand_over_output();
+
 }  // namespace console::platform

@@ -29,4 +29,6 @@ bool give_back_input(std::size_t count) {
   return ::lseek(standard_input, -static_cast<off_t>(count), SEEK_CUR) >= 0;
 }
 
+void hand_over_output() {}
+
 }  // namespace console::platform

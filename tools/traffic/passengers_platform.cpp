@@ -127,4 +127,6 @@ bool give_back_input(std::size_t /*count*/) {
   return false;
 }
 
+void hand_over_output() {}
+
 }  // namespace console::platform
