@@ -6,7 +6,10 @@
 
 import { $ } from "./dom.js";
 
-const count = (n) => Number(n).toLocaleString("en");
+// A count with its thousands apart, "42,692,024": by hand, since the browser's first
+// number format loads its locale data, which holds the page's thread at the first
+// progress of a proof.
+const count = (n) => String(Number(n)).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
 
 function element(tag, text, className) {
   const made = document.createElement(tag);
