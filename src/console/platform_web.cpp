@@ -32,13 +32,13 @@ namespace {
 std::array<char, 4096> held;
 std::size_t held_count = 0;
 
-void hand_over_held() {
+}  // namespace
+
+void hand_over_output() {
   if (held_count == 0) return;
   page_write(standard_output, held.data(), static_cast<int>(held_count));
   held_count = 0;
 }
-
-}  // namespace
 
 void prepare() {
   held_count = 0;
@@ -51,7 +51,7 @@ bool input_is_regular_file() {
 ssize_t read_input(char* buffer, std::size_t size) {
   if (size == 0) return 0;
   // The page sees all that was written before it is asked for a byte.
-  hand_over_held();
+  hand_over_output();
   // Only a read that must wait gives control back to the page: a replayed session runs
   // through without a pause per byte.
   int byte = page_take_byte();
@@ -63,11 +63,11 @@ ssize_t read_input(char* buffer, std::size_t size) {
 
 ssize_t write_bytes(int descriptor, const char* bytes, std::size_t count) {
   if (descriptor != standard_output || count > held.size()) {
-    hand_over_held();
+    hand_over_output();
     page_write(descriptor, bytes, static_cast<int>(count));
     return static_cast<ssize_t>(count);
   }
-  if (count > held.size() - held_count) hand_over_held();
+  if (count > held.size() - held_count) hand_over_output();
   std::copy(bytes, bytes + count, held.begin() + static_cast<std::ptrdiff_t>(held_count));
   held_count = check::add(held_count, count);
   return static_cast<ssize_t>(count);
@@ -75,10 +75,6 @@ ssize_t write_bytes(int descriptor, const char* bytes, std::size_t count) {
 
 bool give_back_input(std::size_t /*count*/) {
   return false;
-}
-
-void hand_over_output() {
-  hand_over_held();
 }
 
 }  // namespace console::platform
