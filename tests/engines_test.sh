@@ -63,5 +63,5 @@ diff -r regions explicit > differences || {
   head -20 differences
   fail "the engines differ (seed $seed)"
 }
-held=$(grep '"rules": "[^"]*/generated-' regions/proof.json | grep -c '"all_checks_hold": true' || true)
+held=$(grep '"rules_file": "[^"]*/generated-' regions/proof.json | grep -c '"all_checks_hold": true' || true)
 echo "the engines agree on $count generated rules files ($held of them hold every check)"

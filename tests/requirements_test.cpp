@@ -32,14 +32,16 @@ TEST(RequirementsTest, EveryKindIsRead) {
                                 "never fires turn_up_for_above\n"
                                 "rows changed from start.rules <= 1\n"
                                 "never doorhalf2open_up when door_closing,not going_up # c\n"
-                                "same as start.rules\n");
-  ASSERT_EQ(read.size(), 10U);
+                                "same as start.rules\n"
+                                "proof holds\n");
+  ASSERT_EQ(read.size(), 11U);
   const requirement_kind kinds[] = {
       requirement_kind::wait_of_button,       requirement_kind::wait_of_any,
       requirement_kind::wait_without_presses, requirement_kind::rest_within,
       requirement_kind::rest_at_floor,        requirement_kind::fires,
       requirement_kind::never_fires,          requirement_kind::rows_changed,
-      requirement_kind::never_when,           requirement_kind::same_as};
+      requirement_kind::never_when,           requirement_kind::same_as,
+      requirement_kind::proof_holds};
   for (std::size_t at = 0; at < read.size(); ++at)
     EXPECT_EQ(read[at].kind, kinds[at]) << read[at].text;
   EXPECT_EQ(read[0].text, "wait floor 3 <= 40");
@@ -63,13 +65,15 @@ TEST(RequirementsTest, EveryKindIsRead) {
   EXPECT_EQ(read[9].from.data(), read[7].from.data()) << "a file named twice is read once";
   // The waits asked for: every button's, for wait any; without it, those named.
   EXPECT_EQ(verify::waits_asked(read), (1U << 19U) - 1);
-  const requirement_kind wait_of_any = requirement_kind::wait_of_any;
   std::vector<verify::requirement> named;
   for (const verify::requirement& r : read) {
-    if (r.kind != wait_of_any) named.push_back(r);
+    if (r.kind != requirement_kind::wait_of_any && r.kind != requirement_kind::proof_holds)
+      named.push_back(r);
   }
   EXPECT_EQ(verify::waits_asked(named), 1U << 3U | 1U << 18U);
   EXPECT_EQ(verify::waits_asked(std::span(named).subspan(3)), 0U);
+  // The whole proof asks every button's wait.
+  EXPECT_EQ(verify::waits_asked(std::span(read).subspan(10)), (1U << 19U) - 1);
   // Each never ... when and same as is a watch of the proof, in their order.
   const std::vector<verify::watch> watches = verify::watches_of(read);
   ASSERT_EQ(watches.size(), 2U);
@@ -87,7 +91,7 @@ TEST(RequirementsTest, WhatIsNotARequirementIsSaidWhereItStands) {
   const std::string kinds =
       "expected a requirement: wait BUTTON <= N, wait any <= N, wait BUTTON without presses "
       "<= N, rest <= N, rest at FLOOR, fires ROW, never fires ROW, never EVENT when "
-      "CONDITION, ..., same as FILE, or rows changed from FILE <= N";
+      "CONDITION, ..., same as FILE, rows changed from FILE <= N, or proof holds";
   std::string seventeen;
   for (int n = 0; n < 17; ++n)
     seventeen += "never nothing when door_open\n";
@@ -123,6 +127,8 @@ TEST(RequirementsTest, WhatIsNotARequirementIsSaidWhereItStands) {
        "f.req:17:1: more than 16 requirements of never ... when and same as: a file holds at "
        "most 16"},
       {"fires\n", "f.req:1:6: expected a row's name"},
+      {"proof\n", "f.req:1:6: expected 'holds' after 'proof'"},
+      {"proof holds now\n", "f.req:1:13: expected the end of the requirement"},
       {"rows changed from missing.rules <= 1\n",
        "f.req:1:19: cannot read " + folder + "missing.rules: No such file or directory"},
   };

@@ -93,12 +93,12 @@ import json, sys
 lines = [json.loads(line) for line in open(sys.argv[1])]
 assert len(lines) == 2, lines
 park, broken = lines
-assert park["rules"] == "park_at_floor_0.rules" and park["holds"] is False, park
+assert park["rules_file"] == "park_at_floor_0.rules" and park["holds"] is False, park
 verdicts = [r["verdict"] for r in park["requirements"]]
-assert verdicts == ["held"] * 4 + ["failed"], verdicts
+assert verdicts == ["held"] * 4 + ["failed", "held"], verdicts
 assert park["requirements"][0]["figure"] == "3 rows: turn_down_to_go_home, start_going_home, keep_going_home"
 assert park["requirements"][4]["session"] is None
-assert broken == {"rules": "broken.rules", "error": "broken.rules:1:5: expected ':' after the rule's name"}, broken
+assert broken == {"rules_file": "broken.rules", "error": "broken.rules:1:5: expected ':' after the rule's name"}, broken
 CHECK
 # A requirements file that is not one is said in one line, and nothing is proven.
 printf 'wait any <= 3\nrest within 4\n' > bad.req

@@ -275,8 +275,8 @@ TEST(RulesFileTest, AtMostSoManyRows) {
 // A row added, deleted, changed (its conditions, its event or a flag it changes) or moved
 // out of the order the others keep is a row changed; sentences and flags' names are not.
 TEST(RulesFileTest, RowsChangedAreCountedByName) {
-  const rules_file::table from =
-      rules_file::read("from", "a: going_up -> nothing\nb: -> motorwinds\nc: -> nothing\n");
+  const rules_file::table from = rules_file::read(
+      "from", "a: going_up, not door_open -> nothing\nb: -> motorwinds\nc: -> nothing\n");
   struct change_case {
     const char* name;
     const char* text;
@@ -284,19 +284,31 @@ TEST(RulesFileTest, RowsChangedAreCountedByName) {
   };
   const change_case cases[] = {
       {"the same, with sentences",
-       "# a\na: going_up -> nothing\n# b\nb: -> motorwinds\nc: -> nothing\n",
+       "# a\na: going_up, not door_open -> nothing\n# b\nb: -> motorwinds\nc: -> nothing\n",
        {}},
-      {"a condition", "a: not going_up -> nothing\nb: -> motorwinds\nc: -> nothing\n", {"a"}},
-      {"an event", "a: going_up -> nothing\nb: -> motorunwinds\nc: -> nothing\n", {"b"}},
+      {"the conditions in another order",
+       "a: not door_open, going_up -> nothing\nb: -> motorwinds\nc: -> nothing\n",
+       {}},
+      {"a condition",
+       "a: not going_up, not door_open -> nothing\nb: -> motorwinds\nc: -> nothing\n",
+       {"a"}},
+      {"a condition dropped", "a: going_up -> nothing\nb: -> motorwinds\nc: -> nothing\n", {"a"}},
+      {"an event",
+       "a: going_up, not door_open -> nothing\nb: -> motorunwinds\nc: -> nothing\n",
+       {"b"}},
       {"a flag set",
-       "flag x\na: going_up -> nothing, set x\nb: -> motorwinds\nc: -> nothing\n",
+       "flag x\na: going_up, not door_open -> nothing, set x\nb: -> motorwinds\nc: -> nothing\n",
        {"a"}},
       {"a row added",
-       "a: going_up -> nothing\nb: -> motorwinds\nd: -> nothing\nc: -> nothing\n",
+       "a: going_up, not door_open -> nothing\nb: -> motorwinds\nd: -> nothing\nc: -> nothing\n",
        {"d"}},
-      {"a row deleted", "a: going_up -> nothing\nc: -> nothing\n", {"b"}},
-      {"a row moved", "b: -> motorwinds\na: going_up -> nothing\nc: -> nothing\n", {"a"}},
-      {"a row renamed", "a: going_up -> nothing\nbb: -> motorwinds\nc: -> nothing\n", {"bb", "b"}},
+      {"a row deleted", "a: going_up, not door_open -> nothing\nc: -> nothing\n", {"b"}},
+      {"a row moved",
+       "b: -> motorwinds\na: going_up, not door_open -> nothing\nc: -> nothing\n",
+       {"a"}},
+      {"a row renamed",
+       "a: going_up, not door_open -> nothing\nbb: -> motorwinds\nc: -> nothing\n",
+       {"bb", "b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -82,7 +82,7 @@ sed -E 's/controller_package\.cpp:[0-9]+/controller_package.cpp:{line}/g' many.o
 diff -r violations-wind_past_the_top wind_past_the_top || fail "many files: the sessions differ"
 "$build/elevator-verify" --json --rules=no_reopening.rules --rules=wind_past_the_top.rules > many.json || true
 for name in no_reopening wind_past_the_top; do
-  { "$build/elevator-verify" --json --rules=$name.rules || true; } | sed "s|^{|{\"rules\": \"$name.rules\", |"
+  { "$build/elevator-verify" --json --rules=$name.rules || true; } | sed "s|^{|{\"rules_file\": \"$name.rules\", |"
 done | sed 's|"violation-|"wind_past_the_top/violation-|g' | diff - many.json || fail "many files: the JSON differs"
 echo "many rules files at once: a block and a JSON line each, as each alone"
 
@@ -345,7 +345,8 @@ report = json.load(open("odd.json"))
 assert os.environ["ODD"] + ": no row holds" in report["violations"][0]["what"], report
 ' || { cat odd.json; fail "the JSON of a file of an odd name does not read back"; }
 "$build/elevator-verify" --rules="$odd" > odd.txt || true
-grep -qF "replay: elevator-variant 'we\"ird\\name	1.rules' < violation-1.session" odd.txt ||
+# The tab is a control byte: the name is quoted so that the line stays one line, as bash reads it.
+grep -qF "replay: elevator-variant \$'we\"ird\\\\name\\x091.rules' < violation-1.session" odd.txt ||
   { cat odd.txt; fail "the replay of a file of an odd name does not name it as the shell reads it"; }
 echo "a file of an odd name is named in JSON and for the shell as each reads it"
 

@@ -1092,19 +1092,47 @@ TEST(TrafficTest, TheProgramsRulesComparedWithThemselvesDifferInNothing) {
   EXPECT_EQ(figures, 8U);
 }
 
-// Each entry's worst wait is its own: an entry without one takes none from the next, and
-// the reading stays linear however many such entries there are.
-TEST(TrafficTest, BoundsAreReadEntryByEntry) {
-  std::string table = process::read_file(BOUNDS_FILE);
-  const std::string extra = R"({"button": "floor 9"}, )";
-  std::string many;
-  for (int n = 0; n < 40000; ++n)
-    many += extra;
-  table.insert(table.find("[{\"button\"") + 1, many);
+// The bounds are read from the proof's JSON as a JSON reader reads it, whatever its
+// layout: every number whole, and anything that is not the proof's own JSON refused.
+TEST(TrafficTest, BoundsAreReadAsTheProofsJson) {
+  const std::string table = process::read_file(BOUNDS_FILE);
   EXPECT_EQ(traffic::read_bounds(table), proven());
-  EXPECT_THROW(traffic::read_bounds(R"({"buttons": [{"button": "floor 0"}, )"
-                                    R"({"button": "floor 1", "worst_wait": 61}]})"),
-               std::invalid_argument);
+  const auto with_up_0 = [&](const std::string& wait) {
+    std::string changed = table;
+    const std::string up_0 = R"({"button": "up 0", "without_presses": 78, "worst_wait": 78})";
+    const std::size_t at = changed.find(up_0);
+    return changed.replace(
+        at, up_0.size(),
+        R"({"button": "up 0", "without_presses": 78, "worst_wait": )" + wait + "}");
+  };
+  EXPECT_EQ(traffic::read_bounds(with_up_0("1e2")).at("up 0"), 100);
+  for (const char* wrong : {"78x", "-5", "7.5", "\"78\"", "1e30"}) {
+    SCOPED_TRACE(wrong);
+    EXPECT_THROW(traffic::read_bounds(with_up_0(wrong)), std::invalid_argument);
+  }
+  const std::string unknown = R"({"button": "floor 9"}, )";
+  std::string with_unknown = table;
+  with_unknown.insert(table.find("[{\"button\"") + 1, unknown);
+  EXPECT_THROW(traffic::read_bounds(with_unknown), std::invalid_argument);
+  EXPECT_THROW(
+      traffic::read_bounds(R"({"all_checks_hold": true, "buttons": [{"button": "floor 0"}, )"
+                           R"({"button": "floor 1", "worst_wait": 61}]})"),
+      std::invalid_argument);
+  EXPECT_THROW(traffic::read_bounds(table.substr(0, table.size() / 2)), std::invalid_argument);
+  // A failed proof's first failed check, compact or laid out by lines.
+  for (const char* layout :
+       {R"({"all_checks_hold":false,"buttons":[],"checks":[)"
+        R"({"check":"no rule holds","verdict":"held"},)"
+        R"({"check":"the floor stays within 0 to 6","verdict":"failed"}]})",
+        "{\n  \"all_checks_hold\": false,\n  \"buttons\": [],\n  \"checks\": [\n"
+        "    {\n      \"check\": \"the floor stays within 0 to 6\",\n"
+        "      \"verdict\": \"failed\"\n    }\n  ]\n}\n"}) {
+    SCOPED_TRACE(layout);
+    EXPECT_EQ(traffic::unproven_reason(layout),
+              "the proof fails \"the floor stays within 0 to 6\"");
+    EXPECT_EQ(traffic::read_bounds(layout).at("up 0"), traffic::unproven);
+  }
+  EXPECT_EQ(traffic::unproven_reason(table), "");
 }
 
 // The tool's binary: usage, failures and what it writes.
@@ -1123,7 +1151,7 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
           (entries.empty() ? "" : ", ") + ("{\"button\": \"" + button) + "\", \"worst_wait\": 1}";
     std::FILE* file = std::fopen(too_tight.c_str(), "w");
     ASSERT_NE(file, nullptr);
-    std::fputs(("{\"buttons\": [" + entries + "]}\n").c_str(), file);
+    std::fputs(("{\"all_checks_hold\": true, \"buttons\": [" + entries + "]}\n").c_str(), file);
     std::fclose(file);
   }
   struct tool_case {

@@ -6,6 +6,7 @@
 //                                       the proof's shortest session;
 //   wait BUTTON ..., alone              keep the button waiting in the run as long as the
 //                                       proof's worst wait;
+//   (proof holds beside either of those changes nothing: a run's rules are the program's)
 //   any others                          rules that meet every requirement on their proof,
 //                                       with rows changed from own.rules <= N no more rows
 //                                       changed than N.
@@ -45,11 +46,13 @@ export function exerciseOfText(text, id = null, best = null) {
     const changed = /^rows changed from (\S+) <= (\d+)$/.exec(line);
     if (changed) return { ...exercise, kind: "rules", rows: Number(changed[2]), button: buttonOf(lines) };
   }
-  // A lone row to fire or button to keep waiting asks for a run.
-  const fires = lines.length === 1 ? /^fires (\S+)$/.exec(lines[0]) : null;
+  // A lone row to fire or button to keep waiting asks for a run, whose rules are the
+  // program's: that their proof holds goes without saying.
+  const asked = lines.filter((line) => line !== "proof holds");
+  const fires = asked.length === 1 ? /^fires (\S+)$/.exec(asked[0]) : null;
   if (fires) return { ...exercise, kind: "fire", rule: fires[1] };
   const button = buttonOf(lines);
-  if (lines.length === 1 && button) return { ...exercise, kind: "wait", button };
+  if (asked.length === 1 && button) return { ...exercise, kind: "wait", button };
   return { ...exercise, kind: "rules", rows: null, button };
 }
 

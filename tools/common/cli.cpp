@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "console/system_error.hpp"
 #include "input_file.hpp"
@@ -22,7 +24,11 @@ namespace cli {
 namespace {
 
 const char* program_name = "";
-mode_t file_mode = 0644;  // what a new file's mode is under the process's umask
+mode_t file_mode = 0644;    // what a new file's mode is under the process's umask
+mode_t folder_mode = 0755;  // and a new folder's
+
+// The options given so far that take one value, by their values.
+std::vector<int> values_given;
 
 // The temporary files of outputs not yet finished, which go when the tool ends before
 // them: kept as plain bytes, for the signal handler.
@@ -91,6 +97,7 @@ void start(const char* name) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   file_mode = 0666 & ~mask;
+  folder_mode = 0777 & ~mask;
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
     std::signal(signal_number, end_by_signal);
 }
@@ -125,9 +132,19 @@ void usage_error(const std::string& message) {
   std::exit(2);
 }
 
-int next_option(int argc, char** argv, const option* options, std::string_view help) {
+int next_option(int argc, char** argv, const option* options, std::string_view help,
+                std::span<const int> repeatable) {
   opterr = 0;
-  const int result = getopt_long(argc, argv, ":", options, nullptr);
+  int index = -1;
+  const int result = getopt_long(argc, argv, ":", options, &index);
+  if (index >= 0 && options[index].has_arg == required_argument &&
+      std::find(repeatable.begin(), repeatable.end(), result) == repeatable.end()) {
+    if (std::find(values_given.begin(), values_given.end(), result) != values_given.end()) {
+      usage_error(std::string("option '--") + options[index].name +
+                  "' given twice: it takes one value");
+    }
+    values_given.push_back(result);
+  }
   if (result == help_option) {
     write_output(help);
     std::exit(0);
@@ -227,6 +244,57 @@ bool same_place(const std::string& a, const std::string& b) {
   if (::stat(a.c_str(), &of_a) == 0 && ::stat(b.c_str(), &of_b) == 0)
     return of_a.st_dev == of_b.st_dev && of_a.st_ino == of_b.st_ino;
   return resolved(a) == resolved(b);
+}
+
+namespace {
+
+// True when the folder holds nothing but session files, which the tools write.
+bool holds_only_sessions(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+    if (!entry.is_regular_file(error) || entry.is_symlink(error) ||
+        !entry.path().filename().string().ends_with(".session"))
+      return false;
+  }
+  return !error;
+}
+
+}  // namespace
+
+int write_folder(const std::string& path,
+                 const std::vector<std::pair<std::string, std::string>>& files) {
+  struct stat about {};
+  const bool there = ::lstat(path.c_str(), &about) == 0;
+  if (there && !S_ISDIR(about.st_mode)) return EEXIST;
+  if (there && !holds_only_sessions(path)) return ENOTEMPTY;
+  const auto [folder, name] = split(path);
+  std::string made = folder + "/." + name + ".XXXXXX";
+  if (::mkdtemp(made.data()) == nullptr) return errno;
+  (void)::chmod(made.c_str(), folder_mode);
+  int error_number = 0;
+  for (const auto& [file, bytes] : files) {
+    const std::string file_path = made + "/" + file;
+    const int descriptor =
+        ::open(file_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, file_mode);
+    if (descriptor < 0) {
+      error_number = errno;
+      break;
+    }
+    error_number = write_all(descriptor, bytes);
+    if (::close(descriptor) != 0 && error_number == 0) error_number = errno;
+    if (error_number != 0) break;
+  }
+  // The new folder takes the old one's place in one step, and the old one goes after.
+  if (error_number == 0) {
+    if (!there) {
+      if (::rename(made.c_str(), path.c_str()) != 0) error_number = errno;
+    } else if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+      error_number = errno;
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(made, ignored);
+  return error_number;
 }
 
 void write_file(const std::string& path, std::string_view bytes) {

@@ -6,8 +6,11 @@
 #include <getopt.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "input_file.hpp"
 
@@ -39,8 +42,10 @@ constexpr option end_entry{nullptr, 0, nullptr, 0};
 // The next option of the command line, its value in optarg, or -1 after the last; optind
 // is then the first operand. --help writes the help and --version the version, and end
 // the tool with status 0; an option that is unknown, lacks its value or takes none is a
-// usage error.
-int next_option(int argc, char** argv, const option* options, std::string_view help);
+// usage error, and so is an option that takes a value given twice, unless it is one of
+// those that may be repeated: a second value never silently replaces the first.
+int next_option(int argc, char** argv, const option* options, std::string_view help,
+                std::span<const int> repeatable = {});
 
 // The system's description of an error number.
 using input_file::reason;
@@ -77,6 +82,15 @@ int write_file_or_error(const std::string& path, std::string_view bytes);
 
 // True when the two paths lead to one file, existing or to be made.
 bool same_place(const std::string& a, const std::string& b);
+
+// A folder of session files written whole or not at all: the files, each a name and its
+// bytes, go to a new folder beside it, which then takes its place in one step, so that
+// the folder holds only what this run wrote. A folder already there is replaced only
+// when it holds nothing but files named *.session, which the tools write (ENOTEMPTY
+// otherwise), and a file of its name is never (EEXIST). The errno of what failed, or 0;
+// where anything failed, what was there is left as it was.
+int write_folder(const std::string& path,
+                 const std::vector<std::pair<std::string, std::string>>& files);
 
 // Writes the bytes to a file at the path, made anew, or fails naming it and the reason.
 void write_file(const std::string& path, std::string_view bytes);

@@ -8,15 +8,27 @@
 #include <type_traits>
 #include <vector>
 
+#include "utf8.hpp"
+
 namespace json_text {
 
 // A JSON string of any text: a rules file's sentences, a file's name and a session may
-// hold quotes, backslashes and control bytes.
+// hold quotes, backslashes and control bytes. A byte that is not part of valid UTF-8
+// becomes U+FFFD, so that the JSON is valid whatever a file's name holds.
 inline std::string string(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+    if (byte >= 0x80) {
+      const std::size_t length = utf8::sequence_at(text, at);
+      if (length == 0) {
+        quoted += "\\ufffd";
+      } else {
+        quoted += text.substr(at, length);
+        at += length - 1;
+      }
+    } else if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
     } else if (c == '\n') {

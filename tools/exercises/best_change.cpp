@@ -146,7 +146,9 @@ best_change search(std::span<const requirement> requirements, const verify::opti
   one_job.jobs = 1;
   verify::options proving = one_job;
   proving.watches = watches;
-  proving.waits_asked = verify::waits_asked(requirements);
+  // The best figure is only ever one of a controller whose whole proof holds: every
+  // button's wait is worked out, since one that can wait for ever breaks it.
+  proving.waits_asked = (1U << static_cast<unsigned>(verify::button_count)) - 1;
   proving.compute_wait = true;
   // The worst wait of the rows, where their proof meets every requirement but the wait's;
   // -1 where it does not. wait_anyway: the worst wait all the same.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "best_change.hpp"
 #include "cli.hpp"
 #include "json_text.hpp"
+#include "names.hpp"
 #include "requirements.hpp"
 #include "rules_file.hpp"
 #include "workers.hpp"
@@ -127,6 +129,20 @@ int main(int argc, char** argv) {
   }
   if (output_path.empty()) cli::usage_error("missing --output=FILE");
   if (optind == argc) cli::usage_error("missing the exercises");
+  // The module is written over no exercise, and a link's id names one exercise only.
+  std::map<std::string, std::string> path_of_id;
+  for (int at = optind; at < argc; ++at) {
+    const std::string path = argv[at];
+    if (cli::same_place(path, output_path))
+      cli::usage_error("--output=" + names::printable(output_path) +
+                       " would write over the exercise " + names::printable(path));
+    const std::string id = std::filesystem::path(path).stem().string();
+    const auto [taken, fresh] = path_of_id.emplace(id, path);
+    if (!fresh)
+      cli::usage_error(names::printable(taken->second) + " and " + names::printable(path) +
+                       " are both the exercise '" + names::printable(id) +
+                       "': an exercise's file name is its id, and names one exercise");
+  }
   try {
     json_text::writer out(json_text::layout::compact);
     out.list(true);

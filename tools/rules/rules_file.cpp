@@ -279,13 +279,18 @@ row read_row(line_reader& in, std::string_view sentence, std::span<const std::st
   return r;
 }
 
-// A row as its conditions, event and flag changes say it.
+// A row as its conditions, event and flag changes say it. The conditions all hold
+// together, whatever their order: they are taken in the order of their terms.
 std::string signature_of(const rule_table::row& r) {
-  std::string signature;
+  std::vector<std::string> conditions;
   for (std::size_t at = 0; at < r.condition_count; ++at) {
-    signature += std::to_string(static_cast<int>(r.conditions[at].on));
-    signature += r.conditions[at].holds ? "+" : "-";
+    conditions.push_back(std::to_string(static_cast<int>(r.conditions.at(at).on)) +
+                         (r.conditions.at(at).holds ? "+" : "-"));
   }
+  std::sort(conditions.begin(), conditions.end());
+  std::string signature;
+  for (const std::string& condition : conditions)
+    signature += condition + ",";
   for (const int part : {static_cast<int>(r.fires), int{r.sets}, int{r.clears}}) {
     signature += '/';
     signature += std::to_string(part);

@@ -231,7 +231,10 @@ arguments options_of(int argc, char** argv) {
                             cli::help_entry,
                             cli::version_entry,
                             cli::end_entry};
-  for (int result = 0; (result = cli::next_option(argc, argv, options, help)) != -1;) {
+  // Passengers by hand are given one an option, and two controllers are compared.
+  constexpr std::array repeatable{static_cast<int>(passenger_option),
+                                  static_cast<int>(rules_option)};
+  for (int result = 0; (result = cli::next_option(argc, argv, options, help, repeatable)) != -1;) {
     const std::string_view value = optarg == nullptr ? "" : optarg;
     switch (result) {
       case profile_option: {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -16,65 +15,102 @@
 #include "json_text.hpp"
 #include "model/floor_package.hpp"
 #include "model/snapshot.hpp"
+#include "nlohmann/json.hpp"
 
 namespace traffic {
 
 using trace::one_decimal;
 
+namespace {
+
+// The proof as elevator-verify --json writes it, or std::invalid_argument saying what
+// it is not: its own JSON, whole, every number read as a number.
+nlohmann::json proof_of(const std::string& text) {
+  nlohmann::json proof;
+  try {
+    proof = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw std::invalid_argument("it is not JSON (" + std::string(e.what()) + ")");
+  }
+  if (!proof.is_object() || !proof.contains("all_checks_hold") ||
+      !proof["all_checks_hold"].is_boolean())
+    throw std::invalid_argument("it has no all_checks_hold of true or false");
+  return proof;
+}
+
+// A worst wait as the proof writes it: a whole number of cycles, 0 or more.
+std::int64_t cycles_of(const nlohmann::json& value, const std::string& button) {
+  if (value.is_number_unsigned()) {
+    const auto cycles = value.get<std::uint64_t>();
+    if (cycles <= static_cast<std::uint64_t>(waits_for_ever - 1))
+      return static_cast<std::int64_t>(cycles);
+  } else if (value.is_number_float()) {
+    // 1e2 is a hundred: a number JSON writes in another form is still read whole.
+    const double cycles = value.get<double>();
+    if (cycles >= 0 && cycles < static_cast<double>(waits_for_ever) && std::floor(cycles) == cycles)
+      return static_cast<std::int64_t>(cycles);
+  }
+  throw std::invalid_argument("the worst wait of the " + button + " button is " + value.dump() +
+                              ", not a number of cycles");
+}
+
+}  // namespace
+
 bounds read_bounds(const std::string& json) {
+  const nlohmann::json proof = proof_of(json);
   bounds found;
-  constexpr std::string_view button_key = "\"button\"";
-  constexpr std::string_view wait_key = "\"worst_wait\"";
-  // Each entry is read between its "button" and the next one, so that the reading is
-  // linear in the text however its entries are made.
-  for (std::size_t at = json.find(button_key); at != std::string::npos;) {
-    const std::size_t next = json.find(button_key, at + 1);
-    const std::string_view entry = std::string_view(json).substr(
-        at, next == std::string::npos ? std::string::npos : next - at);
-    at = next;
-    const std::size_t colon = entry.find(':');
-    const std::size_t open = colon == std::string_view::npos ? colon : entry.find('"', colon + 1);
-    const std::size_t close = open == std::string_view::npos ? open : entry.find('"', open + 1);
-    const std::size_t wait = close == std::string_view::npos ? close : entry.find(wait_key, close);
-    if (wait == std::string_view::npos) continue;
-    const std::size_t digits = entry.find_first_not_of(" :", wait + wait_key.size());
-    if (digits == std::string_view::npos) continue;
-    if (entry.substr(digits).starts_with("null") &&
-        entry.find("\"unbounded\": true", digits) != std::string_view::npos) {
-      found[std::string(entry.substr(open + 1, close - open - 1))] = waits_for_ever;
-      continue;
+  const auto buttons = proof.find("buttons");
+  if (buttons == proof.end() || !buttons->is_array())
+    throw std::invalid_argument("it has no list of buttons");
+  std::vector<std::string> known;
+  for (const texts::button_texts& kind : texts::buttons) {
+    for (int floor = kind.first; floor <= kind.last; ++floor)
+      known.push_back(std::string(kind.name) + " " + std::to_string(floor));
+  }
+  for (const nlohmann::json& entry : *buttons) {
+    const auto name = entry.is_object() ? entry.find("button") : entry.end();
+    if (!entry.is_object() || name == entry.end() || !name->is_string())
+      throw std::invalid_argument("a button of its list has no name");
+    const std::string button = name->get<std::string>();
+    if (std::find(known.begin(), known.end(), button) == known.end())
+      throw std::invalid_argument("it names a button " + nlohmann::json(button).dump() +
+                                  ", which the elevator has not");
+    if (found.contains(button))
+      throw std::invalid_argument("it gives the " + button + " button twice");
+    const auto wait = entry.find("worst_wait");
+    if (wait == entry.end()) continue;
+    const auto unbounded = entry.find("unbounded");
+    if (wait->is_null() && unbounded != entry.end() && *unbounded == true) {
+      found[button] = waits_for_ever;
+    } else if (!wait->is_null()) {
+      found[button] = cycles_of(*wait, button);
     }
-    std::int64_t value = 0;
-    const auto [end, error] =
-        std::from_chars(entry.data() + digits, entry.data() + entry.size(), value);
-    if (error == std::errc{}) found[std::string(entry.substr(open + 1, close - open - 1))] = value;
   }
   // A proof that fails before the waits has no figure for them: they are unproven. One
   // that fails only in the waits proves those it gives.
-  const bool fails = json.find("\"all_checks_hold\": false") != std::string::npos;
-  for (const texts::button_texts& kind : texts::buttons) {
-    for (int floor = kind.first; floor <= kind.last; ++floor) {
-      const std::string name = std::string(kind.name) + " " + std::to_string(floor);
-      if (fails && !found.contains(name)) {
-        found[name] = unproven;
-      } else if (!found.contains(name)) {
-        throw std::invalid_argument("no worst wait of the " + name + " button in it");
-      }
+  const bool fails = !proof["all_checks_hold"].get<bool>();
+  for (const std::string& name : known) {
+    if (fails && !found.contains(name)) {
+      found[name] = unproven;
+    } else if (!found.contains(name)) {
+      throw std::invalid_argument("no worst wait of the " + name + " button in it");
     }
   }
   return found;
 }
 
 std::string unproven_reason(const std::string& json) {
-  constexpr std::string_view failed = "\", \"verdict\": \"failed\"";
-  constexpr std::string_view check = "{\"check\": \"";
-  const std::size_t end = json.find(failed);
-  if (json.find("\"all_checks_hold\": false") == std::string::npos) return {};
-  if (end == std::string::npos) return "the proof fails";
-  const std::size_t start = json.rfind(check, end);
-  if (start == std::string::npos) return "the proof fails";
-  return "the proof fails \"" + json.substr(start + check.size(), end - start - check.size()) +
-         "\"";
+  const nlohmann::json proof = proof_of(json);
+  if (proof["all_checks_hold"].get<bool>()) return {};
+  const auto checks = proof.find("checks");
+  if (checks != proof.end() && checks->is_array()) {
+    for (const nlohmann::json& check : *checks) {
+      if (check.is_object() && check.value("verdict", "") == "failed" && check.contains("check") &&
+          check["check"].is_string())
+        return "the proof fails \"" + check["check"].get<std::string>() + "\"";
+    }
+  }
+  return "the proof fails";
 }
 
 namespace {

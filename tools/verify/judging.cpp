@@ -153,6 +153,17 @@ verdict judge_one(const requirement& r, const report& proof, std::span<const rul
                   std::to_string(fired.shortest_session_cycles) + " cycles",
               fired.witness};
     }
+    case requirement_kind::proof_holds: {
+      if (proof.violation_count > 0) {
+        const std::string count = std::to_string(proof.violation_count) +
+                                  (proof.violation_count == 1 ? " violation" : " violations");
+        if (proof.violations.empty()) return {"failed", count, "", ""};
+        const violation& first = proof.violations.front();
+        return {"failed", count, "the first: " + first.what, first.session + "e\nn\n"};
+      }
+      if (!proof.rest_computed || !proof.wait_computed) return not_checked(proof);
+      return {"held", "all checks hold", "", ""};
+    }
     case requirement_kind::rows_changed: {
       const std::vector<std::string> changed = rules_file::rows_changed(rows, r.from);
       std::string names;
@@ -184,12 +195,14 @@ std::vector<verdict> judge(std::span<const requirement> requirements, const repo
 }
 
 void write_verdicts(json_text::writer& out, std::span<const requirement> requirements,
-                    std::span<const verdict> verdicts, std::span<const std::string> sessions) {
+                    std::span<const verdict> verdicts, std::span<const std::string> sessions,
+                    std::span<const std::string> files, std::span<const std::size_t> file_of) {
   out.list();
   for (std::size_t at = 0; at < verdicts.size(); ++at) {
     const verdict& v = verdicts[at];
-    out.object()
-        .member("requirement", requirements[at].text)
+    out.object();
+    if (!files.empty()) out.member("requirements_file", files[file_of[at]]);
+    out.member("requirement", requirements[at].text)
         .member("verdict", v.outcome)
         .member("figure", v.figure)
         .member("why", v.why)

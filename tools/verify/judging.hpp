@@ -31,7 +31,11 @@ std::vector<verdict> judge(std::span<const requirement> requirements, const repo
 
 // The verdicts as a JSON list, [{"requirement", "verdict", "figure", "why", "session"},
 // ...]: each requirement as written, and the session given for it (null where empty).
+// With the names of several requirements files, each verdict also says the one its
+// requirement is from ("requirements_file"), by its place in them in file_of.
 void write_verdicts(json_text::writer& out, std::span<const requirement> requirements,
-                    std::span<const verdict> verdicts, std::span<const std::string> sessions);
+                    std::span<const verdict> verdicts, std::span<const std::string> sessions,
+                    std::span<const std::string> files = {},
+                    std::span<const std::size_t> file_of = {});
 
 }  // namespace verify

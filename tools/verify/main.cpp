@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> witness_dir;
   std::optional<std::string> rules_path;
   std::vector<std::string> all_rules_paths;
-  std::optional<std::string> requirements_path;
+  std::vector<std::string> requirements_paths;
   bool print_rules = false;
   verify::options how;
   how.jobs = cores_available();
@@ -179,7 +179,9 @@ int main(int argc, char** argv) {
                             cli::help_entry,
                             cli::version_entry,
                             cli::end_entry};
-  for (int result = 0; (result = cli::next_option(argc, argv, options, help)) != -1;) {
+  // Many rules files are proven or graded at once, against every requirements file given.
+  constexpr std::array repeatable{static_cast<int>(rules_option), static_cast<int>(require_option)};
+  for (int result = 0; (result = cli::next_option(argc, argv, options, help, repeatable)) != -1;) {
     switch (result) {
       case quiet_option: quiet = true; break;
       case json_option: as_json = true; break;
@@ -188,7 +190,7 @@ int main(int argc, char** argv) {
         rules_path = optarg;
         all_rules_paths.emplace_back(optarg);
         break;
-      case require_option: requirements_path = optarg; break;
+      case require_option: requirements_paths.emplace_back(optarg); break;
       case print_rules_option: print_rules = true; break;
       case engine_option: {
         const std::string_view engine = optarg;
@@ -213,18 +215,18 @@ int main(int argc, char** argv) {
     }
   }
   // With --require, the operands are rules files as well: "--require=R class/*.rules".
-  if (requirements_path) {
+  if (!requirements_paths.empty()) {
     for (int at = optind; at < argc; ++at)
       all_rules_paths.emplace_back(argv[at]);
     optind = argc;
   }
   if (optind < argc) cli::usage_error("extra operand '" + std::string(argv[optind]) + "'");
-  if (requirements_path) {
+  if (!requirements_paths.empty()) {
     if (all_rules_paths.empty()) cli::usage_error("--require needs --rules or a rules file");
     if (print_rules) cli::usage_error("--print-rules and --require: one or the other");
     if (witness_dir) verify::prepare_witness_dir(*witness_dir);
     return exploring_or_failing(how, [&] {
-      return verify::grade(all_rules_paths, *requirements_path, how, as_json, witness_dir);
+      return verify::grade(all_rules_paths, requirements_paths, how, as_json, witness_dir);
     });
   }
   if (all_rules_paths.size() > 1) {

@@ -15,6 +15,7 @@
 #include "files_at_once.hpp"
 #include "grading.hpp"
 #include "json_text.hpp"
+#include "names.hpp"
 #include "report.hpp"
 #include "rules_file.hpp"
 #include "sessions.hpp"
@@ -41,19 +42,6 @@ std::string printf_command(const std::string& session) {
 // The program that replays the sessions: elevator, or elevator-variant with the rules
 // explored.
 std::string replayer = "elevator";
-
-// A word as the shell reads it back.
-std::string shell_word(const std::string& word) {
-  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '/' ||
-           c == '-' || c == '+' || c == ',' || c == ':' || c == '=';
-  });
-  if (plain) return word;
-  std::string quoted = "'";
-  for (const char c : word)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 // A session as a command line that replays it.
 std::string replay_line(const std::string& session) {
@@ -97,7 +85,7 @@ std::string proof_of_file(const std::string& path, options how, bool as_json, bo
 }  // namespace
 
 void replay_with_rules(const std::string& path) {
-  replayer = "elevator-variant " + shell_word(path);
+  replayer = "elevator-variant " + names::shell_word(path);
 }
 
 // Makes the folder if need be, and makes sure a file can be written in it, before the
@@ -144,9 +132,13 @@ proof_said prove(const options& how, bool as_json, bool quiet,
     if (files.size() == shown_violations) break;
     const std::string file_name = violation_file(files.size() + 1, session_folder);
     files.emplace_back(file_name, v.session + "e\nn\n");
-    violations += "violation: " + v.what;
+    violations += "violation: " + names::printable(v.what);
     violations += "\n  in the cycle from: " + describe(state_of(v.state));
-    violations.append("\n  replay: ").append(replayer).append(" < ").append(file_name).append("\n");
+    violations.append("\n  replay: ")
+        .append(replayer)
+        .append(" < ")
+        .append(names::shell_word(file_name))
+        .append("\n");
   }
   if (witness_dir && result.wait_computed) {
     for (int bit = 0; bit < button_count; ++bit) {
@@ -171,7 +163,7 @@ proof_said prove(const options& how, bool as_json, bool quiet,
     if (!quiet && result.rest_computed) {
       out += "worst case to rest: " + std::to_string(result.worst_rest) +
              " cycles, from: " + describe(state_of(result.worst_rest_state)) + "\n  replay: " +
-             (witness_dir ? replayer + " < " + *witness_dir + "/rest.session"
+             (witness_dir ? replayer + " < " + names::shell_word(*witness_dir + "/rest.session")
                           : replay_line(result.rest_witness)) +
              "\n";
     }
@@ -189,8 +181,8 @@ proof_said prove(const options& how, bool as_json, bool quiet,
     if (!quiet && result.wait_computed) {
       out += "\n" + service_table(result);
       if (witness_dir) {
-        out +=
-            "the worst waits replay with: " + replayer + " < " + *witness_dir + "/BUTTON.session\n";
+        out += "the worst waits replay with: " + replayer + " < " +
+               names::shell_word(*witness_dir + "/BUTTON.session") + "\n";
       } else {
         out += "the sessions of the worst waits: elevator-verify --witness-dir=DIR\n";
       }
@@ -198,7 +190,7 @@ proof_said prove(const options& how, bool as_json, bool quiet,
     if (!quiet && result.rules_computed) {
       out += "\n" + rule_table(result);
       out += witness_dir ? "the shortest session of each rule replays with: " + replayer + " < " +
-                               *witness_dir + "/rule-NAME.session\n"
+                               names::shell_word(*witness_dir + "/rule-NAME.session") + "\n"
                          : "the shortest session of each rule: elevator-verify --witness-dir=DIR\n";
     }
   }
@@ -239,9 +231,10 @@ int prove_each(const std::vector<std::string>& paths, options how, bool as_json,
     std::string out;
     if (!error.empty()) {
       ++unreadable;
-      out = as_json ? "{\"rules\": " + json_text::string(path) +
+      out = as_json ? "{\"rules_file\": " + json_text::string(path) +
                           ", \"error\": " + json_text::string(std::string(error)) + "}\n"
-                    : "rules: " + path + "\n" + std::string(error) + "\n";
+                    : "rules: " + names::printable(path) + "\n" +
+                          names::printable(std::string(error)) + "\n";
       cli::write_output(index == 0 || as_json ? out : "\n" + out);
       continue;
     }
@@ -251,13 +244,29 @@ int prove_each(const std::vector<std::string>& paths, options how, bool as_json,
     } else {
       ++holding;
     }
-    if (witness_dir || !bytes.empty()) prepare_witness_dir(folders[index]);
-    out = as_json ? "{\"rules\": " + json_text::string(path) + ", " : "rules: " + path + "\n";
+    out = as_json ? "{\"rules_file\": " + json_text::string(path) + ", "
+                  : "rules: " + names::printable(path) + "\n";
     out += as_json ? said.substr(1) : said;
     cli::write_output(index == 0 || as_json ? out : "\n" + out);
+    // The file's folder is made anew with its sessions, all of them in it.
+    std::vector<std::pair<std::string, std::string>> sessions;
+    const std::string in_folder = folders[index] + "/";
     while (!bytes.empty()) {
       const std::string file(take_field(bytes));
-      writes.write(file, std::string(take_field(bytes)));
+      const std::string contents(take_field(bytes));
+      if (file.starts_with(in_folder)) {
+        sessions.emplace_back(file.substr(in_folder.size()), contents);
+      } else {
+        writes.write(file, contents);
+      }
+    }
+    if (witness_dir || !sessions.empty()) {
+      const int error_number = cli::write_folder(folders[index], sessions);
+      if (error_number != 0) {
+        cli::complain("cannot write " + names::printable(folders[index]) + ": " +
+                      cli::reason(error_number));
+        writes.all_written = false;
+      }
     }
   }
   if (!as_json) {

@@ -165,6 +165,9 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder, rule
       in.fail_at("same as compares with a controller without flags of its own; " + r.file +
                      " declares " + std::string(r.from_flags.front()),
                  file_at);
+  } else if (in.take("proof")) {
+    in.expect("holds", "'holds' after 'proof'");
+    r.kind = requirement_kind::proof_holds;
   } else if (in.take("rows")) {
     r.kind = requirement_kind::rows_changed;
     in.expect("changed", "'changed from FILE <= N'");
@@ -176,7 +179,7 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder, rule
     in.fail(
         "expected a requirement: wait BUTTON <= N, wait any <= N, wait BUTTON without presses "
         "<= N, rest <= N, rest at FLOOR, fires ROW, never fires ROW, never EVENT when "
-        "CONDITION, ..., same as FILE, or rows changed from FILE <= N");
+        "CONDITION, ..., same as FILE, rows changed from FILE <= N, or proof holds");
   }
   in.expect_end();
   r.text = std::string(in.text.substr(start, in.at - start));
@@ -233,7 +236,9 @@ std::vector<requirement> load_requirements(const std::string& path) {
 std::uint32_t waits_asked(std::span<const requirement> requirements) {
   std::uint32_t asked = 0;
   for (const requirement& r : requirements) {
-    if (r.kind == requirement_kind::wait_of_any) asked |= (1U << button_count) - 1;
+    // The whole proof looks at every button's wait: a button that can wait for ever breaks it.
+    if (r.kind == requirement_kind::wait_of_any || r.kind == requirement_kind::proof_holds)
+      asked |= (1U << button_count) - 1;
     if (r.kind == requirement_kind::wait_of_button ||
         r.kind == requirement_kind::wait_without_presses)
       asked |= 1U << static_cast<unsigned>(r.bit);

@@ -14,6 +14,7 @@
 //                                 the event never fires where the conditions hold
 //   same as start.rules           the same event chosen in every state either reaches
 //   rows changed from start.rules <= 1
+//   proof holds                   every check holds, every wait is bounded, rest is reached
 //
 // read, and what a proof must look for to judge them (judging.hpp judges them).
 
@@ -40,6 +41,7 @@ enum class requirement_kind : std::uint8_t {
   never_when,
   same_as,
   rows_changed,
+  proof_holds,
 };
 
 struct requirement {
