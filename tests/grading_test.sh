@@ -26,7 +26,7 @@ status=0
 verify --require=park_at_home.req --require=same_controller.req --witness-dir=both own.rules \
   > got.txt 2> got.err || status=$?
 [ "$status" = 1 ] && [ ! -s got.err ] || { cat got.err got.txt; fail "status $status grading against two files"; }
-[ "$(grep -c '^own.rules: park_at_home.req: ' got.txt)" = 5 ] &&
+[ "$(grep -c '^own.rules: park_at_home.req: ' got.txt)" = 6 ] &&
   [ "$(grep -c '^own.rules: same_controller.req: ' got.txt)" = 3 ] &&
   grep -qx 'own.rules: park_at_home.req: rest at floor_0: failed (floor 1): the elevator rests at floor 1: floor 1, UP, STOPPED, CLOSED, closing, pressed: none; replay: elevator-variant own.rules < both/own/requirement-3.session' got.txt &&
   grep -qx 'own.rules: same_controller.req: same as own.rules: held (0 states differ)' got.txt &&
@@ -38,7 +38,7 @@ import json, sys
 [line] = [json.loads(l) for l in open(sys.argv[1])]
 assert line["rules_file"] == "own.rules" and line["holds"] is False, line
 files = [r["requirements_file"] for r in line["requirements"]]
-assert files == ["park_at_home.req"] * 5 + ["same_controller.req"] * 3, files
+assert files == ["park_at_home.req"] * 6 + ["same_controller.req"] * 3, files
 CHECK
 echo "every requirements file given is graded"
 
@@ -175,3 +175,19 @@ status=0
   grep -q "^elevator-exercises: one/x.req and two/x.req are both the exercise 'x'" got.err ||
   { cat got.err; fail "status $status: two exercises of one id"; }
 echo "the exercises' module keeps its exercises and ids apart"
+
+# Short of memory, the report is whole: the file that ran out says what it needs with its
+# own rules (its flags multiply the states), and the others are graded.
+{ printf 'flag a\nflag b\nflag c\nflag d\n'; cat own.rules; } > four_flags.rules
+printf 'wait up 0 <= 78\n' > up_0.req
+status=0
+(ulimit -v 400000; "$build/elevator-verify" --jobs=2 --require=up_0.req four_flags.rules own.rules > got.txt 2> got.err) ||
+  status=$?
+[ "$status" = 2 ] &&
+  grep -qx 'four_flags.rules: cannot be proven: out of memory (on its 1 job it needs at most [0-9]* MiB of memory and [0-9]* MiB of address space)' got.txt &&
+  grep -qx 'own.rules: wait up 0 <= 78: held (78)' got.txt &&
+  [ "$(tail -1 got.txt)" = "2 rules files: 1 meet every requirement, 0 do not, 0 cannot be read, 1 cannot be proven for lack of memory" ] &&
+  [ "$(grep -c . got.err)" = 1 ] || { cat got.txt got.err; fail "status $status: a lack of memory loses the report"; }
+needed=$(sed -n 's/^four_flags.rules: .* at most \([0-9]*\) MiB of memory.*/\1/p' got.txt)
+[ "$needed" -gt 2000 ] || fail "the figure of a file of four flags, $needed MiB, is not its own"
+echo "short of memory, the report is whole and each figure is its file's"

@@ -779,6 +779,12 @@ TEST(TrafficTest, ADaysDemandIsRunPeriodByPeriod) {
       {"100 20 up-peak\n0 20 up-peak\n", "day:2: invalid cycles '0': expected a whole number"},
       {"100 fast up-peak\n", "day:1: invalid rate 'fast'"},
       {"100 20 lunch:50:50:50\n", "day:1: invalid profile 'lunch:50:50:50'"},
+      // More passengers than a run keeps are refused before any arrives.
+      {"50000000 1000 up-peak\n",
+       "day:1: the periods up to this line would bring more than 1000000 passengers, on the "
+       "average"},
+      {"5000000 10 up-peak\n5000000 10 up-peak\n5000000 10 up-peak\n",
+       "day:3: the periods up to this line would bring more than 1000000 passengers"},
   };
   for (const auto& [text, message] : bad) {
     try {

@@ -13,9 +13,6 @@
 
 namespace traffic {
 
-// What a run may ask for: it ends in a bounded time, and its passengers fit in memory.
-constexpr std::int64_t most_passengers = 1000000;
-
 // What the command line asks for.
 struct arguments {
   std::optional<traffic::profile> profile;

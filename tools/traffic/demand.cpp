@@ -63,6 +63,7 @@ std::string profile_of(std::string_view given, profile& kind, lunch_split& split
 std::vector<period> read_demand(std::string_view file_name, std::string_view text) {
   std::vector<period> periods;
   std::int64_t next = 1;
+  double arriving = 0;  // the passengers of the periods so far, on the average
   std::size_t number = 0;
   for (std::size_t start = 0; start < text.size();) {
     ++number;
@@ -97,6 +98,11 @@ std::vector<period> read_demand(std::string_view file_name, std::string_view tex
     const std::string wrong = profile_of(words[2], p.kind, p.split);
     if (!wrong.empty()) fail(wrong);
     p.profile_name = words[2];
+    // The periods bring no more passengers than a run keeps, as --cycles at a rate.
+    arriving += static_cast<double>(p.cycles) * p.rate / 100;
+    if (arriving > static_cast<double>(most_passengers))
+      fail("the periods up to this line would bring more than " + std::to_string(most_passengers) +
+           " passengers, on the average");
     next += p.cycles;
     periods.push_back(p);
   }

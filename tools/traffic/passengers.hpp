@@ -92,6 +92,9 @@ std::string failure_text(const console::error& failure);
 // The last cycle in which a passenger may arrive, and so the longest run asked for.
 constexpr std::int64_t longest_run = 100000000;
 
+// What a run may ask for: it ends in a bounded time, and its passengers fit in memory.
+constexpr std::int64_t most_passengers = 1000000;
+
 enum class profile { up_peak, down_peak, interfloor, mixed, lunch };
 // As --profile names them, in the enumeration's order.
 constexpr std::array<std::string_view, 5> profile_names = {"up-peak", "down-peak", "interfloor",

@@ -10,6 +10,7 @@
 #include "json_text.hpp"
 #include "judging.hpp"
 #include "names.hpp"
+#include "proving.hpp"
 #include "requirements.hpp"
 #include "rules_file.hpp"
 
@@ -170,13 +171,22 @@ int grade(const std::vector<std::string>& rules_paths,
   int failing = 0;
   int unreadable = 0;
   bool all_written = true;
-  const std::vector<std::string> said =
-      files_at_once(rules_paths.size(), how.jobs, [&](std::size_t index, int jobs) {
+  const std::vector<std::string> said = files_at_once(
+      rules_paths.size(), how.jobs, how.every_state, [&](std::size_t index, int jobs) {
         return judged_file(rules_paths[index], requirements, watching, jobs);
       });
+  memory_shortages unproven;
   for (std::size_t index = 0; index < rules_paths.size(); ++index) {
     const std::string& path = rules_paths[index];
-    graded g = graded_of(path, work_or_failure(said[index]));
+    graded g;
+    bool proven = true;
+    try {
+      g = graded_of(path, work_or_failure(said[index]));
+    } catch (const file_short_of_memory& short_of) {
+      g.path = path;
+      g.error = unproven.reason(short_of);
+      proven = false;
+    }
     // Each file's folder is made anew, and holds only the sessions of this grade.
     const std::string folder =
         witness_dir ? *witness_dir + "/" + session_folder_of(path, folders) : "";
@@ -200,10 +210,10 @@ int grade(const std::vector<std::string>& rules_paths,
       }
     }
     if (!g.error.empty()) {
-      ++unreadable;
+      if (proven) ++unreadable;
       cli::write_output(as_json ? json_of(g, asked)
-                                : names::printable(path) +
-                                      ": cannot be read: " + names::printable(g.error) + "\n");
+                                : names::printable(path) + (proven ? ": cannot be read: " : ": ") +
+                                      names::printable(g.error) + "\n");
       continue;
     }
     if (g.holds) {
@@ -231,9 +241,10 @@ int grade(const std::vector<std::string>& rules_paths,
     cli::write_output(std::to_string(rules_paths.size()) +
                       " rules files: " + std::to_string(meeting) + " meet every requirement" + but +
                       ", " + std::to_string(failing) + " do not, " + std::to_string(unreadable) +
-                      " cannot be read\n");
+                      " cannot be read" + unproven.counted() + "\n");
   }
-  if (unreadable > 0 || !all_written) return 2;
+  unproven.say(rules_paths.size(), how.jobs);
+  if (unreadable > 0 || unproven.files > 0 || !all_written) return 2;
   return failing > 0 ? 1 : 0;
 }
 

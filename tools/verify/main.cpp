@@ -115,11 +115,7 @@ int cores_available() {
 }
 
 [[noreturn]] void out_of_memory(const verify::options& how) {
-  const int jobs = how.jobs;
-  const verify::memory_figures needed = verify::memory_needed(jobs, how.every_state);
-  cli::fail("out of memory (with --jobs=" + std::to_string(jobs) + " it needs at most " +
-            std::to_string(needed.touched >> 20U) + " MiB of memory and " +
-            std::to_string(needed.mapped >> 20U) + " MiB of address space)");
+  cli::fail(verify::memory_shortage(verify::memory_needed(how.jobs, how.every_state), how.jobs));
 }
 
 // Runs what explores; a lack of memory, a worker that failed or an exploration that

@@ -84,6 +84,33 @@ std::string proof_of_file(const std::string& path, options how, bool as_json, bo
 
 }  // namespace
 
+std::string memory_shortage(const memory_figures& needed, int jobs) {
+  return "out of memory (with --jobs=" + std::to_string(jobs) + " it needs at most " +
+         std::to_string(needed.touched >> 20U) + " MiB of memory and " +
+         std::to_string(needed.mapped >> 20U) + " MiB of address space)";
+}
+
+std::string memory_shortages::reason(const file_short_of_memory& short_of) {
+  ++files;
+  most.touched = std::max(most.touched, short_of.needed.touched);
+  most.mapped = std::max(most.mapped, short_of.needed.mapped);
+  return "cannot be proven: out of memory (on its " + std::to_string(short_of.jobs) +
+         (short_of.jobs == 1 ? " job" : " jobs") + " it needs at most " +
+         std::to_string(short_of.needed.touched >> 20U) + " MiB of memory and " +
+         std::to_string(short_of.needed.mapped >> 20U) + " MiB of address space)";
+}
+
+std::string memory_shortages::counted() const {
+  return files == 0 ? "" : ", " + std::to_string(files) + " cannot be proven for lack of memory";
+}
+
+void memory_shortages::say(std::size_t count, int jobs) const {
+  if (files == 0) return;
+  // The files at once each take a file's share of the jobs, and its memory.
+  const auto at_once = static_cast<std::uint64_t>(files_at_a_time(count, jobs));
+  cli::complain(memory_shortage({most.touched * at_once, most.mapped * at_once}, jobs));
+}
+
 void replay_with_rules(const std::string& path) {
   replayer = "elevator-variant " + names::shell_word(path);
 }
@@ -214,7 +241,7 @@ int prove_each(const std::vector<std::string>& paths, options how, bool as_json,
   if (std::min<std::size_t>(paths.size(), static_cast<std::size_t>(how.jobs)) > 1)
     how.progress = nullptr;
   const std::vector<std::string> proofs =
-      files_at_once(paths.size(), how.jobs, [&](std::size_t index, int jobs) {
+      files_at_once(paths.size(), how.jobs, how.every_state, [&](std::size_t index, int jobs) {
         options mine = how;
         mine.jobs = jobs;
         return proof_of_file(paths[index], mine, as_json, quiet, witness_dir, folders[index]);
@@ -223,9 +250,20 @@ int prove_each(const std::vector<std::string>& paths, options how, bool as_json,
   int holding = 0;
   int violated = 0;
   int unreadable = 0;
+  memory_shortages unproven;
   for (std::size_t index = 0; index < paths.size(); ++index) {
     const std::string& path = paths[index];
-    const std::string proof = work_or_failure(proofs[index]);
+    std::string proof;
+    try {
+      proof = work_or_failure(proofs[index]);
+    } catch (const file_short_of_memory& short_of) {
+      const std::string why = unproven.reason(short_of);
+      cli::write_output(as_json ? "{\"rules_file\": " + json_text::string(path) +
+                                      ", \"error\": " + json_text::string(why) + "}\n"
+                                : std::string(index == 0 ? "" : "\n") +
+                                      "rules: " + names::printable(path) + "\n" + why + "\n");
+      continue;
+    }
     std::string_view bytes = proof;
     const std::string_view error = take_field(bytes);
     std::string out;
@@ -270,11 +308,13 @@ int prove_each(const std::vector<std::string>& paths, options how, bool as_json,
     }
   }
   if (!as_json) {
-    cli::write_output("\n" + std::to_string(paths.size()) + " rules files: " +
-                      std::to_string(holding) + " hold every check, " + std::to_string(violated) +
-                      " do not, " + std::to_string(unreadable) + " cannot be read\n");
+    cli::write_output("\n" + std::to_string(paths.size()) +
+                      " rules files: " + std::to_string(holding) + " hold every check, " +
+                      std::to_string(violated) + " do not, " + std::to_string(unreadable) +
+                      " cannot be read" + unproven.counted() + "\n");
   }
-  if (unreadable > 0 || !writes.all_written) return 2;
+  unproven.say(paths.size(), how.jobs);
+  if (unreadable > 0 || unproven.files > 0 || !writes.all_written) return 2;
   return violated > 0 ? 1 : 0;
 }
 
