@@ -209,6 +209,26 @@ grep -q '^cycle 14: express_turn_for_below: .*; at floor 6; sets express; ' expr
   { cat express.why; fail "the express flag is not followed through its run"; }
 echo "a flag is set and cleared through a run, and the trace follows it"
 
+# A wait without presses counts a press made at the floor where the stopped cabin stands:
+# up 5 pressed in cycle 12, the cabin stopped at floor 5 going down, and nothing pressed
+# after, stays pressed 66 cycles, the figure of express.verify; a requirement on it is
+# judged on that figure, not on the worst wait (73).
+session='e\ny\ne\ny\nd\n5\ne\ny\n'
+for _ in $(seq 6); do session+='e\ny\n'; done
+session+='f\n5\ne\ny\nd\n5\nf\n5\ne\ny\nu\n5\nu\n4\nu\n3\nu\n2\nu\n1\nu\n0\nf\n5\nf\n4\nf\n3\nf\n2\nf\n1\nf\n0\n'
+for _ in $(seq 100); do session+='e\ny\n'; done
+printf "$session"'e\nn\n' | "$build/elevator-variant" express.rules > stay.txt
+"$build/elevator-trace" --rules=express.rules --requests stay.txt |
+  grep -qx '  up 5: pressed in cycle 12, cleared in cycle 77, waited 66 cycles' &&
+  grep -q '^up 5 *66 *73$' express.verify ||
+  fail "up 5's stay without presses at the stopped cabin's floor is not the proof's figure"
+printf 'wait up 5 without presses <= 65\nwait up 5 without presses <= 66\n' > stay.req
+"$build/elevator-verify" --require=stay.req express.rules > stay.graded || true
+grep -qx 'express.rules: wait up 5 without presses <= 65: failed (66): up 5 can stay pressed without presses for 66 cycles, more than 65' stay.graded &&
+  grep -qx 'express.rules: wait up 5 without presses <= 66: held (66)' stay.graded ||
+  { cat stay.graded; fail "a wait without presses is not judged on its own figure"; }
+echo "a wait without presses counts a press at the stopped cabin's floor, and is judged on it"
+
 # At rest nothing is pending and the next step changes nothing: a cabin that stands at
 # floor 3 with its door closed rests under the program's rules, but not under rules that
 # take it home, where it rests once it is there.

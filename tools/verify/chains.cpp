@@ -122,7 +122,9 @@ int chains_in_layers(const holding_sets& sets, part_sets& unserved, int most_lay
 
 int worst_without_presses_in_layers(const exploration& x, const set_cycles& cycles, std::uint32_t b,
                                     int threads) {
-  const holding_sets sets(x, cycles, b);
+  // Without presses after it, a press anywhere counts: the panel's restriction is the
+  // worst wait's alone.
+  const holding_sets sets(x, cycles, b, true);
   const std::size_t count = sets.count();
   // The reached states that hold b whose chain without presses does not serve it within
   // k cycles.

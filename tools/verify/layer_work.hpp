@@ -44,18 +44,21 @@ struct part_sets {
 };
 
 // The layers' common ground: each reached part's states that hold b, and of them those in
-// which b was just pressed where the panel may press it; with no button, every reached
-// state, for the way to rest.
+// which b was just pressed where the panel may press it (or anywhere, with every_press: a
+// wait without presses counts a press at the floor where the stopped cabin stands too);
+// with no button, every reached state, for the way to rest.
 struct holding_sets {
   const exploration& x;
   const set_cycles& cycles;
   std::uint32_t b;
+  bool every_press;
   holding_words where{b};
   // Each reached part's words of the states reached, side by side, by part index.
   std::vector<const std::uint64_t*> reached;
 
-  holding_sets(const exploration& e, const set_cycles& c, std::uint32_t button)
-      : x(e), cycles(c), b(button), reached(c.parts.size()) {
+  holding_sets(const exploration& e, const set_cycles& c, std::uint32_t button,
+               bool any_press = false)
+      : x(e), cycles(c), b(button), every_press(any_press), reached(c.parts.size()) {
     for (std::size_t index = 0; index < reached.size(); ++index)
       reached[index] = &x.visited.words[first_word(index)];
   }
@@ -70,7 +73,7 @@ struct holding_sets {
   }
   [[nodiscard]] std::uint64_t pressed(std::size_t index, std::uint32_t word) const {
     if (b == 0) return live(index, word);
-    if (!where.picks(word) || (cycles.parts[index].allowed & b) == 0) return 0;
+    if (!where.picks(word) || (!every_press && (cycles.parts[index].allowed & b) == 0)) return 0;
     return where.pressed_in(reached[index], word);
   }
   [[nodiscard]] std::uint64_t holding(std::uint32_t word) const {

@@ -173,14 +173,13 @@ int wait_without_presses(exploration& x, state_number start, std::uint32_t b) {
 }
 
 // The worst wait of b without presses from the reached states in which b has just been
-// pressed. A cycle without presses clears buttons or keeps them, so the chains from a
-// button set stay on it or go to a smaller set: the threads take the sets in increasing
-// order, a word of them in every part at a time, and find most of the smaller sets known.
+// pressed, wherever the cabin stands: the restriction on presses at the floor where the
+// stopped cabin stands is the worst wait's alone. A cycle without presses clears buttons
+// or keeps them, so the chains from a button set stay on it or go to a smaller set: the
+// threads take the sets in increasing order, a word of them in every part at a time, and
+// find most of the smaller sets known.
 int worst_without_presses(exploration& x, std::uint32_t b) {
-  std::vector<std::uint32_t> pressable;
-  for (const std::uint32_t part : x.parts) {
-    if ((state_number::of(part, 0).allowed_presses() & b) != 0) pressable.push_back(part);
-  }
+  const std::vector<std::uint32_t>& pressable = x.parts;
   const holding_words where(b);
   std::atomic<std::uint32_t> taken = 0;
   std::vector<int> worst(static_cast<std::size_t>(x.jobs()), 0);
