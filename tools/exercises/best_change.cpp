@@ -264,6 +264,7 @@ best_change search(std::span<const requirement> requirements, const verify::opti
     found.found = true;
     found.best = c.figure;
     found.change = c.said;
+    found.answer = rules_file::print(c.rows);
   }
   controller_package::follow(rule_table::program_rows);
   return found;

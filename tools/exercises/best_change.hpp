@@ -22,6 +22,7 @@ struct best_change {
   bool found = false;           // some change meets every other requirement
   int best = 0;                 // the least figure of those
   std::string change;           // the first change, in the order they are tried, that gives it
+  std::string answer;           // its rules, as a rules file
   std::size_t changes = 0;      // the tables tried
   std::size_t controllers = 0;  // the different controllers among them
   std::size_t same = 0;         // of those, the same controller as the rows changed from

@@ -2,9 +2,11 @@
 // its allowed change can reach, proven by trying every such change.
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -34,6 +36,9 @@ constexpr std::string_view help =
     "line on standard output.\n"
     "\n"
     "      --output=FILE       write the module to FILE, whole or not at all\n"
+    "      --answers=DIR       also write the rules of each best figure found to\n"
+    "                          DIR/ID.rules, the exercise's file name without .req,\n"
+    "                          to be graded against it\n"
     "      --jobs=N            prove with N worker processes (default: the cores\n"
     "                          available)\n"
     "      --check=N           prove in full every Nth controller the search tells\n"
@@ -99,11 +104,13 @@ int main(int argc, char** argv) {
   cli::start("elevator-exercises");
   (void)::mallopt(M_ARENA_MAX, 1);
   std::string output_path;
+  std::string answers_dir;
   verify::options how;
   how.jobs = cores_available();
   std::size_t check_every = 0;
-  enum : int { output_option = 1, jobs_option, check_option };
+  enum : int { output_option = 1, jobs_option, check_option, answers_option };
   const option options[] = {{"output", required_argument, nullptr, output_option},
+                            {"answers", required_argument, nullptr, answers_option},
                             {"jobs", required_argument, nullptr, jobs_option},
                             {"check", required_argument, nullptr, check_option},
                             cli::help_entry,
@@ -111,6 +118,7 @@ int main(int argc, char** argv) {
                             cli::end_entry};
   for (int chosen; (chosen = cli::next_option(argc, argv, options, help)) != -1;) {
     if (chosen == output_option) output_path = optarg;
+    if (chosen == answers_option) answers_dir = optarg;
     if (chosen == check_option) {
       const std::string_view text = optarg;
       const auto [end, error] =
@@ -160,6 +168,11 @@ int main(int argc, char** argv) {
       if (best.searched) cli::write_output(name + ": " + summary_of(best) + "\n");
       if (!best.wrong.empty())
         cli::fail(name + ": the proof of '" + best.wrong + "' tells otherwise than the search", 1);
+      if (!answers_dir.empty() && best.found) {
+        if (::mkdir(answers_dir.c_str(), 0777) != 0 && errno != EEXIST)
+          cli::fail("cannot make " + names::printable(answers_dir) + ": " + cli::reason(errno));
+        cli::write_file(answers_dir + "/" + names::folder_name(name, ".req") + ".rules", best.answer);
+      }
       out.object().member("id", std::filesystem::path(path).stem().string()).member("text", text);
       write_best(out, best);
       out.end_object();
