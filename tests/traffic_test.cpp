@@ -705,6 +705,31 @@ TEST(TrafficTest, ACarHoldsNoMoreThanItsCapacity) {
   EXPECT_EQ(roomy.session, traffic::run(p).session);
 }
 
+// A full car at the lobby is not opened again by newcomers, who wait as those left behind
+// do: at full load the car carries as many whatever the demand, about 4 passengers a round
+// trip of 33 cycles, where newcomers' presses once held it at floor 0 (in 3,000 cycles 124
+// carried at rate 150, 8 at 300).
+TEST(TrafficTest, AtFullLoadTheCarCarriesAsManyWhateverTheDemand) {
+  std::vector<std::size_t> served;
+  for (const double rate : {20.0, 150.0, 300.0}) {
+    SCOPED_TRACE(rate);
+    traffic::plan p;
+    p.passengers = traffic::arrivals(traffic::profile::up_peak, rate, 0, 1500, 1);
+    p.cycle_limit = 1500;
+    p.capacity = 4;
+    const traffic::outcome o = traffic::run(p);
+    served.push_back(static_cast<std::size_t>(std::count_if(
+        o.passengers.begin(), o.passengers.end(),
+        [](const traffic::passenger& q) { return q.boarded >= 0; })));
+    for (const traffic::round_trip& t : o.trips)
+      EXPECT_LE(t.passengers, 4);
+  }
+  for (const std::size_t carried : served) {
+    EXPECT_GE(carried, 165U);
+    EXPECT_LE(carried, 200U);
+  }
+}
+
 // A run's waits drawn: a bar a bin of ten cycles, and with seconds the share that waited
 // over a minute, as the waits themselves give it.
 TEST(TrafficTest, ARunsWaitsAreDrawnWithTheShareOverAMinute) {

@@ -76,13 +76,18 @@ std::string crowd::panel(const snapshot::state& before) {
   });
   while (next_arrival_ < all.size() && all[next_arrival_].arrival == cycle_) {
     const std::size_t who = next_arrival_++;
+    // A full car standing at their floor, its doors open, closing or shut: a press would
+    // only open them again for nobody, so they wait as those left behind do.
+    const bool full_car_here = before.floor == all[who].from &&
+                               before.motor == motor_package::motor_type::STOPPED &&
+                               !fits(boarding_now.size());
     if (way_open(before, all[who]) && fits(boarding_now.size())) {
       all[who].boarded = cycle_;
       all[who].at_once = true;
       if (all[who].from == 0) ++boarded_at_lobby_;
       boarding_now.push_back(who);
-    } else if (way_open(before, all[who])) {
-      waiting_.push_back(who);  // the car stands open their way, full
+    } else if (way_open(before, all[who]) || full_car_here) {
+      waiting_.push_back(who);
       left_behind_.push_back(who);
     } else {
       type_press(typed, panel, going_up(all[who]) ? button_kind::up : button_kind::down,
