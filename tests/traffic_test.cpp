@@ -685,8 +685,8 @@ TEST(TrafficTest, ACarHoldsNoMoreThanItsCapacity) {
   EXPECT_NE(traffic::table(o, proven(), {.profile = "up-peak", .capacity = 4})
                 .find(" (100.0% of the car's 4), "),
             std::string::npos);
-  // Over the rates, the queue at floor 0 stays within the car's load at a light rate, and
-  // grows past it at one the car cannot carry.
+  // Over the rates, the queue at floor 0 stays steady at a light rate, and grows with the
+  // run at one the car cannot carry.
   traffic::curve_plan curves;
   curves.rates = {5, 60};
   curves.rate_texts = {"5", "60"};
@@ -694,8 +694,8 @@ TEST(TrafficTest, ACarHoldsNoMoreThanItsCapacity) {
   curves.asked.profile = "up-peak";
   curves.asked.capacity = 4;
   const std::string table = traffic::curves_table(curves, traffic::run_curves(curves));
-  EXPECT_NE(table.find("saturation: the queue at floor 0 as the last passenger arrives stays "
-                       "within the car's 4 up to rate 5 on the average; at rate 60 it is longer\n"),
+  EXPECT_NE(table.find("saturation: the queue at floor 0 stays steady up to rate 5; at rate 60 it "
+                       "grows with the run, by "),
             std::string::npos)
       << table;
   // Room for everyone: the same run as without a capacity.
@@ -728,6 +728,36 @@ TEST(TrafficTest, AtFullLoadTheCarCarriesAsManyWhateverTheDemand) {
     EXPECT_GE(carried, 165U);
     EXPECT_LE(carried, 200U);
   }
+}
+
+// Saturation is a queue that grows with the run, not a long one: a car of 1 at rate 2
+// carries what arrives, its lobby queue above the car's size but steady, and a run twice
+// as long keeps it so; at rate 60 the queue of a run twice as long is about twice as long.
+TEST(TrafficTest, ARateIsSaturatedWhenItsQueueGrowsWithTheRun) {
+  traffic::curve_plan curves;
+  curves.rates = {2, 60};
+  curves.rate_texts = {"2", "60"};
+  curves.seeds = 5;
+  curves.asked.profile = "up-peak";
+  curves.asked.capacity = 1;
+  const std::string table = traffic::curves_table(curves, traffic::run_curves(curves));
+  EXPECT_NE(table.find("saturation: the queue at floor 0 stays steady up to rate 2; at rate 60 it "
+                       "grows with the run, by "),
+            std::string::npos)
+      << table;
+  // The same verdict from runs of two lengths: the mean queue as the last arrives.
+  const auto mean_backlog = [](double rate, std::int64_t passengers) {
+    double sum = 0;
+    for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+      traffic::plan p;
+      p.passengers = traffic::arrivals(traffic::profile::up_peak, rate, passengers, 0, seed);
+      p.capacity = 1;
+      sum += traffic::run(p).lobby_backlog;
+    }
+    return sum / 5;
+  };
+  EXPECT_LT(mean_backlog(2, 200), mean_backlog(2, 100) + 2);
+  EXPECT_GT(mean_backlog(60, 200), 1.5 * mean_backlog(60, 100));
 }
 
 // A run's waits drawn: a bar a bin of ten cycles, and with seconds the share that waited

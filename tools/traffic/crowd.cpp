@@ -103,6 +103,10 @@ std::string crowd::panel(const snapshot::state& before) {
   }
   to_press_.clear();
   const std::array<int, floors> queues = waiting_at();
+  if (2 * next_arrival_ >= all.size() && !midway_seen_) {
+    done_.lobby_midway = queues[0];
+    midway_seen_ = true;
+  }
   if (next_arrival_ == all.size() && !backlog_seen_) {
     done_.lobby_backlog = queues[0];
     backlog_seen_ = true;

@@ -55,6 +55,7 @@ class crowd {
   std::size_t capacity_;                  // 0: everyone fits
   std::vector<std::size_t> left_behind_;  // did not fit: press again once the car has left
   bool backlog_seen_ = false;             // the queue at floor 0 as the last arrived
+  bool midway_seen_ = false;              // and as half of them had
   std::size_t next_arrival_ = 0;          // the first passenger who has not arrived
   std::vector<std::size_t> waiting_;      // arrived, not boarded
   std::vector<std::size_t> riding_;       // boarded, not alighted

@@ -30,7 +30,7 @@ std::string line_of(std::size_t index, const run_figures& f) {
   out << index << ' ' << f.arrived << ' ' << f.boarded << ' ' << f.served << ' ' << f.waiting_mean
       << ' ' << f.waiting_p95 << ' ' << f.waiting_max << ' ' << f.transit_mean << ' '
       << f.destination_mean << ' ' << f.destination_p95 << ' ' << f.destination_max << ' '
-      << f.lobby_backlog << ' ' << f.trips << ' ' << f.round_trip << ' ' << f.busy << ' ' << f.load
+      << f.lobby_backlog << ' ' << f.lobby_midway << ' ' << f.trips << ' ' << f.round_trip << ' ' << f.busy << ' ' << f.load
       << ' ' << f.stops << ' ' << f.highest << '\n';
   return out.str();
 }
@@ -38,7 +38,7 @@ std::string line_of(std::size_t index, const run_figures& f) {
 bool read_line(std::istringstream& in, std::size_t& index, run_figures& f) {
   return static_cast<bool>(in >> index >> f.arrived >> f.boarded >> f.served >> f.waiting_mean >>
                            f.waiting_p95 >> f.waiting_max >> f.transit_mean >> f.destination_mean >>
-                           f.destination_p95 >> f.destination_max >> f.lobby_backlog >> f.trips >>
+                           f.destination_p95 >> f.destination_max >> f.lobby_backlog >> f.lobby_midway >> f.trips >>
                            f.round_trip >> f.busy >> f.load >> f.stops >> f.highest);
 }
 

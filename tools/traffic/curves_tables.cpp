@@ -90,35 +90,43 @@ std::string trips_table(const curve_plan& plan, const std::vector<curve_run>& ru
   return out;
 }
 
-// Where the queue at floor 0 stops staying bounded: a rate whose queue, as the last
-// passenger arrives, is on the average more than the car holds grows with the run's length.
+// Where the queue at floor 0 stops staying steady: a rate whose queue grows with the run,
+// from half the arrivals to the last by more than the car holds, on the average over the
+// seeds and beyond the 95% interval of that growth. A steady queue, however long, is not
+// saturation: the car carries what arrives.
 std::string saturation(const curve_plan& plan, const std::vector<curve_run>& runs) {
-  std::string bounded;
+  std::string steady;
   std::string grows;
+  double grown = 0;
   double highest = -1;
+  const auto car = static_cast<double>(plan.asked.capacity);
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
-    std::vector<double> backlogs;
+    std::vector<double> growth;
     for (const curve_run& r : runs) {
-      if (r.rate == rate) backlogs.push_back(static_cast<double>(r.figures.lobby_backlog));
+      if (r.rate == rate)
+        growth.push_back(static_cast<double>(r.figures.lobby_backlog - r.figures.lobby_midway));
     }
-    const double mean = estimate_of(backlogs).mean;
-    if (mean <= plan.asked.capacity) {
+    const estimate e = estimate_of(growth);
+    if (e.mean <= car || e.mean - e.half_width <= 0) {
       if (plan.rates[rate] > highest) {
         highest = plan.rates[rate];
-        bounded = plan.rate_texts[rate];
+        steady = plan.rate_texts[rate];
       }
     } else if (grows.empty()) {
       grows = plan.rate_texts[rate];
+      grown = e.mean;
     }
   }
-  const std::string car = "the car's " + std::to_string(plan.asked.capacity);
-  if (bounded.empty())
-    return "saturation: at every rate the queue at floor 0 as the last passenger arrives is "
-           "longer than " +
-           car + " on the average\n";
-  return "saturation: the queue at floor 0 as the last passenger arrives stays within " + car +
-         " up to rate " + bounded + " on the average" +
-         (grows.empty() ? ", at every rate given" : "; at rate " + grows + " it is longer") + "\n";
+  const std::string by_more = "by more than the car's " + std::to_string(plan.asked.capacity) +
+                              " from half the arrivals to the last, on the average";
+  if (steady.empty())
+    return "saturation: at every rate the queue at floor 0 grows with the run, " + by_more + "\n";
+  return "saturation: the queue at floor 0 stays steady up to rate " + steady +
+         (grows.empty() ? ", at every rate given"
+                        : "; at rate " + grows + " it grows with the run, by " +
+                              trace::one_decimal(grown) +
+                              " from half the arrivals to the last, on the average") +
+         "\n";
 }
 
 }  // namespace

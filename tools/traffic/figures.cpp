@@ -269,6 +269,7 @@ run_figures figures_of(const outcome& o, const figures_asked& asked) {
           .destination_p95 = t.destination.p95,
           .destination_max = t.destination.max,
           .lobby_backlog = o.lobby_backlog,
+          .lobby_midway = o.lobby_midway,
           .trips = trip.trips,
           .round_trip = trip.mean,
           .busy = trip.busy,

@@ -85,6 +85,7 @@ struct run_figures {
   std::int64_t destination_p95 = 0;
   std::int64_t destination_max = 0;
   std::int64_t lobby_backlog = 0;  // waiting at floor 0 as the last passenger arrived
+  std::int64_t lobby_midway = 0;   // and as half of them had
   // The round trips from floor 0 counted in full (none: the figures below are 0).
   std::size_t trips = 0;
   double round_trip = 0;  // cycles, the interval of one car

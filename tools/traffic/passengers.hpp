@@ -70,9 +70,10 @@ struct outcome {
   // such floor); 0 when nobody waited.
   int longest_queue = 0;
   int longest_queue_floor = 0;
-  // Those waiting at floor 0 as the last passenger arrived: a queue that grows with the
-  // run's length is past what the car can carry.
+  // Those waiting at floor 0 as the last passenger arrived, and as half of them had: a
+  // queue that grows with the run's length is past what the car can carry.
   int lobby_backlog = 0;
+  int lobby_midway = 0;
   std::vector<press> presses;
   std::int64_t cycles = 0;
   std::int64_t floors_travelled = 0;
