@@ -408,6 +408,27 @@ TEST(TrafficTest, CyclesReadAsSecondsWithTheFiveMinuteFigures) {
       << json;
 }
 
+// Figures of nobody are none: a run whose every passenger came in the warm-up has no
+// share of long waits and no busiest five minutes, though a passenger was carried.
+TEST(TrafficTest, FiguresOfNobodyAreNone) {
+  traffic::plan p;
+  p.passengers = {traffic::passenger{.arrival = 1, .from = 0, .to = 3}};
+  p.cycle_limit = 400;
+  const traffic::outcome o = traffic::run(p);
+  ASSERT_GE(o.passengers.front().alighted, 0);
+  const traffic::figures_asked asked{.profile = "by hand", .warm_up = 50, .cycle_seconds = 1};
+  const std::string table = traffic::table(o, proven(), asked);
+  EXPECT_NE(table.find("waits over 30 cycles (30.0 s): none: nobody counted boarded\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("most carried in any 5 minutes: none: nobody counted was carried\n"),
+            std::string::npos)
+      << table;
+  const std::string json = traffic::json(o, proven(), asked);
+  EXPECT_NE(json.find("\"over\": {\"threshold\": 30, \"percent\": null}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"most_carried_in_five_minutes\": null"), std::string::npos) << json;
+}
+
 // Passengers set by hand at the edges of the definitions: an arrival in the warm-up's
 // last cycle is not counted, a wait of 9 cycles is in the bin of 0-9 and one of 10 in the
 // next, and doors that began to open before a passenger came end no wait before it began.
@@ -758,6 +779,21 @@ TEST(TrafficTest, ARateIsSaturatedWhenItsQueueGrowsWithTheRun) {
   };
   EXPECT_LT(mean_backlog(2, 200), mean_backlog(2, 100) + 2);
   EXPECT_GT(mean_backlog(60, 200), 1.5 * mean_backlog(60, 100));
+}
+
+// One seed gives a figure but no interval: the tables say so, rather than "± 0.0".
+TEST(TrafficTest, OneSeedGivesNoInterval) {
+  traffic::curve_plan curves;
+  curves.rates = {10};
+  curves.rate_texts = {"10"};
+  curves.seeds = 1;
+  curves.passengers = 30;
+  curves.asked.profile = "up-peak";
+  const std::string table = traffic::curves_table(curves, traffic::run_curves(curves));
+  EXPECT_EQ(table.find("\u00b1"), std::string::npos) << table;
+  EXPECT_NE(table.find("30.0 (one seed)"), std::string::npos) << table;
+  EXPECT_EQ(traffic::estimate_text(traffic::estimate_of({2, 4})), "3.0 \u00b1 12.7");
+  EXPECT_EQ(traffic::estimate_text(traffic::estimate_of({})), "none");
 }
 
 // A run's waits drawn: a bar a bin of ten cycles, and with seconds the share that waited

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "decimal.hpp"
 #include "student_t.hpp"
 #include "worker_pool.hpp"
 
@@ -135,6 +136,12 @@ estimate estimate_of(const std::vector<double>& values) {
   const double deviation = std::sqrt(squares / (n - 1));
   e.half_width = student_t_quantile(0.975, values.size() - 1) * deviation / std::sqrt(n);
   return e;
+}
+
+std::string estimate_text(const estimate& e) {
+  if (e.count == 0) return "none";
+  if (e.count == 1) return trace::one_decimal(e.mean) + " (one seed)";
+  return trace::one_decimal(e.mean) + " \u00b1 " + trace::one_decimal(e.half_width);
 }
 
 }  // namespace traffic

@@ -47,6 +47,10 @@ struct estimate {
 };
 estimate estimate_of(const std::vector<double>& values);
 
+// An estimate as the tables and drawings say it: "12.3 ± 0.9"; "12.3 (one seed)" where one
+// value leaves the interval undefined; "none" without a value.
+std::string estimate_text(const estimate& e);
+
 // The worst proven wait of any landing button, drawn as a line.
 std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& runs);
 std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& runs);

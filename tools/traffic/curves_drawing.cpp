@@ -226,8 +226,7 @@ std::string comparison_svg(const curve_plan& plan, const compared& first, const 
     }
     const estimate e = estimate_of(difference);
     differences += (rate > 0 ? ", " : "") + plan.rate_texts[rate] + ": " +
-                   (e.count == 0 ? std::string("none")
-                                 : one_decimal(e.mean) + " \u00b1 " + one_decimal(e.half_width));
+                   estimate_text(e);
   }
   std::vector<bound_line> across;
   for (const auto& [c, dashes] : {std::pair{&first, ""}, std::pair{&second, "6 3"}}) {

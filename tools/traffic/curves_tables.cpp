@@ -37,10 +37,9 @@ rate_runs runs_of_rate(const std::vector<curve_run>& runs, std::size_t rate) {
 }
 
 std::string cell(const estimate& e, std::size_t width) {
-  if (e.count == 0) return "none" + std::string(width > 4 ? width - 4 : 1, ' ');
-  std::string text = one_decimal(e.mean) + " ± " + one_decimal(e.half_width);
+  const std::string text = estimate_text(e);
   // "±" is two bytes and one column.
-  const std::size_t columns = text.size() - 1;
+  const std::size_t columns = text.size() - (text.find("\u00b1") == std::string::npos ? 0 : 1);
   return text + std::string(width > columns ? width - columns : 1, ' ');
 }
 

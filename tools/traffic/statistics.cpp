@@ -121,9 +121,15 @@ std::string per_served(std::int64_t total, std::size_t served) {
                            " per passenger served";
 }
 
+// A share in percent, "12.5"; "null" of nobody, where there is no share.
 std::string share(std::size_t part, std::size_t whole) {
-  return whole == 0 ? "0.0"
+  return whole == 0 ? "null"
                     : one_decimal(100.0 * static_cast<double>(part) / static_cast<double>(whole));
+}
+
+// The same as the table says it: "12.5%", or "none: nobody counted boarded".
+std::string share_said(std::size_t part, std::size_t whole) {
+  return whole == 0 ? "none: nobody counted boarded" : share(part, whole) + "%";
 }
 
 // Right-justified in the column, and apart from the one before it however long.
@@ -209,15 +215,16 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
   for (std::size_t at = 0; at < asked.over.size(); ++at) {
     out += "waits over " + std::to_string(asked.over[at]) + " cycles" +
            (u.seconds > 0 ? " (" + u.whole(asked.over[at]) + " s)" : "") + ": " +
-           share(t.over[at], t.waiting.count) + "%\n";
+           share_said(t.over[at], t.waiting.count) + "\n";
   }
   const round_trip_figures trip = round_trip_of(o, asked);
   if (u.seconds > 0) {
     const std::int64_t window = five_minutes(u.seconds);
     const auto carried = most_carried(o, asked, window);
     out += "most carried in any 5 minutes: " +
-           (carried ? shortest(carried->value) + " passengers" + in_window(*carried)
-                    : "none: " + shorter_than_window) +
+           (!carried                ? "none: " + shorter_than_window
+            : carried->value == 0   ? std::string("none: nobody counted was carried")
+                                    : shortest(carried->value) + " passengers" + in_window(*carried)) +
            "\n";
     if (asked.profile == "up-peak" && trip.trips > 0) {
       const double capacity = handling_capacity(trip, u.seconds);
@@ -392,7 +399,9 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
     const double capacity = capacity_known ? handling_capacity(trip, asked.cycle_seconds) : 0;
     out.member_raw("cycle_seconds", shortest(asked.cycle_seconds))
         .member("five_minutes_cycles", window)
-        .member_raw("most_carried_in_five_minutes", window_json(carried, "passengers"))
+        .member_raw("most_carried_in_five_minutes",
+                    window_json(carried && carried->value > 0 ? carried : std::nullopt,
+                                "passengers"))
         .member_raw("handling_capacity", capacity_known ? one_decimal(capacity) : "null")
         .member_raw("population_percent",
                     capacity_known && asked.population > 0
