@@ -659,14 +659,14 @@ TEST(TrafficTest, RunsWithoutAFigureAreLeftOutOfItsMean) {
     std::stringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');)
       fields.push_back(cell);
-    fields.resize(25);
+    fields.resize(26);
     if (r.figures.boarded == 0) {
-      EXPECT_EQ(fields[11], "") << line;
+      EXPECT_EQ(fields[12], "") << line;
     } else {
-      EXPECT_EQ(std::stod(fields[11]), r.figures.waiting_mean) << line;
+      EXPECT_EQ(std::stod(fields[12]), r.figures.waiting_mean) << line;
     }
     if (r.figures.served == 0) {
-      EXPECT_EQ(fields[14], "") << line;
+      EXPECT_EQ(fields[15], "") << line;
     }
   }
   // Nobody at all: every figure but the served is none.
@@ -794,6 +794,33 @@ TEST(TrafficTest, OneSeedGivesNoInterval) {
   EXPECT_NE(table.find("30.0 (one seed)"), std::string::npos) << table;
   EXPECT_EQ(traffic::estimate_text(traffic::estimate_of({2, 4})), "3.0 \u00b1 12.7");
   EXPECT_EQ(traffic::estimate_text(traffic::estimate_of({})), "none");
+}
+
+// What changes every figure is in the heading: the car's size, and the rules followed,
+// which the CSV names in every row too.
+TEST(TrafficTest, TheHeadingsSayTheCarAndTheRules) {
+  traffic::curve_plan curves;
+  curves.rates = {10};
+  curves.rate_texts = {"10"};
+  curves.seeds = 2;
+  curves.passengers = 20;
+  curves.asked.profile = "up-peak";
+  curves.asked.capacity = 4;
+  curves.rules = "mine.rules";
+  const std::vector<traffic::curve_run> runs = traffic::run_curves(curves);
+  const std::string table = traffic::curves_table(curves, runs);
+  EXPECT_TRUE(table.starts_with("profile: up-peak, 20 passengers a run, 2 seeds a rate (1 to 2), a "
+                                "car of 4, the rules of mine.rules; "))
+      << table;
+  const std::string csv = traffic::curves_csv(curves, runs);
+  EXPECT_TRUE(csv.starts_with("rules,profile,")) << csv;
+  EXPECT_NE(csv.find("\nmine.rules,up-peak,10,1,20,"), std::string::npos) << csv;
+  const traffic::compared first{.name = "a.rules", .runs = runs, .proven_bound = 78, .unproven = ""};
+  const traffic::compared second{.name = "b.rules", .runs = runs, .proven_bound = 78, .unproven = ""};
+  const std::string compared = traffic::comparison_table(curves, first, second);
+  EXPECT_TRUE(compared.starts_with("profile: up-peak, rate 10, 20 passengers a run, 2 seeds (1 to "
+                                   "2), a car of 4, the same passengers through both; "))
+      << compared;
 }
 
 // A run's waits drawn: a bar a bin of ten cycles, and with seconds the share that waited
@@ -956,7 +983,7 @@ TEST(TrafficTest, CurvesInSecondsSayTheirUnit) {
   EXPECT_NE(
       traffic::curves_svg(plan, runs, 78).find(">a button's proven worst wait, 78 (156.0 s)<"),
       std::string::npos);
-  EXPECT_NE(traffic::curves_csv(plan, runs).find("\nup-peak,10,1,100,,0,,2,"), std::string::npos)
+  EXPECT_NE(traffic::curves_csv(plan, runs).find("\n,up-peak,10,1,100,,0,,2,"), std::string::npos)
       << traffic::curves_csv(plan, runs);
 }
 
@@ -1100,7 +1127,7 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
   std::string line;
   std::getline(rows, line);
   EXPECT_EQ(line,
-            "profile,rate_per_100_cycles,seed,passengers,cycles,warm_up_cycles,capacity,"
+            "rules,profile,rate_per_100_cycles,seed,passengers,cycles,warm_up_cycles,capacity,"
             "cycle_seconds,arrived,boarded,served,waiting_mean_cycles,waiting_p95_cycles,waiting_"
             "max_cycles,"
             "transit_mean_cycles,destination_mean_cycles,destination_p95_cycles,"
@@ -1116,16 +1143,16 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
     std::istringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');)
       fields.push_back(cell);
-    ASSERT_EQ(fields.size(), 25U) << line;
-    EXPECT_EQ(fields[0] + "," + fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6] +
-                  "," + fields[7],
-              "up-peak,40,,0,,")
+    ASSERT_EQ(fields.size(), 26U) << line;
+    EXPECT_EQ(fields[0] + "," + fields[1] + "," + fields[4] + "," + fields[5] + "," + fields[6] +
+                  "," + fields[7] + "," + fields[8],
+              ",up-peak,40,,0,,")
         << line;
-    waiting_means[fields[1]].push_back(std::stod(fields[11]));
-    destination_maxes[fields[1]].push_back(std::stod(fields[17]));
-    if (fields[19] != "0") {
-      round_trips[fields[1]].push_back(std::stod(fields[20]));
-      capacities[fields[1]].push_back(100 * std::stod(fields[22]) / std::stod(fields[21]));
+    waiting_means[fields[2]].push_back(std::stod(fields[12]));
+    destination_maxes[fields[2]].push_back(std::stod(fields[18]));
+    if (fields[20] != "0") {
+      round_trips[fields[2]].push_back(std::stod(fields[21]));
+      capacities[fields[2]].push_back(100 * std::stod(fields[23]) / std::stod(fields[22]));
     }
     ++count;
   }

@@ -130,6 +130,12 @@ std::string saturation(const curve_plan& plan, const std::vector<curve_run>& run
 
 }  // namespace
 
+// ", a car of 4, the rules of mine.rules": what changes every figure, in a heading.
+std::string car_and_rules(const curve_plan& plan, const std::string& rules) {
+  return (plan.asked.capacity > 0 ? ", a car of " + std::to_string(plan.asked.capacity) : "") +
+         (rules.empty() ? "" : ", the rules of " + rules);
+}
+
 std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& runs) {
   const std::string& profile = plan.asked.profile;
   std::string out = "profile: " + profile + ", " +
@@ -138,7 +144,8 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
                     " a run, " + std::to_string(plan.seeds) + " seeds a rate (" +
                     std::to_string(plan.first_seed) + " to " +
                     std::to_string(plan.first_seed + static_cast<std::uint64_t>(plan.seeds) - 1) +
-                    "); the mean over the seeds and its 95% interval, times in " + unit_name(plan) +
+                    ")" + car_and_rules(plan, plan.rules) +
+                    "; the mean over the seeds and its 95% interval, times in " + unit_name(plan) +
                     "\n";
   const std::array<std::string, 9> heads = {"rate",
                                             "served",
@@ -182,6 +189,15 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
 
 namespace {
 
+// A CSV field: quoted when it holds a comma, a quote or a line feed.
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text)
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 // A figure as a double reads back, in the fewest digits; empty when the run has none.
 std::string exact(double value, bool known) {
   if (!known) return {};
@@ -198,12 +214,14 @@ std::string exact(std::int64_t value, bool known) {
 std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& runs) {
   // What made each run, then its figures, each with its unit where it has one.
   std::string out =
-      "profile,rate_per_100_cycles,seed,passengers,cycles,warm_up_cycles,capacity,cycle_seconds,"
+      "rules,profile,rate_per_100_cycles,seed,passengers,cycles,warm_up_cycles,capacity,"
+      "cycle_seconds,"
       "arrived,boarded,"
       "served,waiting_mean_cycles,waiting_p95_cycles,waiting_max_cycles,transit_mean_cycles,"
       "destination_mean_cycles,destination_p95_cycles,destination_max_cycles,lobby_backlog,"
       "trips,round_trip_cycles,busy_round_trip_cycles,load,stops,highest_floor\n";
-  const std::string made = plan.asked.profile + ",";
+  // The controller followed: its rules file, or nothing for the program's own rules.
+  const std::string made = csv_field(plan.rules) + "," + plan.asked.profile + ",";
   for (const curve_run& r : runs) {
     const run_figures& f = r.figures;
     const bool waits = f.boarded > 0;
@@ -267,7 +285,8 @@ std::string comparison_table(const curve_plan& plan, const compared& first,
                     " a run, " + std::to_string(plan.seeds) + " seeds (" +
                     std::to_string(plan.first_seed) + " to " +
                     std::to_string(plan.first_seed + static_cast<std::uint64_t>(plan.seeds) - 1) +
-                    "), the same passengers through both; the mean over the seeds and its 95% "
+                    ")" + car_and_rules(plan, "") +
+                    ", the same passengers through both; the mean over the seeds and its 95% "
                     "interval, times in cycles\n";
   std::string head = padded_right("figure", label) + padded_right(first.name, column) +
                      padded_right(second.name, column) + "difference";
@@ -312,14 +331,6 @@ compared of_one_rate(const compared& c, std::size_t rate) {
   return one;
 }
 
-// A CSV field: quoted when it holds a comma, a quote or a line feed.
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text)
-    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
 
 }  // namespace
 
@@ -339,19 +350,19 @@ std::string comparison_tables(const curve_plan& plan, const compared& first,
 std::string comparison_csv(const curve_plan& plan, const compared& first, const compared& second) {
   // The same passengers through both, a row each, side by side by rate and seed.
   const auto lines = [&](const compared& c) {
+    curve_plan theirs = plan;
+    theirs.rules = c.name;
     std::vector<std::string> all;
-    std::istringstream in(curves_csv(plan, c.runs));
+    std::istringstream in(curves_csv(theirs, c.runs));
     for (std::string line; std::getline(in, line);)
       all.push_back(line);
     return all;
   };
   const std::vector<std::string> a = lines(first);
   const std::vector<std::string> b = lines(second);
-  std::string out = "rules," + a.front() + "\n";
-  for (std::size_t at = 1; at < a.size() && at < b.size(); ++at) {
-    out += csv_field(first.name) + "," + a[at] + "\n";
-    out += csv_field(second.name) + "," + b[at] + "\n";
-  }
+  std::string out = a.front() + "\n";
+  for (std::size_t at = 1; at < a.size() && at < b.size(); ++at)
+    out += a[at] + "\n" + b[at] + "\n";
   return out;
 }
 
