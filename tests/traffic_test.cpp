@@ -823,6 +823,31 @@ TEST(TrafficTest, TheHeadingsSayTheCarAndTheRules) {
       << compared;
 }
 
+// The classical round trip is predicted for traffic in which everyone boards at floor 0,
+// whatever profile made it: lunchtime all going in, and passengers set by hand from floor 0.
+TEST(TrafficTest, TheRoundTripIsPredictedWheneverEveryoneBoardsAtFloor0) {
+  traffic::plan all_in;
+  all_in.passengers = traffic::arrivals(traffic::profile::lunch, 10, 60, 0, 1, {100, 0, 0});
+  const traffic::outcome o = traffic::run(all_in);
+  const traffic::figures_asked lunch{.profile = "lunch:100:0:0"};
+  EXPECT_NE(traffic::table(o, proven(), lunch).find("\nclassical prediction for "),
+            std::string::npos);
+  EXPECT_EQ(traffic::json(o, proven(), lunch).find("not_predicted"), std::string::npos);
+  traffic::plan by_hand;
+  by_hand.passengers = {traffic::passenger{.arrival = 1, .from = 0, .to = 3},
+                        traffic::passenger{.arrival = 30, .from = 0, .to = 5}};
+  EXPECT_NE(traffic::table(traffic::run(by_hand), proven(), {.profile = "by hand"})
+                .find("\nclassical prediction for "),
+            std::string::npos);
+  // One passenger from floor 2 and it is not up-peak traffic, which the JSON says.
+  by_hand.passengers.push_back(traffic::passenger{.arrival = 60, .from = 2, .to = 0});
+  const std::string json = traffic::json(traffic::run(by_hand), proven(), {.profile = "by hand"});
+  EXPECT_NE(json.find("\"predicted\": null, \"not_predicted\": \"the classical formula is for "
+                      "up-peak traffic, in which every passenger boards at floor 0\""),
+            std::string::npos)
+      << json;
+}
+
 // A run's waits drawn: a bar a bin of ten cycles, and with seconds the share that waited
 // over a minute, as the waits themselves give it.
 TEST(TrafficTest, ARunsWaitsAreDrawnWithTheShareOverAMinute) {

@@ -174,7 +174,9 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
       row.pop_back();
     out += row + "\n";
   }
-  if (profile == "up-peak") out += trips_table(plan, runs);
+  // Up-peak traffic, every passenger boarding at floor 0, has round trips to show.
+  if (plan.kind == profile::up_peak || (plan.kind == profile::lunch && plan.split.in == 100))
+    out += trips_table(plan, runs);
   if (plan.asked.capacity > 0) out += saturation(plan, runs);
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
     const rate_runs r = runs_of_rate(runs, rate);

@@ -316,6 +316,16 @@ round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {
   return r;
 }
 
+bool all_board_at_floor_0(const outcome& o, const figures_asked& asked) {
+  bool any = false;
+  for (const passenger& p : o.passengers) {
+    if (!counted(p, asked)) continue;
+    if (p.from != 0) return false;
+    any = true;
+  }
+  return any;
+}
+
 double handling_capacity(const round_trip_figures& trip, double cycle_seconds) {
   return trip.busy > 0 ? 300.0 * trip.passengers / (trip.busy * cycle_seconds) : 0;
 }

@@ -72,6 +72,10 @@ struct round_trip_figures {
 };
 round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked);
 
+// True when the run's traffic is up-peak's, whatever made it: every passenger counted
+// boards at floor 0, as the classical formula of the round trip supposes.
+bool all_board_at_floor_0(const outcome& o, const figures_asked& asked);
+
 // A run's main figures, in cycles: what a curve over the arrival rate draws.
 struct run_figures {
   std::size_t arrived = 0;

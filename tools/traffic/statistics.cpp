@@ -191,6 +191,8 @@ std::string row(const std::string& label, const spread& s, const unit& u) {
 std::string table(const outcome& o, const bounds& b, const figures_asked& asked) {
   const unit u{asked.cycle_seconds};
   const times t = times_of(o, asked);
+  // The round trip's figures are up-peak's: every passenger counted boards at floor 0.
+  const bool up_peak = all_board_at_floor_0(o, asked);
   std::string out =
       "profile: " + asked.profile + ", " + std::to_string(t.arrived) + " passengers, " +
       std::to_string(o.cycles) + " cycles" +
@@ -226,7 +228,7 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
             : carried->value == 0   ? std::string("none: nobody counted was carried")
                                     : shortest(carried->value) + " passengers" + in_window(*carried)) +
            "\n";
-    if (asked.profile == "up-peak" && trip.trips > 0) {
+    if (up_peak && trip.trips > 0) {
       const double capacity = handling_capacity(trip, u.seconds);
       out += "handling capacity: 300 P / RTT = 300 x " + one_decimal(trip.passengers) + " / " +
              u.tenth(trip.busy) + " s = " + one_decimal(capacity) + " passengers in 5 minutes";
@@ -247,7 +249,7 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
              in_window(*worst.destination) + " on the average\n";
     }
   }
-  if (asked.profile == "up-peak" && trip.trips > 0) {
+  if (up_peak && trip.trips > 0) {
     out += "round trip: " + u.tenth(trip.mean) + " " + u.name() + ", " + u.tenth(trip.busy) +
            " busy (without the rest), over " + std::to_string(trip.trips) + " trips; interval " +
            u.tenth(trip.mean) + " " + u.name() + " (one car)\n";
@@ -395,7 +397,7 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
     const auto carried = most_carried(o, asked, window);
     const worst_window worst = worst_of(o, asked, window);
     const round_trip_figures trip = round_trip_of(o, asked);
-    const bool capacity_known = asked.profile == "up-peak" && trip.trips > 0;
+    const bool capacity_known = all_board_at_floor_0(o, asked) && trip.trips > 0;
     const double capacity = capacity_known ? handling_capacity(trip, asked.cycle_seconds) : 0;
     out.member_raw("cycle_seconds", shortest(asked.cycle_seconds))
         .member("five_minutes_cycles", window)
@@ -433,7 +435,7 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
         .member_raw("stops", one_decimal(trip.stops))
         .member_raw("highest", one_decimal(trip.highest))
         .key("predicted");
-    if (asked.profile == "up-peak") {
+    if (all_board_at_floor_0(o, asked)) {
       out.object()
           .member_raw("round_trip", one_decimal(trip.predicted))
           .member_raw("stops", one_decimal(trip.predicted_stops))
