@@ -56,7 +56,12 @@ refused "$build/elevator-traffic" --bounds=a.json --bounds=b.json
 refused "$build/elevator-trace" --svg=a.svg --svg=b.svg
 refused "$build/elevator-exercises" --output=a.js --output=b.js faster-up-0.req
 [ ! -e a ] && [ ! -e b ] || fail "a refused option made a folder"
-echo "an option that takes one value is never given twice"
+# An empty value names nothing: it is refused as a missing one.
+status=0
+"$build/elevator-traffic" --csv= --rates=5 > /dev/null 2> got.err || status=$?
+[ "$status" = 2 ] && [ "$(head -1 got.err)" = "elevator-traffic: option '--csv' requires an argument" ] ||
+  { cat got.err; fail "status $status: an empty --csv= is not refused"; }
+echo "an option that takes one value is never given twice, nor empty"
 
 # Names a submitter picks: a file named ...rules or ..rules gets a folder of its own inside
 # the witness folder, and nothing is written beside it.

@@ -425,7 +425,8 @@ TEST(TrafficTest, FiguresOfNobodyAreNone) {
             std::string::npos)
       << table;
   const std::string json = traffic::json(o, proven(), asked);
-  EXPECT_NE(json.find("\"over\": {\"threshold\": 30, \"percent\": null}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"over\": {\"threshold\": 30, \"percent\": null}"), std::string::npos)
+      << json;
   EXPECT_NE(json.find("\"most_carried_in_five_minutes\": null"), std::string::npos) << json;
 }
 
@@ -579,13 +580,20 @@ TEST(TrafficTest, TheIntervalAndTheHandlingCapacityFollowFromTheTrips) {
     out << value;
     return out.str();
   };
+  const auto hundredth = [](double value) {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(2);
+    out << value;
+    return out.str();
+  };
   const std::string table = traffic::table(
       o, proven(), {.profile = "up-peak", .cycle_seconds = seconds, .population = 400});
   for (const std::string& expected :
        {"round trip: " + tenth(round_trip) + " seconds, " + tenth(busy) +
             " busy (without the rest), over " + std::to_string(static_cast<int>(trips)) +
             " trips; interval " + tenth(round_trip) + " seconds (one car)\n",
-        "handling capacity: 300 P / RTT = 300 x " + tenth(load) + " / " + tenth(busy) +
+        "handling capacity: 300 P / RTT = 300 x " + hundredth(load) + " / " + hundredth(busy) +
             " s = " + tenth(capacity) + " passengers in 5 minutes, " + tenth(100 * capacity / 400) +
             "% of 400\n",
         // Every figure in seconds says so: the prediction's formula, the floors and the bins.
@@ -739,9 +747,9 @@ TEST(TrafficTest, AtFullLoadTheCarCarriesAsManyWhateverTheDemand) {
     p.cycle_limit = 1500;
     p.capacity = 4;
     const traffic::outcome o = traffic::run(p);
-    served.push_back(static_cast<std::size_t>(std::count_if(
-        o.passengers.begin(), o.passengers.end(),
-        [](const traffic::passenger& q) { return q.boarded >= 0; })));
+    served.push_back(static_cast<std::size_t>(
+        std::count_if(o.passengers.begin(), o.passengers.end(),
+                      [](const traffic::passenger& q) { return q.boarded >= 0; })));
     for (const traffic::round_trip& t : o.trips)
       EXPECT_LE(t.passengers, 4);
   }
@@ -809,17 +817,21 @@ TEST(TrafficTest, TheHeadingsSayTheCarAndTheRules) {
   curves.rules = "mine.rules";
   const std::vector<traffic::curve_run> runs = traffic::run_curves(curves);
   const std::string table = traffic::curves_table(curves, runs);
-  EXPECT_TRUE(table.starts_with("profile: up-peak, 20 passengers a run, 2 seeds a rate (1 to 2), a "
-                                "car of 4, the rules of mine.rules; "))
+  EXPECT_TRUE(
+      table.starts_with("profile: up-peak, 20 passengers a run, 2 seeds a rate (1 to 2), a "
+                        "car of 4, the rules of mine.rules; "))
       << table;
   const std::string csv = traffic::curves_csv(curves, runs);
   EXPECT_TRUE(csv.starts_with("rules,profile,")) << csv;
   EXPECT_NE(csv.find("\nmine.rules,up-peak,10,1,20,"), std::string::npos) << csv;
-  const traffic::compared first{.name = "a.rules", .runs = runs, .proven_bound = 78, .unproven = ""};
-  const traffic::compared second{.name = "b.rules", .runs = runs, .proven_bound = 78, .unproven = ""};
+  const traffic::compared first{
+      .name = "a.rules", .runs = runs, .proven_bound = 78, .unproven = ""};
+  const traffic::compared second{
+      .name = "b.rules", .runs = runs, .proven_bound = 78, .unproven = ""};
   const std::string compared = traffic::comparison_table(curves, first, second);
-  EXPECT_TRUE(compared.starts_with("profile: up-peak, rate 10, 20 passengers a run, 2 seeds (1 to "
-                                   "2), a car of 4, the same passengers through both; "))
+  EXPECT_TRUE(
+      compared.starts_with("profile: up-peak, rate 10, 20 passengers a run, 2 seeds (1 to "
+                           "2), a car of 4, the same passengers through both; "))
       << compared;
 }
 
@@ -916,12 +928,17 @@ TEST(TrafficTest, ADaysDemandIsRunPeriodByPeriod) {
       << table;
   EXPECT_NE(traffic::json(o, proven(), asked).find("\"periods\": [\n    {\"first_cycle\": 1, "),
             std::string::npos);
-  const std::pair<const char*, const char*> bad[] = {
+  const std::pair<std::string_view, const char*> bad[] = {
       {"", "day: no period: a line reads CYCLES RATE PROFILE"},
       {"100 20\n", "day:1: expected CYCLES RATE PROFILE, such as 1000 20 up-peak"},
       {"100 20 up-peak\n0 20 up-peak\n", "day:2: invalid cycles '0': expected a whole number"},
       {"100 fast up-peak\n", "day:1: invalid rate 'fast'"},
       {"100 20 lunch:50:50:50\n", "day:1: invalid profile 'lunch:50:50:50'"},
+      // What cannot be seen is said so that it can: a byte order mark, a NUL.
+      {"\xEF\xBB\xBF"
+       "100 20 up-peak\n",
+       "day:1: a byte order mark: a demand file is plain text; save it without one"},
+      {std::string_view("100\0 20 up-peak\n", 16), "day:1: invalid cycles '100\\x00'"},
       // More passengers than a run keeps are refused before any arrives.
       {"50000000 1000 up-peak\n",
        "day:1: the periods up to this line would bring more than 1000000 passengers, on the "

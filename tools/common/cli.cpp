@@ -137,6 +137,10 @@ int next_option(int argc, char** argv, const option* options, std::string_view h
   opterr = 0;
   int index = -1;
   const int result = getopt_long(argc, argv, ":", options, &index);
+  // An empty value is none: "--csv=" names no file.
+  if (index >= 0 && options[index].has_arg == required_argument && optarg != nullptr &&
+      *optarg == '\0')
+    usage_error(std::string("option '--") + options[index].name + "' requires an argument");
   if (index >= 0 && options[index].has_arg == required_argument &&
       std::find(repeatable.begin(), repeatable.end(), result) == repeatable.end()) {
     if (std::find(values_given.begin(), values_given.end(), result) != values_given.end()) {

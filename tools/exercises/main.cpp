@@ -2,8 +2,8 @@
 // its allowed change can reach, proven by trying every such change.
 
 #include <malloc.h>
-#include <sys/stat.h>
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
       if (!answers_dir.empty() && best.found) {
         if (::mkdir(answers_dir.c_str(), 0777) != 0 && errno != EEXIST)
           cli::fail("cannot make " + names::printable(answers_dir) + ": " + cli::reason(errno));
-        cli::write_file(answers_dir + "/" + names::folder_name(name, ".req") + ".rules", best.answer);
+        cli::write_file(answers_dir + "/" + names::folder_name(name, ".req") + ".rules",
+                        best.answer);
       }
       out.object().member("id", std::filesystem::path(path).stem().string()).member("text", text);
       write_best(out, best);

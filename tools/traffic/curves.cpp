@@ -31,16 +31,17 @@ std::string line_of(std::size_t index, const run_figures& f) {
   out << index << ' ' << f.arrived << ' ' << f.boarded << ' ' << f.served << ' ' << f.waiting_mean
       << ' ' << f.waiting_p95 << ' ' << f.waiting_max << ' ' << f.transit_mean << ' '
       << f.destination_mean << ' ' << f.destination_p95 << ' ' << f.destination_max << ' '
-      << f.lobby_backlog << ' ' << f.lobby_midway << ' ' << f.trips << ' ' << f.round_trip << ' ' << f.busy << ' ' << f.load
-      << ' ' << f.stops << ' ' << f.highest << '\n';
+      << f.lobby_backlog << ' ' << f.lobby_midway << ' ' << f.trips << ' ' << f.round_trip << ' '
+      << f.busy << ' ' << f.load << ' ' << f.stops << ' ' << f.highest << '\n';
   return out.str();
 }
 
 bool read_line(std::istringstream& in, std::size_t& index, run_figures& f) {
   return static_cast<bool>(in >> index >> f.arrived >> f.boarded >> f.served >> f.waiting_mean >>
                            f.waiting_p95 >> f.waiting_max >> f.transit_mean >> f.destination_mean >>
-                           f.destination_p95 >> f.destination_max >> f.lobby_backlog >> f.lobby_midway >> f.trips >>
-                           f.round_trip >> f.busy >> f.load >> f.stops >> f.highest);
+                           f.destination_p95 >> f.destination_max >> f.lobby_backlog >>
+                           f.lobby_midway >> f.trips >> f.round_trip >> f.busy >> f.load >>
+                           f.stops >> f.highest);
 }
 
 // The runs of the worker `slot` of `jobs`: every jobs-th from its slot. A run in which

@@ -225,8 +225,7 @@ std::string comparison_svg(const curve_plan& plan, const compared& first, const 
       difference.push_back(y.waiting_mean - x.waiting_mean);
     }
     const estimate e = estimate_of(difference);
-    differences += (rate > 0 ? ", " : "") + plan.rate_texts[rate] + ": " +
-                   estimate_text(e);
+    differences += (rate > 0 ? ", " : "") + plan.rate_texts[rate] + ": " + estimate_text(e);
   }
   std::vector<bound_line> across;
   for (const auto& [c, dashes] : {std::pair{&first, ""}, std::pair{&second, "6 3"}}) {

@@ -121,10 +121,10 @@ std::string saturation(const curve_plan& plan, const std::vector<curve_run>& run
   if (steady.empty())
     return "saturation: at every rate the queue at floor 0 grows with the run, " + by_more + "\n";
   return "saturation: the queue at floor 0 stays steady up to rate " + steady +
-         (grows.empty() ? ", at every rate given"
-                        : "; at rate " + grows + " it grows with the run, by " +
-                              trace::one_decimal(grown) +
-                              " from half the arrivals to the last, on the average") +
+         (grows.empty()
+              ? ", at every rate given"
+              : "; at rate " + grows + " it grows with the run, by " + trace::one_decimal(grown) +
+                    " from half the arrivals to the last, on the average") +
          "\n";
 }
 
@@ -332,7 +332,6 @@ compared of_one_rate(const compared& c, std::size_t rate) {
   }
   return one;
 }
-
 
 }  // namespace
 

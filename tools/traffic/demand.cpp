@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstddef>
 
+#include "names.hpp"
+
 namespace traffic {
 
 namespace {
@@ -47,14 +49,14 @@ std::string profile_of(std::string_view given, profile& kind, lunch_split& split
   const std::string_view name = given.substr(0, given.find(':'));
   const auto* const named = std::find(profile_names.begin(), profile_names.end(), name);
   if (named == profile_names.end())
-    return "unknown profile '" + std::string(given) +
+    return "unknown profile '" + names::printable(given) +
            "': expected up-peak, down-peak, interfloor, mixed or lunch[:IN:OUT:BETWEEN]";
   kind = static_cast<profile>(named - profile_names.begin());
   if (name.size() == given.size()) return {};
   if (kind != profile::lunch)
-    return "invalid profile '" + std::string(given) + "': only lunch takes a split";
+    return "invalid profile '" + names::printable(given) + "': only lunch takes a split";
   if (!split_of(given, split))
-    return "invalid profile '" + std::string(given) +
+    return "invalid profile '" + names::printable(given) +
            "': expected lunch:IN:OUT:BETWEEN, the percentages going in from floor 0, out to it "
            "and between the floors above it, which sum to 100";
   return {};
@@ -72,6 +74,9 @@ std::vector<period> read_demand(std::string_view file_name, std::string_view tex
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     if (line.ends_with('\r')) line.remove_suffix(1);
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
+      throw demand_error{std::string(file_name) +
+                         ":1: a byte order mark: a demand file is plain text; save it without one"};
     line = line.substr(0, line.find('#'));
     const std::vector<std::string_view> words = words_of(line);
     if (words.empty()) continue;
@@ -85,14 +90,14 @@ std::vector<period> read_demand(std::string_view file_name, std::string_view tex
         std::from_chars(words[0].data(), words[0].data() + words[0].size(), p.cycles);
     if (cycles_error != std::errc{} || cycles_end != words[0].data() + words[0].size() ||
         p.cycles < 1 || p.cycles > longest_run - next + 1)
-      fail("invalid cycles '" + std::string(words[0]) + "': expected a whole number, 1 to " +
+      fail("invalid cycles '" + names::printable(words[0]) + "': expected a whole number, 1 to " +
            std::to_string(longest_run - next + 1) + " (the periods end by cycle " +
            std::to_string(longest_run) + ")");
     const auto [rate_end, rate_error] =
         std::from_chars(words[1].data(), words[1].data() + words[1].size(), p.rate);
     if (rate_error != std::errc{} || rate_end != words[1].data() + words[1].size() ||
         !(p.rate >= 0) || p.rate > 1000)
-      fail("invalid rate '" + std::string(words[1]) +
+      fail("invalid rate '" + names::printable(words[1]) +
            "': expected passengers per 100 cycles, 0 to 1000");
     p.rate_text = words[1];
     const std::string wrong = profile_of(words[2], p.kind, p.split);

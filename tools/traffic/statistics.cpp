@@ -121,6 +121,13 @@ std::string per_served(std::int64_t total, std::size_t served) {
                            " per passenger served";
 }
 
+// "2.56", as printf's "%.2f" writes it.
+std::string two_decimals(double value) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.2f", value);
+  return text.data();
+}
+
 // A share in percent, "12.5"; "null" of nobody, where there is no share.
 std::string share(std::size_t part, std::size_t whole) {
   return whole == 0 ? "null"
@@ -193,12 +200,13 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
   const times t = times_of(o, asked);
   // The round trip's figures are up-peak's: every passenger counted boards at floor 0.
   const bool up_peak = all_board_at_floor_0(o, asked);
-  std::string out =
-      "profile: " + asked.profile + ", " + std::to_string(t.arrived) + " passengers, " +
-      std::to_string(o.cycles) + " cycles" +
-      (u.seconds > 0 ? " of " + shortest(u.seconds) + " s" : "") +
-      (asked.capacity > 0 ? ", a car of " + std::to_string(asked.capacity) + " passengers" : "") +
-      "\n";
+  std::string out = "profile: " + asked.profile + ", " + std::to_string(t.arrived) +
+                    " passengers, " + std::to_string(o.cycles) + " cycles" +
+                    (u.seconds > 0 ? " of " + shortest(u.seconds) + " s" : "") +
+                    (asked.capacity > 0 ? ", a car of " + std::to_string(asked.capacity) +
+                                              (asked.capacity == 1 ? " passenger" : " passengers")
+                                        : "") +
+                    "\n";
   if (asked.warm_up > 0) {
     out += "warm-up: the first " + std::to_string(asked.warm_up) +
            " cycles' arrivals and presses are not counted\n";
@@ -223,15 +231,18 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
   if (u.seconds > 0) {
     const std::int64_t window = five_minutes(u.seconds);
     const auto carried = most_carried(o, asked, window);
-    out += "most carried in any 5 minutes: " +
-           (!carried                ? "none: " + shorter_than_window
-            : carried->value == 0   ? std::string("none: nobody counted was carried")
-                                    : shortest(carried->value) + " passengers" + in_window(*carried)) +
-           "\n";
+    out +=
+        "most carried in any 5 minutes: " +
+        (!carried              ? "none: " + shorter_than_window
+         : carried->value == 0 ? std::string("none: nobody counted was carried")
+                               : shortest(carried->value) + " passengers" + in_window(*carried)) +
+        "\n";
     if (up_peak && trip.trips > 0) {
       const double capacity = handling_capacity(trip, u.seconds);
-      out += "handling capacity: 300 P / RTT = 300 x " + one_decimal(trip.passengers) + " / " +
-             u.tenth(trip.busy) + " s = " + one_decimal(capacity) + " passengers in 5 minutes";
+      // P and RTT to the hundredth, so that the product recomputes to the figure given.
+      out += "handling capacity: 300 P / RTT = 300 x " + two_decimals(trip.passengers) + " / " +
+             two_decimals(trip.busy * u.seconds) + " s = " + one_decimal(capacity) +
+             " passengers in 5 minutes";
       if (asked.population > 0)
         out += ", " + one_decimal(100.0 * capacity / static_cast<double>(asked.population)) +
                "% of " + std::to_string(asked.population);
@@ -401,9 +412,9 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
     const double capacity = capacity_known ? handling_capacity(trip, asked.cycle_seconds) : 0;
     out.member_raw("cycle_seconds", shortest(asked.cycle_seconds))
         .member("five_minutes_cycles", window)
-        .member_raw("most_carried_in_five_minutes",
-                    window_json(carried && carried->value > 0 ? carried : std::nullopt,
-                                "passengers"))
+        .member_raw(
+            "most_carried_in_five_minutes",
+            window_json(carried && carried->value > 0 ? carried : std::nullopt, "passengers"))
         .member_raw("handling_capacity", capacity_known ? one_decimal(capacity) : "null")
         .member_raw("population_percent",
                     capacity_known && asked.population > 0

@@ -174,8 +174,8 @@ verdict judge_one(const requirement& r, const report& proof, std::span<const rul
                                  (names.empty() ? "" : ": " + names);
       if (static_cast<int>(changed.size()) <= r.bound) return {"held", figure, "", ""};
       return {"failed", figure,
-              std::to_string(changed.size()) + " rows changed from " + r.file + ", more than " +
-                  std::to_string(r.bound),
+              std::to_string(changed.size()) + (changed.size() == 1 ? " row" : " rows") +
+                  " changed from " + r.file + ", more than " + std::to_string(r.bound),
               ""};
     }
   }

@@ -225,8 +225,7 @@ std::vector<requirement> read_requirements(std::string_view file_name, std::stri
 std::vector<requirement> load_requirements(const std::string& path) {
   std::string text;
   try {
-    text =
-        input_file::read(path, rules_file::largest_file, "a requirements file of more than 1 MiB");
+    text = input_file::read(path, rules_file::largest_file, "1 MiB");
   } catch (const input_file::failure& e) {
     throw rules_file::error{e.message};
   }
