@@ -821,6 +821,11 @@ TEST(TrafficTest, TheHeadingsSayTheCarAndTheRules) {
       table.starts_with("profile: up-peak, 20 passengers a run, 2 seeds a rate (1 to 2), a "
                         "car of 4, the rules of mine.rules; "))
       << table;
+  // The drawing says the button's bound is of its press, which a car of 4 may not keep.
+  EXPECT_NE(traffic::curves_svg(curves, runs, 78)
+                .find(">the proven worst wait bounds a button's press: with a car of 4, one left "
+                      "behind by a full car waits longer</text>"),
+            std::string::npos);
   const std::string csv = traffic::curves_csv(curves, runs);
   EXPECT_TRUE(csv.starts_with("rules,profile,")) << csv;
   EXPECT_NE(csv.find("\nmine.rules,up-peak,10,1,20,"), std::string::npos) << csv;
@@ -860,6 +865,45 @@ TEST(TrafficTest, TheRoundTripIsPredictedWheneverEveryoneBoardsAtFloor0) {
       << json;
 }
 
+// A cut run's waits drawn say what made the run, label the counts they stand at, and
+// draw the share who had boarded of every passenger counted, those still waiting too.
+TEST(TrafficTest, ACutRunsWaitsAreDrawnOfEveryoneCounted) {
+  traffic::plan p;
+  p.passengers = traffic::arrivals(traffic::profile::up_peak, 60, 0, 800, 1);
+  p.cycle_limit = 800;
+  p.capacity = 4;
+  const traffic::outcome o = traffic::run(p);
+  const traffic::figures_asked asked{.profile = "up-peak", .warm_up = 100, .capacity = 4};
+  const traffic::times t = traffic::times_of(o, asked);
+  ASSERT_LT(t.waiting.count, t.arrived) << "everyone counted boarded";
+  const std::string svg = traffic::waits_svg(o, asked, "", "rate 60, seed 1");
+  EXPECT_NE(svg.find(">rate 60, seed 1, a car of 4, the first 100 cycles not counted</text>"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find(">" + std::to_string(t.waiting.count) + " of " + std::to_string(t.arrived) +
+                     " counted boarded; "),
+            std::string::npos)
+      << svg;
+  // The line ends at the share who boarded: y = 64 + 326 (1 - share).
+  const std::smatch last = [&] {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(svg, m, std::regex(R"re( ([0-9.]+),([0-9.]+)"/>\n<line)re")));
+    return m;
+  }();
+  const double share = static_cast<double>(t.waiting.count) / static_cast<double>(t.arrived);
+  EXPECT_NEAR(std::stod(last[2]), 64 + 326 * (1 - share), 0.1);
+  // Every count label on the left stands at its own height: y = 64 + 326 (1 - n / top).
+  const std::regex label(R"re(<text x="54.0" y="([0-9.]+)" text-anchor="end">([0-9]+)</text>)re");
+  std::vector<std::pair<double, int>> labels;
+  for (auto at = std::sregex_iterator(svg.begin(), svg.end(), label); at != std::sregex_iterator();
+       ++at)
+    labels.emplace_back(std::stod((*at)[1]) - 4, std::stoi((*at)[2]));
+  ASSERT_GE(labels.size(), 2U);
+  const int top = labels.back().second;
+  for (const auto& [y, n] : labels)
+    EXPECT_NEAR(y, 64 + 326 * (1 - static_cast<double>(n) / top), 0.1) << n;
+}
+
 // A run's waits drawn: a bar a bin of ten cycles, and with seconds the share that waited
 // over a minute, as the waits themselves give it.
 TEST(TrafficTest, ARunsWaitsAreDrawnWithTheShareOverAMinute) {
@@ -886,7 +930,7 @@ TEST(TrafficTest, ARunsWaitsAreDrawnWithTheShareOverAMinute) {
   std::ostringstream share;
   share.setf(std::ios::fixed);
   share.precision(1);
-  share << 100 * over / boarded << "% waited over 60 s";
+  share << 100 * over / boarded << "% of those who boarded waited over 60 s";
   EXPECT_NE(svg.find(share.str()), std::string::npos) << share.str() << "\n" << svg;
 }
 
@@ -1022,9 +1066,7 @@ TEST(TrafficTest, CurvesInSecondsSayTheirUnit) {
   EXPECT_TRUE(std::regex_search(table, std::regex("\n10 +60\\.0 ± 0\\.0 +50\\.0 ± 0\\.0 .* "
                                                   "30\\.0 ± 0\\.0\n")))
       << table;
-  EXPECT_NE(
-      traffic::curves_svg(plan, runs, 78).find(">a button's proven worst wait, 78 (156.0 s)<"),
-      std::string::npos);
+  EXPECT_NE(traffic::curves_svg(plan, runs, 78).find(">78 (156.0 s)</text>"), std::string::npos);
   EXPECT_NE(traffic::curves_csv(plan, runs).find("\n,up-peak,10,1,100,,0,,2,"), std::string::npos)
       << traffic::curves_csv(plan, runs);
 }
@@ -1162,7 +1204,7 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
   for (const std::string& shown :
        {std::string(">Times over the arrival rate: up-peak, the program's own rules</text>"), made,
         std::string(">waiting, max</text>"), std::string(">95% interval over the seeds</text>"),
-        std::string(">a button's proven worst wait, 78</text>")})
+        std::string(">a button's proven worst wait,</text>"), std::string(">78</text>")})
     EXPECT_NE(svgs[0].find(shown), std::string::npos) << shown;
   // One row a rate and seed.
   std::istringstream rows(csvs[0]);

@@ -118,10 +118,23 @@ std::string drawing_of(const curve_plan& plan, const std::string& title,
          "\" transform=\"rotate(-90 14 " + number(top + (height - top - bottom) / 2) +
          ")\" text-anchor=\"middle\">" + unit_name(plan) + "</text>\n";
   double legend = top + 10;
+  // A name too long for the room beside the plot goes on more lines, parted at blanks:
+  // about 30 characters of 12 pixels fit in its 204.
+  constexpr std::size_t legend_characters = 30;
   const auto legend_line = [&](const std::string& style, const std::string& name) {
     out += line(width - right + 16, legend, width - right + 40, legend, style);
-    out += "<text x=\"" + number(width - right + 46) + "\" y=\"" + number(legend + 4) + "\">" +
-           xml_text::escaped(name) + "</text>\n";
+    std::string rest = name;
+    while (!rest.empty()) {
+      std::size_t cut = rest.size();
+      if (cut > legend_characters) {
+        cut = rest.rfind(' ', legend_characters);
+        if (cut == std::string::npos || cut == 0) cut = std::min(rest.size(), legend_characters);
+      }
+      out += "<text x=\"" + number(width - right + 46) + "\" y=\"" + number(legend + 4) + "\">" +
+             xml_text::escaped(rest.substr(0, cut)) + "</text>\n";
+      rest = cut < rest.size() ? rest.substr(rest[cut] == ' ' ? cut + 1 : cut) : "";
+      if (!rest.empty()) legend += 16;
+    }
     legend += 20;
   };
   for (const series& c : curves) {
@@ -193,10 +206,17 @@ std::string curves_svg(const curve_plan& plan, const std::vector<curve_run>& run
                   ? " (" + one_decimal(static_cast<double>(proven_bound) * unit_of(plan)) + " s)"
                   : ""),
          static_cast<double>(proven_bound) * unit_of(plan), "8 4"});
-  return drawing_of(
-      plan, "Times over the arrival rate: " + plan.asked.profile + ", " + rules,
-      runs_made(plan) + "; each point the mean over the seeds, its bar the 95% interval", curves,
-      across);
+  // A button's bound is of its press: a passenger a full car leaves behind waits on.
+  const std::string left_behind =
+      plan.asked.capacity > 0 && !across.empty()
+          ? "\nthe proven worst wait bounds a button's press: with a car of " +
+                std::to_string(plan.asked.capacity) + ", one left behind by a full car waits longer"
+          : "";
+  return drawing_of(plan, "Times over the arrival rate: " + plan.asked.profile + ", " + rules,
+                    runs_made(plan) +
+                        "; each point the mean over the seeds, its bar the 95% interval" +
+                        left_behind,
+                    curves, across);
 }
 
 std::string comparison_svg(const curve_plan& plan, const compared& first, const compared& second) {

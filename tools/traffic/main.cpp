@@ -268,6 +268,15 @@ int draw_curves(traffic::arguments& a, const traffic::bounds& bounds) {
   return 0;
 }
 
+// What made the one run, for its drawing: "rate 10, seed 1", the demand file, or
+// passengers given by hand.
+std::string made_of(const traffic::arguments& a) {
+  if (a.demand_path) return "the demand of " + *a.demand_path + ", seed " + std::to_string(a.seed);
+  if (!a.by_hand_passengers.empty())
+    return std::to_string(a.by_hand_passengers.size()) + " passengers given by hand";
+  return "rate " + a.rate_text + ", seed " + std::to_string(a.seed);
+}
+
 // The one run, its session, its output and its figures.
 int run_once(const traffic::arguments& a, traffic::plan plan, const traffic::bounds& bounds) {
   cli::output run_file;
@@ -291,7 +300,7 @@ int run_once(const traffic::arguments& a, traffic::plan plan, const traffic::bou
   if (a.session_path) write_or_fail(session_file, *a.session_path, outcome.session);
   if (a.svg_path)
     write_or_fail(svg_file, *a.svg_path,
-                  traffic::waits_svg(outcome, a.asked, a.rules_path.value_or("")));
+                  traffic::waits_svg(outcome, a.asked, a.rules_path.value_or(""), made_of(a)));
   cli::write_output(a.as_json ? traffic::json(outcome, bounds, a.asked)
                               : traffic::table(outcome, bounds, a.asked));
   // A wait over its button's bound with no press that broke the restriction meanwhile

@@ -18,7 +18,8 @@ using trace::one_decimal;
 
 }  // namespace
 
-std::string waits_svg(const outcome& o, const figures_asked& asked, const std::string& rules) {
+std::string waits_svg(const outcome& o, const figures_asked& asked, const std::string& rules,
+                      const std::string& made) {
   constexpr double width = 800;
   constexpr double height = 440;
   constexpr double left = 60;
@@ -33,9 +34,21 @@ std::string waits_svg(const outcome& o, const figures_asked& asked, const std::s
   const double seconds = asked.cycle_seconds;
   const auto in_unit = [&](double cycles) { return seconds > 0 ? cycles * seconds : cycles; };
   const std::string unit = seconds > 0 ? "seconds" : "cycles";
-  std::size_t most = 1;
+  // The count axis in steps of 1, 2 or 5 times a power of ten, at most five of them, so
+  // that every label is the count its line stands for.
+  std::size_t tallest = 1;
   for (const std::size_t count : w.bins)
-    most = std::max(most, count);
+    tallest = std::max(tallest, count);
+  std::size_t step = 1;
+  for (std::size_t power = 1; step * 5 < tallest; power *= 10) {
+    for (const std::size_t times : {1U, 2U, 5U}) {
+      step = times * power;
+      if (step * 5 >= tallest) break;
+    }
+  }
+  const std::size_t most = (tallest + step - 1) / step * step;
+  // The share who had boarded is of every passenger counted, those still waiting too.
+  const std::size_t arrived = std::max(times_of(o, asked).arrived, waits.size());
   const std::size_t bins = std::max<std::size_t>(w.bins.size(), 1);
   const double bar = (width - left - right) / static_cast<double>(bins);
   const auto x = [&](double cycles) {
@@ -53,9 +66,19 @@ std::string waits_svg(const outcome& o, const figures_asked& asked, const std::s
   out += "<text x=\"" + number(left) +
          "\" y=\"22\" font-size=\"14\">Waiting times: " + xml_text::escaped(asked.profile) + ", " +
          xml_text::escaped(name) + "</text>\n";
-  out += "<text x=\"" + number(left) + "\" y=\"40\">" + std::to_string(waits.size()) +
-         " passengers who boarded; bars: how many waited so long (left), line: the share who "
-         "had boarded by then (right)</text>\n";
+  std::string run = made;
+  if (asked.capacity > 0)
+    run += (run.empty() ? "" : ", ") + std::string("a car of ") + std::to_string(asked.capacity);
+  if (asked.warm_up > 0)
+    run += (run.empty() ? "" : ", ") + std::string("the first ") + std::to_string(asked.warm_up) +
+           " cycles not counted";
+  const double line_two = run.empty() ? 40 : 56;
+  if (!run.empty())
+    out += "<text x=\"" + number(left) + "\" y=\"40\">" + xml_text::escaped(run) + "</text>\n";
+  out += "<text x=\"" + number(left) + "\" y=\"" + number(line_two) + "\">" +
+         std::to_string(waits.size()) + " of " + std::to_string(arrived) +
+         " counted boarded; bars: how many waited so long (left); line: the share of the " +
+         std::to_string(arrived) + " boarded by then (right)</text>\n";
   // The bars, each bin of ten cycles, as high as its count against the most.
   for (std::size_t b = 0; b < w.bins.size(); ++b) {
     const double share = static_cast<double>(w.bins[b]) / static_cast<double>(most);
@@ -67,7 +90,7 @@ std::string waits_svg(const outcome& o, const figures_asked& asked, const std::s
   std::string points = number(x(0)) + "," + number(y(0));
   for (std::size_t at = 0; at < waits.size(); ++at) {
     if (at + 1 < waits.size() && waits[at + 1] == waits[at]) continue;
-    const double share = static_cast<double>(at + 1) / static_cast<double>(waits.size());
+    const double share = static_cast<double>(at + 1) / static_cast<double>(arrived);
     points.append(" ")
         .append(number(x(static_cast<double>(waits[at]) + 1)))
         .append(",")
@@ -91,13 +114,14 @@ std::string waits_svg(const outcome& o, const figures_asked& asked, const std::s
         (seconds > 0 ? number(in_unit(cycles)) : std::to_string(static_cast<long long>(cycles))) +
         "</text>\n";
   }
+  for (std::size_t count = 0; count <= most; count += step) {
+    out += "<text x=\"" + number(left - 6) + "\" y=\"" +
+           number(y(static_cast<double>(count) / static_cast<double>(most)) + 4) +
+           "\" text-anchor=\"end\">" + std::to_string(count) + "</text>\n";
+  }
   for (int quarter = 0; quarter <= 4; ++quarter) {
-    const double share = quarter / 4.0;
-    out += "<text x=\"" + number(left - 6) + "\" y=\"" + number(y(share) + 4) +
-           "\" text-anchor=\"end\">" +
-           std::to_string(std::llround(share * static_cast<double>(most))) + "</text>\n";
-    out += "<text x=\"" + number(width - right + 6) + "\" y=\"" + number(y(share) + 4) + "\">" +
-           std::to_string(quarter * 25) + "%</text>\n";
+    out += "<text x=\"" + number(width - right + 6) + "\" y=\"" + number(y(quarter / 4.0) + 4) +
+           "\">" + std::to_string(quarter * 25) + "%</text>\n";
   }
   out += "<text x=\"" + number((left + width - right) / 2) + "\" y=\"" + number(height - 12) +
          "\" text-anchor=\"middle\">waiting, " + unit + "</text>\n";
@@ -111,7 +135,7 @@ std::string waits_svg(const outcome& o, const figures_asked& asked, const std::s
            "\" y2=\"" + number(y(0)) + "\" stroke=\"#d62728\" stroke-dasharray=\"6 4\"/>\n";
     out += "<text x=\"" + number(at + 4) + "\" y=\"" + number(top + 12) + "\">" +
            one_decimal(100 * over / static_cast<double>(waits.size())) +
-           "% waited over 60 s</text>\n";
+           "% of those who boarded waited over 60 s</text>\n";
   }
   return out + "</svg>\n";
 }
