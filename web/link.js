@@ -73,7 +73,7 @@ export const addressKey = (address) => fileKey(new TextEncoder().encode(address)
 // The file a link carries under the mark given, held to its key: {text}, or {reason}
 // when it cannot be read or is not whole; undefined when the link carries none. A link
 // made before the files were keyed has no key, and is read as it was.
-function keyedFile(marks, mark, keyMark, tooLong) {
+function keyedFile(marks, mark, keyMark, tooLong, kind) {
   const carried = marks.find((m) => m.startsWith(`${mark}=`));
   const key = marks.find((m) => m.startsWith(`${keyMark}=`))?.slice(keyMark.length + 1);
   if (carried === undefined) return key === undefined ? undefined : { reason: "the link is cut short before them" };
@@ -82,7 +82,16 @@ function keyedFile(marks, mark, keyMark, tooLong) {
   if (key !== undefined && fileKey(read.bytes) !== key) {
     return { reason: "they are cut short or altered: their length or checksum is not the link's" };
   }
-  return { text: new TextDecoder().decode(new Uint8Array(read.bytes)) };
+  return textOfFile(read.bytes, kind);
+}
+
+// The text of a file's bytes, {text}, or {reason} when it starts with a byte order mark,
+// which the tools refuse and a decoder would drop without a word; kind: "a rules file".
+export function textOfFile(bytes, kind) {
+  if (bytes.length >= 3 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) {
+    return { reason: `it starts with a byte order mark: ${kind} is plain text; save it without one` };
+  }
+  return { text: new TextDecoder().decode(new Uint8Array(bytes)) };
 }
 
 // The largest rules file a link carries, as the tools read one.
@@ -108,9 +117,10 @@ export function readLink(hash) {
     return { kind: "bad", reason: `its cycle "${stood.slice(2, 20)}" is not a number of cycles` };
   }
   const at = stood === undefined ? {} : { at: { cycle: Number(stood.slice(2)), file: stood[0] === "f" } };
-  const carried = keyedFile(marks, "r", "k", "it holds more than a rules file may: 1 MiB");
+  const carried = keyedFile(marks, "r", "k", "it holds more than a rules file may: 1 MiB", "a rules file");
   const rules = carried === undefined ? {} : { rules: carried };
-  const asked = keyedFile(marks, "q", "qk", "it holds more than a requirements file may: 1 MiB");
+  const asked = keyedFile(marks, "q", "qk", "it holds more than a requirements file may: 1 MiB",
+    "a requirements file");
   if (asked !== undefined) given.requirements = asked;
   // A link of rules, requirements or an exercise alone holds an empty session.
   if (data.length === 0 && (rules.rules?.text !== undefined || exercise !== undefined || given.requirements?.text !== undefined)) {

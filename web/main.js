@@ -106,10 +106,12 @@ function keepSessionInAddress(now = false) {
   // Writing a long address costs in proportion to its length: past a length, it is
   // written at most twice a second; a page left in between keeps its latest link for a
   // reload (keepLatestLink).
-  // A link being replayed keeps its address until the replay has written it again.
+  // A link being replayed keeps its address until the replay has written it again; a
+  // run that waits for its first byte has read all a link held, none at all perhaps, and
+  // from then on whatever changes (the rules in force too) reaches the address.
   if (state.holdAddress) {
     const stillOnItsWay = pipe.replaying(r) || (pipe.stepping(r) && !r.waiting && !r.ended);
-    if (stillOnItsWay || (r.session.length === 0 && !r.ended)) return;
+    if (stillOnItsWay || (r.session.length === 0 && !r.ended && !r.waiting)) return;
     state.holdAddress = false;
   }
   const { session, at, version } = whereTheRunStands(r);
@@ -428,6 +430,7 @@ function wire() {
     if (location.hash === state.written) return;
     stopRunning();
     openAddress();
+    rules.proveOnOpen();
   });
   $("restart").addEventListener("click", () => {
     stopRunning();
@@ -487,4 +490,5 @@ globalThis.createTrace().then((reader) => {
   rules.wireRules();
   openAddress();
   rules.restoreAfterReload();
+  rules.proveOnOpen();
 });

@@ -52,7 +52,9 @@ export function showRequirements(text, judged, openSession) {
   }));
   const holding = judged.requirements.filter((r) => r.verdict === "held").length;
   const all = judged.requirements.length;
+  // Requirements that do not ask for the whole proof can all hold while it fails.
+  const proofFails = judged.json ? JSON.parse(judged.json).all_checks_hold === false : false;
   note.textContent = holding === all
-    ? `These rules meet every requirement (${all}).`
+    ? `These rules meet every requirement (${all})${proofFails ? ", but their proof fails: see its verdict" : ""}.`
     : `These rules meet ${holding} of the ${all} requirements; "open it" steps through the session that shows a failure, under the same rules.`;
 }

@@ -16,6 +16,26 @@
 
 using namespace page;  // NOLINT(google-build-using-namespace): the exports share the run
 
+namespace {
+
+// What the why panel says a row does: its sentence, unless that is the sentence of the
+// program's row of its name, kept on a row changed since (an edit keeps the comment above
+// it); then the row as written now, its event and the announcement the event makes.
+std::string sentence_of(const rule_table::row& r) {
+  const std::size_t own = rule_table::place_of(rule_table::program_rows, r.name);
+  if (own == rule_table::program_rows.size()) return std::string(r.sentence);
+  const rule_table::row& program_row = rule_table::program_rows.at(own);
+  if (r.sentence != program_row.sentence || rules_file::same_choice(r, program_row))
+    return std::string(r.sentence);
+  const rule_table::event_row& fires = rule_table::of(r.fires);
+  std::string_view said = fires.message;
+  if (said.starts_with("=Controller= ")) said.remove_prefix(std::string_view("=Controller= ").size());
+  return "as changed it fires " + std::string(fires.identifier) +
+         (said.empty() ? "" : " (" + std::string(said) + ")");
+}
+
+}  // namespace
+
 extern "C" {
 
 // The controller's rules in force, as JSON: {"own": TRUE when they are the program's,
@@ -54,7 +74,7 @@ EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
     out.object()
         .member("rule", r.name)
         .member("table", rule_table::table_of(r))
-        .member("sentence", r.sentence)
+        .member("sentence", sentence_of(r))
         .key("path")
         .list();
     for (std::size_t at = 0; at < r.condition_count; ++at)

@@ -8,6 +8,7 @@ import * as pipe from "./pipe.js";
 import { cancelProof, rulesChanged, showVerdict, startProof } from "./proof.js";
 import * as reading from "./reading.js";
 import { buildEditor, departure, rowsText, showRulesError } from "./rules.js";
+import { textOfFile } from "./link.js";
 import { showRequirements } from "./requirements.js";
 import { buildWhy } from "./view.js";
 import { $ } from "./dom.js";
@@ -46,10 +47,25 @@ export function rulesPage(state, run) {
     exerciseNote(id !== undefined && id !== null && !own
       ? `This link's exercise "${id.slice(0, 40)}" is not one of the page's: pick one from the list.` : "");
     state.requirements = carried?.text ?? own?.text ?? null;
-    state.exercise = ownExerciseOf(state.requirements) ?? exerciseOfText(state.requirements);
-    requirementsNote(carried?.reason ? `This link's requirements cannot be read: ${carried.reason}.` : "");
+    // A requirement that compares with another rules file than the program's own cannot
+    // be judged here: said at once, and set as no exercise.
+    const elsewhere = state.requirements === null ? null : otherFileOf(state.requirements);
+    state.exercise = elsewhere ? null : ownExerciseOf(state.requirements) ?? exerciseOfText(state.requirements);
+    const from = carried?.from ?? "This link's requirements";
+    requirementsNote(carried?.reason ? `${from} cannot be read: ${carried.reason}.`
+      : elsewhere ? `${from} name ${elsewhere}: the page knows own.rules, the program's own rules, and no other file, so it cannot judge them; elevator-verify --require can.`
+      : "");
     showJudged();
     showExercise();
+  }
+
+  // The first rules file other than own.rules that a requirement compares with, or null.
+  function otherFileOf(text) {
+    for (const line of text.split("\n")) {
+      const named = /^\s*(?:same\s+as|rows\s+changed\s+from)\s+(\S+)/.exec(line.replace(/#.*/, ""));
+      if (named && named[1] !== "own.rules") return named[1];
+    }
+    return null;
   }
 
   function requirementsNote(text) {
@@ -194,23 +210,37 @@ export function rulesPage(state, run) {
 
   function wireRules() {
     $("rules").addEventListener("change", () => useRules($("rules").value, "rules"));
+    // The text as it stands, applied: after a reload brought it back, say.
+    $("apply-rules").addEventListener("click", () => useRules($("rules").value, "rules"));
+    $("rules").addEventListener("keydown", (event) => {
+      if (event.key !== "Enter" || !(event.ctrlKey || event.metaKey)) return;
+      event.preventDefault();
+      useRules($("rules").value, "rules");
+    });
     $("program-rules").addEventListener("click", () => useRules("", "rules"));
     $("download-rules").addEventListener("click", () => download("mine.rules", state.inForce.text));
     $("open-rules").addEventListener("change", async (event) => {
       const file = event.target.files[0];
       if (!file) return;
-      const text = await file.text();
-      $("rules").value = text;
-      useRules(text, file.name);
+      const read = textOfFile(new Uint8Array(await file.arrayBuffer()), "a rules file");
       event.target.value = "";
+      if (read.reason) {
+        rulesNote(`${file.name} cannot be read: ${read.reason}.`);
+        return;
+      }
+      $("rules").value = read.text;
+      useRules(read.text, file.name);
     });
     // A requirements file opened is the page's requirements, which the link then carries.
     $("open-requirements").addEventListener("change", async (event) => {
       const file = event.target.files[0];
       if (!file) return;
-      requirementsOfLink({ text: await file.text() });
-      keepSessionInAddress(true);
+      const read = textOfFile(new Uint8Array(await file.arrayBuffer()), "a requirements file");
       event.target.value = "";
+      requirementsOfLink({ ...read, from: file.name });
+      keepSessionInAddress(true);
+      // Opened, they are judged at once, as the rules are proven at every change.
+      if (read.text !== undefined) proveNow();
     });
     $("prove").addEventListener("click", prove);
     $("cancel-proof").addEventListener("click", () => cancelProof(state.proof));
@@ -219,6 +249,24 @@ export function rulesPage(state, run) {
   function prove() {
     startProof(state.proof, { text: pipe.rulesOf(state), own: state.inForce.own, requirements: state.requirements },
       state.programBounds, openViolation, proven);
+  }
+
+  // A proof of the rules in force with the requirements now: the one running is of other
+  // requirements, or of none, so it gives way.
+  function proveNow() {
+    if (state.proof.worker) cancelProof(state.proof);
+    prove();
+  }
+
+  // A link opened is proven at once when what it carries needs a proof: rules of its own,
+  // or requirements to judge; a verdict the reload kept stands.
+  function proveOnOpen() {
+    if (state.proof.worker) return;
+    const verdict = state.inForce.verdict();
+    if (verdict && verdict.requirements === state.requirements) return;
+    if (state.inForce.own && state.requirements === null) return;
+    if (state.requirements !== null && otherFileOf(state.requirements)) return;
+    prove();
   }
 
   // A verdict, made now or kept over a reload: the exercises and the requirements follow it.
@@ -272,6 +320,6 @@ export function rulesPage(state, run) {
   }
 
   return { showRules, useRules, useLinkRules, rulesNote, requirementsOfLink, forgetComparison, compareWithShown,
-           showExercise, wireRules,
+           showExercise, wireRules, proveOnOpen,
            keepForReload, restoreAfterReload };
 }

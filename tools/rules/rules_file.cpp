@@ -431,6 +431,10 @@ std::string print(std::span<const rule_table::row> rows, std::span<const std::st
   return out;
 }
 
+bool same_choice(const rule_table::row& a, const rule_table::row& b) {
+  return signature_of(a) == signature_of(b);
+}
+
 bool same_rows(std::span<const rule_table::row> a, std::span<const rule_table::row> b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const row& x, const row& y) {
     if (x.name != y.name || x.fires != y.fires || x.sentence != y.sentence ||

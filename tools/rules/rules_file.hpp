@@ -68,6 +68,10 @@ rule_table::row read_conditions(std::string_view file_name, std::size_t line_num
 // changes in the same order (the flags' names are not compared).
 bool same_rows(std::span<const rule_table::row> a, std::span<const rule_table::row> b);
 
+// True when two rows choose alike: the same conditions, in any order, the same event and
+// the same flag changes (not their names or sentences).
+bool same_choice(const rule_table::row& a, const rule_table::row& b);
+
 // The rows changed from one table to another, by name: added, deleted, changed (their
 // conditions, their event or the flags they set and clear; not their sentences), or moved
 // out of the order the rows both hold keep. The changed first, in the table's order, then

@@ -281,8 +281,9 @@ function nativeJson(file) {
 async function proveInPage(file) {
   const hash = file ? `#s=&r=${readFileSync(file).toString("base64url")}` : "";
   const { page, errors } = await openPage(hash);
-  await page.click("#prove");
-  await page.waitForSelector("#proof[data-state=running]");
+  // A link of rules is proven as it is opened; the program's own are proven on asking.
+  if (!file) await page.click("#prove");
+  await page.waitForSelector("#proof[data-state=running], #proof[data-state=done]");
   await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
   return { page, errors, json: await page.getAttribute("#proof", "data-json") };
 }
@@ -376,7 +377,7 @@ test("requirements a link carries are judged on the page's proof as elevator-ver
       ["wait up 0 <= 78", "rest <= 90", "same as own.rules", "rows changed from own.rules <= 4",
        "never doorhalf2closed when door_closing, going_up, request_here_up"].map((line) => `\u2013 ${line}`));
     assert.match(await page.evaluate(() => location.hash), /&q=/);
-    await page.click("#prove");
+    // Opened with requirements, each page proves its rules at once.
   }
   for (const [index, { page, errors }] of [own, mine].entries()) {
     await page.waitForSelector("#requirements[data-state=judged]", { timeout: 300000 });
@@ -429,8 +430,8 @@ test("a requirements file opened is listed and carried by the link; a bad &q= is
 
 test("a reload keeps rules typed and not in force, their error, the verdict, and a proof it cut short", async () => {
   const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("idle_going_up_deleted")).toString("base64url")}`);
-  // A verdict of the rules in force comes back with them.
-  await page.click("#prove");
+  // A verdict of the rules in force comes back with them; the link's rules are proven as
+  // it opens.
   await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
   const json = await page.getAttribute("#proof", "data-json");
   await page.reload();
@@ -609,7 +610,7 @@ test("an exercise a teacher writes is set by a link beside the rules it starts f
                "These rules never reopen a closing door. Make them reopen it for a request here, so that up 0 waits no longer than under the program's rules.");
   assert.equal(await page.isHidden("#exercise-best"), true);
   assert.equal(await page.textContent("#exercise-standing"), "Their proof tells whether these rules still hold and how long up 0 waits.");
-  await page.click("#prove");
+  // Opened, the link's rules are proven and its requirements judged, without a click.
   await page.waitForSelector("#requirements[data-state=judged]", { timeout: 300000 });
   assert.equal(await page.textContent("#exercise-standing"),
                "The proof holds, but 2 of the 2 requirements fail: up 0 waits 79 cycles at worst (the program's: 78).");
@@ -626,6 +627,66 @@ test("an exercise a teacher writes is set by a link beside the rules it starts f
                "Done: the proof holds, and up 0 waits 78 cycles at worst against the program's 78.");
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+test("a hand-in keeps its rules: a change before the first cycle reaches an exercise link's address, and opens elsewhere", async () => {
+  const exercise = Buffer.from("# Keep the door\n# Change the rules.\nrows changed from own.rules <= 1\nproof holds\n").toString("base64url");
+  const { page, errors } = await openPage(`#s=&q=${exercise}`);
+  const changed = readFileSync(fixture("no_reopening")).toString();
+  await typeRules(page, changed);
+  await page.waitForFunction(() => /&r=/.test(location.hash) && /&q=/.test(location.hash));
+  const link = await page.evaluate(() => location.hash);
+  const elsewhere = await openPage(link);
+  assert.match(await elsewhere.page.textContent("#rules-state"), /Rules of your own/);
+  assert.equal(await elsewhere.page.inputValue("#rules"), changed);
+  // Opened, they are proven and judged at once.
+  await elsewhere.page.waitForSelector("#requirements[data-state=judged]", { timeout: 300000 });
+  assert.deepEqual([...errors, ...elsewhere.errors], []);
+  await elsewhere.page.close();
+  await page.close();
+});
+
+test("rules typed are applied by a button or Ctrl+Enter, and the why panel says what a changed row does now", async () => {
+  const { page, errors } = await openPage();
+  await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  const own = await page.inputValue("#rules");
+  // Typed, not yet in force; applied by the button.
+  await page.fill("#rules", own.replace(/^reopen_going_up: (.*) -> doorhalf2open_up$/m, "reopen_going_up: $1 -> doorhalf2closed"));
+  assert.match(await page.textContent("#rules-state"), /program's own rules/);
+  await page.click("#apply-rules");
+  await page.waitForFunction(() => /Rules of your own/.test(document.getElementById("rules-state").textContent));
+  // The row keeps the program's comment above it, but the panel says what it does now.
+  assert.equal(await page.textContent("#rule-reopen_going_up .sentence"),
+               "as changed it fires doorhalf2closed (Door closes from Half to Closed)");
+  assert.equal(await page.textContent("#rule-finish_closing_going_up .sentence"), "the door closes fully, going up");
+  // Ctrl+Enter applies the text too.
+  await page.fill("#rules", own);
+  await page.press("#rules", "Control+Enter");
+  await page.waitForFunction(() => /program's own rules/.test(document.getElementById("rules-state").textContent));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("a byte order mark in a link's rules or requirements is refused, as the tools refuse it, and requirements the page cannot judge are said at once", async () => {
+  const bom = Buffer.from([0xef, 0xbb, 0xbf]);
+  const rules = Buffer.concat([bom, readFileSync(fixture("no_reopening"))]).toString("base64url");
+  const marked = await openPage(`#s=&r=${rules}`);
+  assert.match(await marked.page.textContent("#rules-note"),
+               /This link's rules cannot be read: it starts with a byte order mark: a rules file is plain text; save it without one\./);
+  assert.match(await marked.page.textContent("#rules-state"), /program's own rules/);
+  const asked = Buffer.concat([bom, Buffer.from("wait up 0 <= 78\n")]).toString("base64url");
+  const markedRequirements = await openPage(`#s=&q=${asked}`);
+  assert.match(await markedRequirements.page.textContent("#requirements-note"),
+               /cannot be read: it starts with a byte order mark: a requirements file is plain text/);
+  const elsewhere = Buffer.from("# Be the model\n# Write the model answer.\nsame as model.rules\n").toString("base64url");
+  const model = await openPage(`#s=&q=${elsewhere}`);
+  assert.match(await model.page.textContent("#requirements-note"),
+               /name model\.rules: the page knows own\.rules, the program's own rules, and no other file, so it cannot judge them/);
+  assert.equal(await model.page.isHidden("#exercise"), true);
+  for (const opened of [marked, markedRequirements, model]) {
+    assert.deepEqual(opened.errors, []);
+    await opened.page.close();
+  }
 });
 
 test("passengers ride the rules in force, and their figures say whose bounds stand beside the waits", async () => {
