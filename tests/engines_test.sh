@@ -6,16 +6,10 @@
 #   tests/engines_test.sh [BUILD_DIR]    (default build/release)
 # ENGINES_SEED repeats a run's files (the seed is printed); ENGINES_FILES says how many
 # (default 200).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-source_dir=$PWD
-build=$(cd "${1:-build/release}" && pwd)
+source "$(dirname "$0")/script_setup.sh"
 seed=${ENGINES_SEED:-$(( $(date +%s) % 100000 ))}
 count=${ENGINES_FILES:-200}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail() { echo "$*"; exit 1; }
 
 # Proves FILE (or the program's rules, for "") by both engines and compares all they say.
 compare() {

@@ -3,16 +3,11 @@
 # found is that of rules that meet their exercise, the whole proof included, with the
 # figure the page states.
 #   tests/exercises_test.sh BUILD_DIR ANSWERS_DIR MODULE
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/script_setup.sh"
 answers=$(cd "$2" && pwd)
 module=$(realpath "$3")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cp web/exercises/*.req "$work"
 cd "$work"
-fail() { echo "$*"; exit 1; }
 "$build/elevator-verify" --print-rules > own.rules
 graded=0
 for exercise in *.req; do

@@ -5,15 +5,9 @@
 # a witness folder holds only what this run wrote, and a controller that breaks the proof
 # meets no requirement that asks for it.
 #   tests/grading_test.sh [BUILD_DIR]    (default build/release)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-source_dir=$PWD
-build=$(cd "${1:-build/release}" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/script_setup.sh"
 cp tests/requirements/*.req web/exercises/faster-up-0.req "$work"
 cd "$work"
-fail() { echo "$*"; exit 1; }
 verify() { "$build/elevator-verify" --jobs=4 "$@"; }
 verify --print-rules > own.rules
 # The program's rules with a row first that keeps the cabin going down past every floor:

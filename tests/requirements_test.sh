@@ -3,15 +3,9 @@
 # tests/rules graded against an exercise, each verdict expected, and each failure's
 # session replayed through elevator-variant to the failure it names.
 #   tests/requirements_test.sh [BUILD_DIR]    (default build/release)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-source_dir=$PWD
-build=$(cd "${1:-build/release}" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/script_setup.sh"
 cp tests/rules/*.rules tests/requirements/*.req tests/requirements/*.graded "$work"
 cd "$work"
-fail() { echo "$*"; exit 1; }
 "$build/elevator-verify" --print-rules > own.rules
 
 # The verdicts, whole, and the status: 1, as some requirement fails.

@@ -4,15 +4,9 @@
 # elevator-variant, elevator-trace explains them by the variant's rules, and the program's
 # own rules, written and read back, are the program.
 #   tests/rules_test.sh [BUILD_DIR]    (default build/release)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-source_dir=$PWD
-build=$(cd "${1:-build/release}" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/script_setup.sh"
 cp tests/rules/*.rules tests/rules/*.verify "$work"
 cd "$work"
-fail() { echo "$*"; exit 1; }
 
 # The program's own rules read back: the same proof, byte for byte.
 "$build/elevator-verify" --print-rules > own.rules

@@ -573,20 +573,15 @@ TEST(TrafficTest, TheIntervalAndTheHandlingCapacityFollowFromTheTrips) {
   const double load = passengers / trips;
   ASSERT_GT(round_trip, busy) << "the cabin rested in no trip";
   const double capacity = 300 * load / busy;
-  const auto tenth = [](double value) {
+  const auto fixed = [](double value, int digits) {
     std::ostringstream out;
     out.setf(std::ios::fixed);
-    out.precision(1);
+    out.precision(digits);
     out << value;
     return out.str();
   };
-  const auto hundredth = [](double value) {
-    std::ostringstream out;
-    out.setf(std::ios::fixed);
-    out.precision(2);
-    out << value;
-    return out.str();
-  };
+  const auto tenth = [&](double value) { return fixed(value, 1); };
+  const auto hundredth = [&](double value) { return fixed(value, 2); };
   const std::string table = traffic::table(
       o, proven(), {.profile = "up-peak", .cycle_seconds = seconds, .population = 400});
   for (const std::string& expected :
@@ -683,6 +678,28 @@ TEST(TrafficTest, RunsWithoutAFigureAreLeftOutOfItsMean) {
   EXPECT_NE(empty.find("\n5      0.0 ± 0.0       none           none"), std::string::npos) << empty;
 }
 
+// Curves of up-peak at rate 10 alone, of the seeds and passengers given.
+traffic::curve_plan up_peak_at_10(int seeds, std::int64_t passengers) {
+  traffic::curve_plan curves;
+  curves.rates = {10};
+  curves.rate_texts = {"10"};
+  curves.seeds = seeds;
+  curves.passengers = passengers;
+  curves.asked.profile = "up-peak";
+  return curves;
+}
+
+// The curves' table of up-peak runs of a car of the capacity at a light rate and at 60.
+std::string up_peak_curves(int capacity, int light, int seeds) {
+  traffic::curve_plan curves;
+  curves.rates = {static_cast<double>(light), 60};
+  curves.rate_texts = {std::to_string(light), "60"};
+  curves.seeds = seeds;
+  curves.asked.profile = "up-peak";
+  curves.asked.capacity = capacity;
+  return traffic::curves_table(curves, traffic::run_curves(curves));
+}
+
 // A car of a few places at a busy up-peak: nobody boards a full car, the ones left
 // behind press again and are all served, no trip carries more than the car holds, and a
 // car that holds everyone is no car of a capacity at all.
@@ -716,13 +733,7 @@ TEST(TrafficTest, ACarHoldsNoMoreThanItsCapacity) {
             std::string::npos);
   // Over the rates, the queue at floor 0 stays steady at a light rate, and grows with the
   // run at one the car cannot carry.
-  traffic::curve_plan curves;
-  curves.rates = {5, 60};
-  curves.rate_texts = {"5", "60"};
-  curves.seeds = 2;
-  curves.asked.profile = "up-peak";
-  curves.asked.capacity = 4;
-  const std::string table = traffic::curves_table(curves, traffic::run_curves(curves));
+  const std::string table = up_peak_curves(4, 5, 2);
   EXPECT_NE(table.find("saturation: the queue at floor 0 stays steady up to rate 5; at rate 60 it "
                        "grows with the run, by "),
             std::string::npos)
@@ -763,13 +774,7 @@ TEST(TrafficTest, AtFullLoadTheCarCarriesAsManyWhateverTheDemand) {
 // carries what arrives, its lobby queue above the car's size but steady, and a run twice
 // as long keeps it so; at rate 60 the queue of a run twice as long is about twice as long.
 TEST(TrafficTest, ARateIsSaturatedWhenItsQueueGrowsWithTheRun) {
-  traffic::curve_plan curves;
-  curves.rates = {2, 60};
-  curves.rate_texts = {"2", "60"};
-  curves.seeds = 5;
-  curves.asked.profile = "up-peak";
-  curves.asked.capacity = 1;
-  const std::string table = traffic::curves_table(curves, traffic::run_curves(curves));
+  const std::string table = up_peak_curves(1, 2, 5);
   EXPECT_NE(table.find("saturation: the queue at floor 0 stays steady up to rate 2; at rate 60 it "
                        "grows with the run, by "),
             std::string::npos)
@@ -791,12 +796,7 @@ TEST(TrafficTest, ARateIsSaturatedWhenItsQueueGrowsWithTheRun) {
 
 // One seed gives a figure but no interval: the tables say so, rather than "± 0.0".
 TEST(TrafficTest, OneSeedGivesNoInterval) {
-  traffic::curve_plan curves;
-  curves.rates = {10};
-  curves.rate_texts = {"10"};
-  curves.seeds = 1;
-  curves.passengers = 30;
-  curves.asked.profile = "up-peak";
+  const traffic::curve_plan curves = up_peak_at_10(1, 30);
   const std::string table = traffic::curves_table(curves, traffic::run_curves(curves));
   EXPECT_EQ(table.find("\u00b1"), std::string::npos) << table;
   EXPECT_NE(table.find("30.0 (one seed)"), std::string::npos) << table;
@@ -807,12 +807,7 @@ TEST(TrafficTest, OneSeedGivesNoInterval) {
 // What changes every figure is in the heading: the car's size, and the rules followed,
 // which the CSV names in every row too.
 TEST(TrafficTest, TheHeadingsSayTheCarAndTheRules) {
-  traffic::curve_plan curves;
-  curves.rates = {10};
-  curves.rate_texts = {"10"};
-  curves.seeds = 2;
-  curves.passengers = 20;
-  curves.asked.profile = "up-peak";
+  traffic::curve_plan curves = up_peak_at_10(2, 20);
   curves.asked.capacity = 4;
   curves.rules = "mine.rules";
   const std::vector<traffic::curve_run> runs = traffic::run_curves(curves);

@@ -410,8 +410,9 @@ function wire() {
   $("previous").addEventListener("click", previousCycle);
   $("timeline").addEventListener("change", (event) => goToCycle(Number(event.target.value)));
   document.addEventListener("keydown", (event) => {
-    // Keys typed into the transcript go to the program, and so do those of a control.
-    if (event.target.closest?.("#transcript, input, select, textarea")) return;
+    // Keys typed into the transcript go to the program, and those of a control or of the
+    // rules' editor to it: a space there presses what has the focus, never "run".
+    if (event.target.closest?.("#transcript, input, select, textarea, button, summary, a, #rules-editor")) return;
     if (event.ctrlKey || event.metaKey || event.altKey) return;
     if (event.key === "n") nextCycle();
     else if (event.key === "p") previousCycle();
@@ -440,6 +441,7 @@ function wire() {
     state.holdAddress = false;
     state.written = "";
     note("");
+    $("opened-note").hidden = true;
     writeAddress(location.pathname + location.search);
     start();
   });

@@ -60,7 +60,7 @@ function verdict(proof, answer, programBounds, openSession) {
       item.append(element("span", v.what, "what"), element("span", ` in the cycle from: ${v.from}`, "from"));
       const open = element("button", "open it");
       open.type = "button";
-      open.addEventListener("click", () => openSession(v.session, proof.rules));
+      open.addEventListener("click", () => openSession(v.session, proof.rules, `the violation "${v.what}"`));
       item.append(" ", open);
       shown.append(item);
     }

@@ -45,7 +45,7 @@ export function showRequirements(text, judged, openSession) {
       const open = document.createElement("button");
       open.type = "button";
       open.textContent = "open it";
-      open.addEventListener("click", () => openSession(r.session));
+      open.addEventListener("click", () => openSession(r.session, `the requirement "${r.requirement}", ${r.verdict}${r.why ? `: ${r.why}` : ""}`));
       made.append(" ", open);
     }
     return made;

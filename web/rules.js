@@ -162,6 +162,7 @@ export function buildEditor(tables, programRules, edit) {
         changeTo((next) => withCondition(next[index], term, value))));
     }
     const event = row.insertCell();
+    event.className = "event";
     event.append(choice(tables.events.map((e) => ({ value: e, label: e })), r.event, `${r.rule}: event`,
       (value) => changeTo((next) => { next[index].event = value; })));
     for (const flag of flags) {

@@ -29,7 +29,8 @@ std::string sentence_of(const rule_table::row& r) {
     return std::string(r.sentence);
   const rule_table::event_row& fires = rule_table::of(r.fires);
   std::string_view said = fires.message;
-  if (said.starts_with("=Controller= ")) said.remove_prefix(std::string_view("=Controller= ").size());
+  if (said.starts_with("=Controller= "))
+    said.remove_prefix(std::string_view("=Controller= ").size());
   return "as changed it fires " + std::string(fires.identifier) +
          (said.empty() ? "" : " (" + std::string(said) + ")");
 }
@@ -111,6 +112,10 @@ EMSCRIPTEN_KEEPALIVE const char* rule_tables() {
 EMSCRIPTEN_KEEPALIVE const char* rules_use(const char* name, const char* text, int length) {
   result.clear();
   try {
+    // The rules in force given again change nothing: read again, they would take the
+    // place of the rows the run being read still points into.
+    if (std::string_view(text_of(text, length)) == in_force_text && (length != 0 || own_rules()))
+      return result.c_str();
     if (length == 0) {
       follow_program_rules();
       return result.c_str();

@@ -77,7 +77,7 @@ export function rulesPage(state, run) {
   function showJudged() {
     const verdict = state.inForce.verdict();
     const judged = verdict && verdict.requirements === state.requirements ? verdict.answer : null;
-    showRequirements(state.requirements, judged, (session) => openViolation(session, pipe.rulesOf(state)));
+    showRequirements(state.requirements, judged, (session, what) => openViolation(session, pipe.rulesOf(state), what));
   }
 
   // A run started afresh is compared with nothing.
@@ -95,7 +95,18 @@ export function rulesPage(state, run) {
     if (builtFor !== state.inForce.version) {
       builtFor = state.inForce.version;
       buildWhy(tables);
+      // The control changed keeps the focus in the editor made again: the same control of
+      // the same row, or the one at its place when its row went.
+      const editor = $("rules-editor");
+      const focused = editor.contains(document.activeElement) ? document.activeElement : null;
+      const label = focused?.getAttribute("aria-label");
+      const place = focused ? [...editor.querySelectorAll("button, select")].indexOf(focused) : -1;
       buildEditor(tables, state.inForce.programRows, (rows, flags) => useRules(rowsText(rows, flags), "rules"));
+      if (focused) {
+        const controls = [...editor.querySelectorAll("button, select")];
+        const same = controls.find((c) => c.getAttribute("aria-label") === label && !c.disabled);
+        (same ?? controls.slice(place).find((c) => !c.disabled) ?? editor).focus();
+      }
     }
     $("rules").value = tables.text;
     $("rules-state").textContent = tables.own
@@ -197,19 +208,30 @@ export function rulesPage(state, run) {
     rulesNote(`Under the new rules the run departs from the one shown in cycle ${cycle}: from there on the transcript, the building and the diagram are the new rules' own.${kept}`);
   }
 
-  // A violation's session, stepped through under the rules it was found with.
-  function openViolation(session, rulesText) {
+  // A violation's session, stepped through under the rules it was found with; what: the
+  // violation or requirement it shows, said above the controls that step through it.
+  function openViolation(session, rulesText, what = "") {
     if ((rulesText ?? "") !== (pipe.rulesOf(state) ?? "")) useRules(rulesText ?? "", "rules", false);
     stopRunning();
     state.comparing = null;
     rulesNote("");
     const bytes = pipe.bytesOf(session);
     stepAhead(bytes, { ahead: "file", holdFrom: 1 });
-    document.getElementById("transcript-pane").scrollIntoView({ block: "nearest" });
+    const opened = $("opened-note");
+    opened.hidden = !what;
+    opened.textContent = what ? `Opened: the session of ${what}; it shows it in its last cycle. "next cycle" steps to it.` : "";
+    // The controls that step through it stay in view, on a phone too.
+    $("controls").scrollIntoView({ block: "nearest" });
   }
 
   function wireRules() {
     $("rules").addEventListener("change", () => useRules($("rules").value, "rules"));
+    // The link past the editor's many controls: the address is the run's, so the link
+    // moves the focus and leaves the address alone.
+    $("skip-to-rules").addEventListener("click", (event) => {
+      event.preventDefault();
+      $("rules").focus();
+    });
     // The text as it stands, applied: after a reload brought it back, say.
     $("apply-rules").addEventListener("click", () => useRules($("rules").value, "rules"));
     $("rules").addEventListener("keydown", (event) => {

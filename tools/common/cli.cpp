@@ -277,7 +277,7 @@ int write_folder(const std::string& path,
   (void)::chmod(made.c_str(), folder_mode);
   int error_number = 0;
   for (const auto& [file, bytes] : files) {
-    const std::string file_path = made + "/" + file;
+    const std::string file_path = std::string(made).append("/").append(file);
     const int descriptor =
         ::open(file_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, file_mode);
     if (descriptor < 0) {

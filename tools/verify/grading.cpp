@@ -198,7 +198,7 @@ int grade(const std::vector<std::string>& rules_paths,
       if (folder.empty() || v.session.empty()) continue;
       const std::string name = "requirement-" + std::to_string(at + 1) + ".session";
       sessions.emplace_back(name, v.session);
-      g.sessions[at] = folder + "/" + name;
+      g.sessions[at] = std::string(folder).append("/").append(name);
     }
     if (!folder.empty()) {
       const int error_number = cli::write_folder(folder, sessions);

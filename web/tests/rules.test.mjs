@@ -616,9 +616,11 @@ test("an exercise a teacher writes is set by a link beside the rules it starts f
                "The proof holds, but 2 of the 2 requirements fail: up 0 waits 79 cycles at worst (the program's: 78).");
   // The link carries the teacher's requirements whole, after the rules they start from.
   await page.waitForFunction(() => /&r=.*&q=/.test(location.hash) && !/&x=/.test(location.hash));
-  // The wait's failure steps through the session that shows it.
+  // The wait's failure steps through the session that shows it, and says which it is.
   await page.click("#requirement-list li:nth-child(2) button");
   await page.waitForFunction(() => document.getElementById("stepping-note") && !document.getElementById("stepping-note").hidden);
+  assert.match(await page.textContent("#opened-note"),
+               /^Opened: the session of the requirement "wait up 0 <= 78", failed: up 0 can wait 79 cycles, more than 78; it shows it in its last cycle\./);
   // The program's own rules meet it, proven as they are put in force.
   await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
   await page.click("#program-rules");
@@ -663,6 +665,60 @@ test("rules typed are applied by a button or Ctrl+Enter, and the why panel says 
   await page.fill("#rules", own);
   await page.press("#rules", "Control+Enter");
   await page.waitForFunction(() => /program's own rules/.test(document.getElementById("rules-state").textContent));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the editor by keyboard: the focus stays on the control changed, a space there never runs, a link skips the table, and the name and event stay in view", async () => {
+  const { page, errors } = await openPage();
+  await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
+  const label = "idle_going_up: event";
+  await page.focus(`#rules-editor select[aria-label="${label}"]`);
+  await page.selectOption(`#rules-editor select[aria-label="${label}"]`, "motorwinds");
+  await page.waitForFunction(() => /Rules of your own/.test(document.getElementById("rules-state").textContent));
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")), label);
+  // A row moved keeps the focus on its button; a space on it moves it again, and runs nothing.
+  await page.focus('#rules-editor button[aria-label="move idle_going_up down"]');
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() =>
+    document.querySelector("#rules-editor tbody tr:nth-child(6)")?.dataset.rule === "idle_going_up");
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")), "move idle_going_up down");
+  await page.waitForTimeout(500);
+  assert.equal(await page.getAttribute("body", "data-cycle"), "0", "a space in the editor ran cycles");
+  // The link past the table goes to the text view, and the address stays the run's.
+  const address = await page.evaluate(() => location.hash);
+  await page.click("#skip-to-rules");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "rules");
+  assert.equal(await page.evaluate(() => location.hash), address);
+  // At 1280 pixels, scrolled to its far right, a row's name and event are still in view.
+  await page.evaluate(() => { const e = document.getElementById("rules-editor"); e.scrollLeft = e.scrollWidth; });
+  const inView = await page.evaluate(() => {
+    const box = document.getElementById("rules-editor").getBoundingClientRect();
+    const row = document.querySelector("#rules-editor tr[data-rule=start_closing]");
+    return ["td.name", "td.event"].map((cell) => {
+      const r = row.querySelector(cell).getBoundingClientRect();
+      return r.left >= box.left - 1 && r.right <= box.right + 1;
+    });
+  });
+  assert.deepEqual(inView, [true, true]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("a violation opened says what it shows, and counts the cycle its check fails in", async () => {
+  const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("idle_going_up_deleted")).toString("base64url")}`);
+  await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
+  await page.click("#proof ol.violations li:nth-child(1) button");
+  assert.match(await page.textContent("#opened-note"), /^Opened: the session of the violation "a run-time check failed: FAILED_CHECK_ERROR : /);
+  await page.waitForFunction(() => / of \d+$/.test(document.getElementById("cycle-shown").textContent));
+  const of = Number((await page.textContent("#cycle-shown")).split(" of ")[1]);
+  for (let n = 0; n < 60 && (await page.getAttribute("body", "data-state")) !== "ended"; ++n) {
+    if (await page.isEnabled("#next")) await page.click("#next");
+    else await page.waitForTimeout(50);
+  }
+  assert.equal(await page.getAttribute("body", "data-state"), "ended");
+  const questions = (await transcriptOf(page)).split(" Continue? ").length - 1;
+  assert.equal(of, questions + 1, "the failing cycle is one of those counted");
   assert.deepEqual(errors, []);
   await page.close();
 });
