@@ -5,10 +5,15 @@
 # program's by one change each (tests/generate_rules.py).
 #   tests/engines_test.sh [BUILD_DIR]    (default build/release)
 # ENGINES_SEED repeats a run's files (the seed is printed); ENGINES_FILES says how many
-# (default 200).
+# (default 200 on 15 cores, fewer on fewer).
 source "$(dirname "$0")/script_setup.sh"
 seed=${ENGINES_SEED:-$(( $(date +%s) % 100000 ))}
-count=${ENGINES_FILES:-200}
+# The comparison takes about half a minute of a core a file: 200 files on 15 cores or
+# more, and as many fewer as the cores are fewer (27 on 2), at least 20; the seed changes
+# every run, so that many runs check all kinds.
+cores=$(nproc)
+default_count=$((cores >= 15 ? 200 : cores * 200 / 15))
+count=${ENGINES_FILES:-$((default_count < 20 ? 20 : default_count))}
 cd "$work"
 
 # Proves FILE (or the program's rules, for "") by both engines and compares all they say.

@@ -411,12 +411,12 @@ function wire() {
   $("timeline").addEventListener("change", (event) => goToCycle(Number(event.target.value)));
   document.addEventListener("keydown", (event) => {
     // Keys typed into the transcript go to the program, and those of a control or of the
-    // rules' editor to it: a space there presses what has the focus, never "run".
-    if (event.target.closest?.("#transcript, input, select, textarea, button, summary, a, #rules-editor")) return;
+    // rules' editor to it; a space on a button presses that button, never "run".
+    if (event.target.closest?.("#transcript, input, select, textarea, #rules-editor")) return;
     if (event.ctrlKey || event.metaKey || event.altKey) return;
     if (event.key === "n") nextCycle();
     else if (event.key === "p") previousCycle();
-    else if (event.key === " ") (state.timer ? stopRunning : startRunning)();
+    else if (event.key === " " && !event.target.closest?.("button, summary, a")) (state.timer ? stopRunning : startRunning)();
     else return;
     event.preventDefault();
   });

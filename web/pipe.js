@@ -306,7 +306,7 @@ export function release(state, changed) {
 export function cyclesOf(texts, bytes, rulesText = null) {
   let at = 0;
   let questions = 0;
-  let failedInACycle = false;
+  let errors = "";
   let since = performance.now();
   const nextByte = () => (at < bytes.length ? bytes[at++] : -1);
   return globalThis.createElevator({
@@ -318,12 +318,14 @@ export function cyclesOf(texts, bytes, rulesText = null) {
     write: (descriptor, written) => {
       // The question is written whole, by one write.
       if (descriptor === 1) questions += textOf(written).split(texts.continue_prompt).length - 1;
-      // A check that fails ends the run in a cycle of its own, which asks no question.
-      if (descriptor === 2 && textOf(written).includes("FAILED_CHECK")) failedInACycle = true;
+      if (descriptor === 2) errors += textOf(written);
     },
     print: () => {},
     printErr: () => {},
   })
     .then((program) => runMain(program, rulesText))
-    .then(() => questions + (failedInACycle ? 1 : 0), () => questions + (failedInACycle ? 1 : 0));
+    .then(() => 0, () => 0)
+    // A check that fails ends the run in a cycle of its own, which asks no question; the
+    // report of it comes a piece at a time.
+    .then(() => questions + (errors.includes("FAILED_CHECK") ? 1 : 0));
 }
