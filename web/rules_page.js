@@ -220,8 +220,8 @@ export function rulesPage(state, run) {
     const opened = $("opened-note");
     opened.hidden = !what;
     opened.textContent = what ? `Opened: the session of ${what}; it shows it in its last cycle. "next cycle" steps to it.` : "";
-    // The controls that step through it stay in view, on a phone too.
-    $("controls").scrollIntoView({ block: "nearest" });
+    // "next cycle", which steps through it, stays in view, on a phone too.
+    $("next").scrollIntoView({ block: "center" });
   }
 
   function wireRules() {

@@ -705,11 +705,14 @@ test("the editor by keyboard: the focus stays on the control changed, a space th
   await page.close();
 });
 
-test("a violation opened says what it shows, and counts the cycle its check fails in", async () => {
-  const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("idle_going_up_deleted")).toString("base64url")}`);
+test("a violation opened says what it shows, keeps next cycle in view on a phone, and counts the cycle its check fails in", async () => {
+  const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("idle_going_up_deleted")).toString("base64url")}`,
+    { width: 390, height: 844 });
   await page.waitForSelector("#proof[data-state=done]", { timeout: 240000 });
   await page.click("#proof ol.violations li:nth-child(1) button");
   assert.match(await page.textContent("#opened-note"), /^Opened: the session of the violation "a run-time check failed: FAILED_CHECK_ERROR : /);
+  const next = await page.locator("#next").boundingBox();
+  assert.ok(next && next.y >= 0 && next.y + next.height <= 844, `next cycle at ${JSON.stringify(next)}`);
   await page.waitForFunction(() => / of \d+$/.test(document.getElementById("cycle-shown").textContent));
   const of = Number((await page.textContent("#cycle-shown")).split(" of ")[1]);
   for (let n = 0; n < 60 && (await page.getAttribute("body", "data-state")) !== "ended"; ++n) {
