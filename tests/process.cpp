@@ -125,8 +125,9 @@ std::string without_instrument_lines(const std::string& errors) {
   std::string kept;
   std::istringstream lines(errors);
   for (std::string line; std::getline(lines, line);) {
-    // The instrument's lines, whole or cut short by the same limit.
-    if (line.starts_with("libgcov")) continue;
+    // The instrument's lines, whole or cut short by the same limit, even within its name.
+    constexpr std::string_view instrument = "libgcov";
+    if (!line.empty() && (line.starts_with(instrument) || instrument.starts_with(line))) continue;
     kept += line;
     if (!lines.eof()) kept += '\n';
   }
