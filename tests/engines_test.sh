@@ -9,7 +9,7 @@
 source "$(dirname "$0")/script_setup.sh"
 seed=${ENGINES_SEED:-$(( $(date +%s) % 100000 ))}
 # The comparison takes about half a minute of a core a file: 200 files on 15 cores or
-# more, and as many fewer as the cores are fewer (27 on 2), at least 20; the seed changes
+# more, and as many fewer as the cores are fewer (26 on 2), at least 20; the seed changes
 # every run, so that many runs check all kinds.
 cores=$(nproc)
 default_count=$((cores >= 15 ? 200 : cores * 200 / 15))
