@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <string_view>
@@ -115,7 +116,21 @@ std::int64_t number_of(std::string_view text, const char* option, std::int64_t l
   return value;
 }
 
-double rate_of(std::string_view text) {
+// A rate as given: passengers per 100 cycles, or with '%' a percent of the population in
+// five minutes (`percent` true), which the population and the cycle's length turn into one.
+double rate_of(std::string_view text, bool& percent) {
+  percent = !text.empty() && text.back() == '%';
+  if (percent) {
+    const std::string_view digits = text.substr(0, text.size() - 1);
+    double share = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), share);
+    if (error != std::errc{} || end != digits.data() + digits.size() || !(share > 0) ||
+        share > 100)
+      cli::usage_error("invalid rate '" + std::string(text) +
+                       "': expected a percent of the population in 5 minutes, more than 0 and "
+                       "at most 100");
+    return share;
+  }
   double rate = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rate);
   if (error != std::errc{} || end != text.data() + text.size() || !(rate > 0) || rate > 1000)
@@ -204,7 +219,9 @@ arguments options_of(int argc, char** argv) {
     session_option,
     run_option,
     rules_option,
-    demand_option
+    demand_option,
+    series_option,
+    series_svg_option
   };
   const option options[] = {{"profile", required_argument, nullptr, profile_option},
                             {"rate", required_argument, nullptr, rate_option},
@@ -228,6 +245,8 @@ arguments options_of(int argc, char** argv) {
                             {"run", required_argument, nullptr, run_option},
                             {"rules", required_argument, nullptr, rules_option},
                             {"demand", required_argument, nullptr, demand_option},
+                            {"series", required_argument, nullptr, series_option},
+                            {"series-svg", required_argument, nullptr, series_svg_option},
                             cli::help_entry,
                             cli::version_entry,
                             cli::end_entry};
@@ -245,11 +264,15 @@ arguments options_of(int argc, char** argv) {
         a.profile = kind;
         break;
       }
-      case rate_option:
+      case rate_option: {
+        bool percent = false;
         a.rate_text = value;
-        a.rate = rate_of(value);
+        a.rate = rate_of(value, percent);
+        a.rate_percents.clear();
+        if (percent) a.rate_percents.push_back(a.rate);
         a.given_rate = true;
         break;
+      }
       case passengers_option:
         a.passengers = number_of(value, "--passengers", 1, most_passengers);
         break;
@@ -284,14 +307,20 @@ arguments options_of(int argc, char** argv) {
       case rates_option: {
         a.curves.rates.clear();
         a.curves.rate_texts.clear();
+        a.rate_percents.clear();
         for (std::size_t from = 0;;) {
           const std::size_t comma = value.find(',', from);
           const std::string_view one = value.substr(from, comma - from);
-          a.curves.rates.push_back(rate_of(one));
+          bool percent = false;
+          a.curves.rates.push_back(rate_of(one, percent));
           a.curves.rate_texts.emplace_back(one);
+          if (percent) a.rate_percents.push_back(a.curves.rates.back());
           if (comma == std::string_view::npos) break;
           from = comma + 1;
         }
+        if (!a.rate_percents.empty() && a.rate_percents.size() != a.curves.rates.size())
+          cli::usage_error("invalid --rates '" + std::string(value) +
+                           "': give every rate in percent or none, for one axis");
         a.with_rates = true;
         break;
       }
@@ -313,10 +342,39 @@ arguments options_of(int argc, char** argv) {
         (a.rules_path ? a.compared_path : a.rules_path) = std::string(value);
         break;
       case demand_option: a.demand_path = value; break;
+      case series_option: a.series_path = value; break;
+      case series_svg_option: a.series_svg_path = value; break;
       default: break;
     }
   }
   return a;
+}
+
+// Rates given as a share of the population in five minutes, in passengers per 100 cycles:
+// R% of P passengers in the 300 / S cycles of five minutes is R P S / 300 every 100 cycles.
+void rates_from_shares(arguments& a) {
+  const auto said = [&](std::size_t at) {
+    return a.with_rates ? "--rates=" + a.curves.rate_texts[at] : "--rate=" + a.rate_text;
+  };
+  if (a.asked.population == 0 || a.asked.cycle_seconds == 0)
+    cli::usage_error(said(0) +
+                     " is a share of the building's population in 5 minutes: give --population "
+                     "and --cycle-seconds");
+  for (std::size_t at = 0; at < a.rate_percents.size(); ++at) {
+    const double rate = a.rate_percents[at] * static_cast<double>(a.asked.population) *
+                        a.asked.cycle_seconds / 300;
+    if (rate > 1000)
+      cli::usage_error(said(at) + " of " + std::to_string(a.asked.population) + " is " +
+                       std::to_string(std::llround(rate)) +
+                       " passengers per 100 cycles, more than the 1000 a run takes");
+    (a.with_rates ? a.curves.rates[at] : a.rate) = rate;
+  }
+  if (a.with_rates) {
+    a.curves.rates_as_shares = true;
+  } else {
+    a.asked.rate_percent = a.rate_percents.front();
+    a.asked.rate = a.rate;
+  }
 }
 
 // Refuses what does not go together, and fills in what was left out.
@@ -351,8 +409,14 @@ void check_together(arguments& a, int argc, char** argv) {
     cli::usage_error("--population is for the handling capacity, which needs --cycle-seconds");
   if (a.compared_path && a.asked.cycle_seconds > 0)
     cli::usage_error("--cycle-seconds reads the tables in seconds: not with two --rules");
-  if (a.with_rates && a.asked.population > 0)
-    cli::usage_error("--population gives one run's handling capacity as a share: not with --rates");
+  if (a.with_rates && a.asked.population > 0 && a.rate_percents.empty())
+    cli::usage_error(
+        "--population gives one run's handling capacity as a share, or the rates in percent: "
+        "not with --rates in passengers per 100 cycles");
+  if (!a.rate_percents.empty()) rates_from_shares(a);
+  if ((a.series_path || a.series_svg_path) && (a.with_rates || a.compared_path))
+    cli::usage_error(std::string(a.series_path ? "--series" : "--series-svg") +
+                     " gives one run's figures over time: not with --rates or two --rules");
   // The seeds of the runs are --seed and those after it, each one that --seed accepts.
   if (static_cast<std::uint64_t>(a.curves.seeds - 1) > static_cast<std::uint64_t>(no_most) - a.seed)
     cli::usage_error("--seed=" + std::to_string(a.seed) +
@@ -368,7 +432,9 @@ void check_together(arguments& a, int argc, char** argv) {
                       {{"--csv", &a.csv_path},
                        {"--svg", &a.svg_path},
                        {"--session", &a.session_path},
-                       {"--run", &a.run_path}});
+                       {"--run", &a.run_path},
+                       {"--series", &a.series_path},
+                       {"--series-svg", &a.series_svg_path}});
   if (a.passengers == 0 && a.cycles == 0 && a.by_hand_passengers.empty() && !a.demand_path)
     a.passengers = 100;
   // Arrivals that would come later than half the longest run, on the average, are refused:

@@ -39,6 +39,13 @@ crowd::crowd(std::vector<passenger> arriving, std::int64_t cycle_limit, std::int
       warm_up_(warm_up),
       capacity_(static_cast<std::size_t>(std::max(capacity, 0))) {
   done_.passengers = std::move(arriving);
+  left_behind_at_.assign(done_.passengers.size(), -2);
+}
+
+void crowd::leave_behind(std::size_t who) {
+  if (left_behind_at_[who] == opening_began_) return;
+  left_behind_at_[who] = opening_began_;
+  ++done_.passengers[who].left_behind;
 }
 
 void crowd::type_press(std::string& typed, snapshot::state& panel, button_kind kind, int floor) {
@@ -59,6 +66,7 @@ std::string crowd::panel(const snapshot::state& before) {
     seen_ = true;
     last_floor_ = before.floor;
     last_door_ = before.door;
+    last_motor_ = before.motor;
   }
   ++cycle_;
   std::string typed;
@@ -87,6 +95,7 @@ std::string crowd::panel(const snapshot::state& before) {
       if (all[who].from == 0) ++boarded_at_lobby_;
       boarding_now.push_back(who);
     } else if (way_open(before, all[who]) || full_car_here) {
+      if (way_open(before, all[who])) leave_behind(who);
       waiting_.push_back(who);
       left_behind_.push_back(who);
     } else {
@@ -125,6 +134,9 @@ std::string crowd::panel(const snapshot::state& before) {
 bool crowd::end_cycle(const snapshot::state& after) {
   done_.cycles = cycle_;
   if (after.floor != last_floor_) ++done_.floors_travelled;
+  if (after.motor != motor_package::motor_type::STOPPED &&
+      last_motor_ == motor_package::motor_type::STOPPED)
+    ++done_.motor_starts;
   note_trip(after);
   if (after.door == door_type::OPEN && last_door_ != door_type::OPEN) ++done_.door_openings;
   // The doors begin to open from CLOSED, or again while they close.
@@ -148,12 +160,14 @@ bool crowd::end_cycle(const snapshot::state& after) {
     if (p.boarded >= cycle_ || after.floor != p.to || after.door != door_type::OPEN) return false;
     p.alighted = cycle_;
     p.opened_at_destination = opening_began_;
+    if (p.to == 0 && !done_.trips.empty()) ++done_.trips.back().returning;
     return true;
   });
   std::erase_if(waiting_, [&](std::size_t who) {
     passenger& p = all[who];
     if (!way_open(after, p)) return false;
     if (!fits()) {
+      leave_behind(who);
       if (std::find(left_behind_.begin(), left_behind_.end(), who) == left_behind_.end())
         left_behind_.push_back(who);
       return false;

@@ -48,12 +48,16 @@ class crowd {
   void type_press(std::string& typed, snapshot::state& panel, texts::button_kind kind, int floor);
   // The cabin's round trips from floor 0, as the report after a cycle shows them.
   void note_trip(const snapshot::state& after);
+  // The passenger, whose way is open, does not fit: counted once a visit of the car.
+  void leave_behind(std::size_t who);
 
   outcome done_;
   std::int64_t cycle_limit_;
   std::int64_t warm_up_;
   std::size_t capacity_;                  // 0: everyone fits
   std::vector<std::size_t> left_behind_;  // did not fit: press again once the car has left
+  std::vector<std::int64_t> left_behind_at_;  // each passenger's visit last counted, by
+                                              // the cycle its doors began to open
   bool backlog_seen_ = false;             // the queue at floor 0 as the last arrived
   bool midway_seen_ = false;              // and as half of them had
   std::size_t next_arrival_ = 0;          // the first passenger who has not arrived

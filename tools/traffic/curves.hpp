@@ -18,6 +18,7 @@ struct curve_plan {
   lunch_split split;  // of the lunch profile
   std::vector<double> rates;
   std::vector<std::string> rate_texts;  // as given, for the output
+  bool rates_as_shares = false;         // "12%": of asked.population in five minutes
   int seeds = 5;
   std::uint64_t first_seed = 1;
   std::int64_t passengers = 100;  // a run, or 0 with cycles

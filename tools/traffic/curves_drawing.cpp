@@ -113,7 +113,11 @@ std::string drawing_of(const curve_plan& plan, const std::string& title,
            "\" text-anchor=\"end\">" + std::to_string(static_cast<long long>(v)) + "</text>\n";
   }
   out += "<text x=\"" + number((left + width - right) / 2) + "\" y=\"" + number(height - 12) +
-         "\" text-anchor=\"middle\">passengers per 100 cycles</text>\n";
+         "\" text-anchor=\"middle\">" +
+         (plan.rates_as_shares ? "percent of the population of " +
+                                     std::to_string(plan.asked.population) + " in 5 minutes"
+                               : std::string("passengers per 100 cycles")) +
+         "</text>\n";
   out += "<text x=\"14\" y=\"" + number(top + (height - top - bottom) / 2) +
          "\" transform=\"rotate(-90 14 " + number(top + (height - top - bottom) / 2) +
          ")\" text-anchor=\"middle\">" + unit_name(plan) + "</text>\n";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "curves.hpp"
+#include "csv_text.hpp"
 #include "curves_figures.hpp"
 #include "decimal.hpp"
 
@@ -128,6 +129,13 @@ std::string saturation(const curve_plan& plan, const std::vector<curve_run>& run
          "\n";
 }
 
+// "; rates in percent of the population of 400 in 5 minutes", when they are given so.
+std::string rates_said(const curve_plan& plan) {
+  return plan.rates_as_shares ? "; rates in percent of the population of " +
+                                    std::to_string(plan.asked.population) + " in 5 minutes"
+                              : std::string{};
+}
+
 }  // namespace
 
 // ", a car of 4, the rules of mine.rules": what changes every figure, in a heading.
@@ -146,7 +154,7 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
                     std::to_string(plan.first_seed + static_cast<std::uint64_t>(plan.seeds) - 1) +
                     ")" + car_and_rules(plan, plan.rules) +
                     "; the mean over the seeds and its 95% interval, times in " + unit_name(plan) +
-                    "\n";
+                    rates_said(plan) + "\n";
   const std::array<std::string, 9> heads = {"rate",
                                             "served",
                                             "waiting mean",
@@ -189,30 +197,6 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
   return out;
 }
 
-namespace {
-
-// A CSV field: quoted when it holds a comma, a quote or a line feed.
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text)
-    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
-// A figure as a double reads back, in the fewest digits; empty when the run has none.
-std::string exact(double value, bool known) {
-  if (!known) return {};
-  std::array<char, 32> text{};
-  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} ? std::string(text.data(), end) : std::string{};
-}
-std::string exact(std::int64_t value, bool known) {
-  return known ? std::to_string(value) : std::string{};
-}
-
-}  // namespace
-
 std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& runs) {
   // What made each run, then its figures, each with its unit where it has one.
   std::string out =
@@ -221,7 +205,8 @@ std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& run
       "arrived,boarded,"
       "served,waiting_mean_cycles,waiting_p95_cycles,waiting_max_cycles,transit_mean_cycles,"
       "destination_mean_cycles,destination_p95_cycles,destination_max_cycles,lobby_backlog,"
-      "trips,round_trip_cycles,busy_round_trip_cycles,load,stops,highest_floor\n";
+      "trips,round_trip_cycles,busy_round_trip_cycles,load,stops,highest_floor,"
+      "rate_percent_of_population,population\n";
   // The controller followed: its rules file, or nothing for the program's own rules.
   const std::string made = csv_field(plan.rules) + "," + plan.asked.profile + ",";
   for (const curve_run& r : runs) {
@@ -229,7 +214,15 @@ std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& run
     const bool waits = f.boarded > 0;
     const bool travel = f.served > 0;
     const bool trips = f.trips > 0;
-    out += made + plan.rate_texts[r.rate] + "," + std::to_string(r.seed) + "," +
+    // A rate given as a share is written in both units.
+    const std::string rate = plan.rates_as_shares ? exact(plan.rates[r.rate], true)
+                                                  : plan.rate_texts[r.rate];
+    const std::string& given = plan.rate_texts[r.rate];
+    const std::string shares =
+        plan.rates_as_shares
+            ? given.substr(0, given.size() - 1) + "," + std::to_string(plan.asked.population)
+            : ",";
+    out += made + rate + "," + std::to_string(r.seed) + "," +
            (plan.passengers > 0 ? std::to_string(plan.passengers) : "") + "," +
            (plan.cycles > 0 ? std::to_string(plan.cycles) : "") + "," +
            std::to_string(plan.asked.warm_up) + "," +
@@ -242,7 +235,7 @@ std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& run
            exact(f.destination_p95, travel) + "," + exact(f.destination_max, travel) + "," +
            std::to_string(f.lobby_backlog) + "," + std::to_string(f.trips) + "," +
            exact(f.round_trip, trips) + "," + exact(f.busy, trips) + "," + exact(f.load, trips) +
-           "," + exact(f.stops, trips) + "," + exact(f.highest, trips) + "\n";
+           "," + exact(f.stops, trips) + "," + exact(f.highest, trips) + "," + shares + "\n";
   }
   return out;
 }

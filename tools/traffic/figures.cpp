@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <optional>
 
-#include "model/floor_package.hpp"
 #include "model/texts.hpp"
 
 namespace traffic {
@@ -283,6 +282,7 @@ round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {
   double cycles = 0;
   double resting = 0;
   double passengers = 0;
+  double returning = 0;
   double stops = 0;
   double highest = 0;
   for (const round_trip& t : o.trips) {
@@ -292,6 +292,8 @@ round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {
     resting += static_cast<double>(t.resting);
     passengers += t.passengers;
     r.most = std::max(r.most, t.passengers);
+    returning += t.returning;
+    r.most_returning = std::max(r.most_returning, t.returning);
     stops += t.stops;
     highest += t.highest;
   }
@@ -300,34 +302,92 @@ round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked) {
   r.mean = cycles / n;
   r.busy = (cycles - resting) / n;
   r.passengers = passengers / n;
+  r.returning = returning / n;
   r.stops = stops / n;
   r.highest = highest / n;
-  constexpr double floors_above = floor_package::top_floor;
-  r.predicted_stops = floors_above * (1 - std::pow(1 - 1 / floors_above, r.passengers));
-  r.predicted_highest = floors_above;
-  for (int i = 1; i < floor_package::top_floor; ++i)
-    r.predicted_highest -= std::pow(i / floors_above, r.passengers);
-  constexpr double floor_cycles = 1;
-  constexpr double stop_cycles = 5;
-  constexpr double boarding_cycles = 0;
-  constexpr double turning_cycles = 2;
-  r.predicted = 2 * r.predicted_highest * floor_cycles + (r.predicted_stops + 1) * stop_cycles +
-                2 * r.passengers * boarding_cycles + turning_cycles;
+  r.traffic = traffic_of(o, asked);
+  trip_prediction p;
+  switch (r.traffic) {
+    case trip_traffic::up_peak: p = up_peak_trip(r.passengers); break;
+    case trip_traffic::down_peak: p = down_peak_trip(r.returning); break;
+    case trip_traffic::two_way: p = two_way_trip(r.passengers, r.returning); break;
+    case trip_traffic::other: return r;
+  }
+  r.predicted_stops = p.stops;
+  r.predicted_stops_up = p.stops_up;
+  r.predicted_stops_down = p.stops_down;
+  r.predicted_highest = p.highest;
+  r.predicted = p.round_trip;
   return r;
 }
 
-bool all_board_at_floor_0(const outcome& o, const figures_asked& asked) {
-  bool any = false;
+trip_traffic traffic_of(const outcome& o, const figures_asked& asked) {
+  bool up = false;
+  bool down = false;
   for (const passenger& p : o.passengers) {
     if (!counted(p, asked)) continue;
-    if (p.from != 0) return false;
-    any = true;
+    if (p.from != 0 && p.to != 0) return trip_traffic::other;
+    (p.from == 0 ? up : down) = true;
   }
-  return any;
+  if (up && down) return trip_traffic::two_way;
+  if (up) return trip_traffic::up_peak;
+  return down ? trip_traffic::down_peak : trip_traffic::other;
+}
+
+std::string why_not_predicted(const outcome& o, const figures_asked& asked) {
+  std::size_t all = 0;
+  std::size_t between = 0;
+  for (const passenger& p : o.passengers) {
+    if (!counted(p, asked)) continue;
+    ++all;
+    between += p.from != 0 && p.to != 0 ? 1 : 0;
+  }
+  const std::string formulas =
+      "the classical formulas are for up-peak, down-peak and two-way traffic, in which every "
+      "passenger boards or alights at floor 0";
+  if (all == 0) return formulas + "; nobody counted travelled";
+  return formulas + "; " + std::to_string(between) + " of the " + std::to_string(all) +
+         " passengers counted travelled between the floors above it";
+}
+
+double carried(const round_trip_figures& trip) {
+  switch (trip.traffic) {
+    case trip_traffic::up_peak: return trip.passengers;
+    case trip_traffic::down_peak: return trip.returning;
+    case trip_traffic::two_way: return trip.passengers + trip.returning;
+    case trip_traffic::other: break;
+  }
+  return 0;
+}
+
+waiting_from_interval waiting_of_interval(const round_trip_figures& trip, int capacity) {
+  waiting_from_interval w;
+  if (trip.traffic != trip_traffic::up_peak || trip.trips == 0) {
+    w.why = "the relation is for up-peak traffic";
+    return w;
+  }
+  w.load_share = capacity > 0 ? trip.passengers / capacity : 0;
+  w.factor = waiting_factor(w.load_share);
+  if (w.factor == 0) {
+    w.why = "a load over 80% of the car, where the relation does not hold";
+    return w;
+  }
+  w.waiting = w.factor * trip.mean;
+  return w;
+}
+
+left_behind_figures left_behind_of(const outcome& o, const figures_asked& asked) {
+  left_behind_figures l;
+  for (const passenger& p : o.passengers) {
+    if (!counted(p, asked) || p.left_behind == 0) continue;
+    ++l.passengers;
+    l.times += p.left_behind;
+  }
+  return l;
 }
 
 double handling_capacity(const round_trip_figures& trip, double cycle_seconds) {
-  return trip.busy > 0 ? 300.0 * trip.passengers / (trip.busy * cycle_seconds) : 0;
+  return trip.busy > 0 ? 300.0 * carried(trip) / (trip.busy * cycle_seconds) : 0;
 }
 
 std::int64_t five_minutes(double cycle_seconds) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "design.hpp"
 #include "model/snapshot.hpp"
 #include "passengers.hpp"
 
@@ -47,34 +48,64 @@ struct figures_asked {
                                        // are not counted
   double cycle_seconds = 0;            // a cycle's length in seconds; 0: figures in cycles
   std::int64_t population = 0;         // of the building, for the handling capacity; 0: none
+  double rate_percent = 0;  // the rate as a share of the population in five minutes; 0: none
+  double rate = 0;          // and in passengers per 100 cycles
   int capacity = 0;                    // the passengers the car holds; 0: everyone
   std::vector<period> periods{};       // of a day's demand, each with its figures
   std::string unproven{};              // why the bounds are unproven: "the proof fails ..."
 };
 
 // The cabin's round trip from floor 0 as measured over the complete trips counted, and as
-// the classical up-peak formula predicts it for the passengers a trip carried:
-// RTT = 2H tv + (S+1) ts + 2P tp + the turns, with this car's figures: tv 1 cycle a floor,
-// ts 5 cycles a stop (the motor stops, the door opens in 2 and closes in 2), tp 0 (boarding
-// takes no cycle) and 2 cycles of turning (at the top and at floor 0); S and H are the
-// expected stops and highest reversal floor over the 6 floors above floor 0.
+// the classical formula of the run's traffic predicts it for the passengers a trip carried
+// (design.hpp).
 struct round_trip_figures {
   std::size_t trips = 0;
   double mean = 0;        // cycles from leaving floor 0 to leaving it again
   double busy = 0;        // the same without the cycles of rest
   double passengers = 0;  // boarded at floor 0, per trip
   int most = 0;           // the most a trip carried from floor 0
+  double returning = 0;   // alighted at floor 0, per trip
+  int most_returning = 0;
   double stops = 0;       // above floor 0, per trip
   double highest = 0;     // the highest floor reached, per trip
+  trip_traffic traffic = trip_traffic::other;
+  // The prediction, where the traffic has a formula.
   double predicted_stops = 0;
+  double predicted_stops_up = 0;    // two-way
+  double predicted_stops_down = 0;  // two-way
   double predicted_highest = 0;
   double predicted = 0;
 };
 round_trip_figures round_trip_of(const outcome& o, const figures_asked& asked);
 
-// True when the run's traffic is up-peak's, whatever made it: every passenger counted
-// boards at floor 0, as the classical formula of the round trip supposes.
-bool all_board_at_floor_0(const outcome& o, const figures_asked& asked);
+// The kind of the run's traffic, whatever made it, from the passengers counted: up-peak
+// when every one boards at floor 0, as the classical formula of the round trip supposes,
+// down-peak when every one alights there, two-way when every one does one of the two.
+trip_traffic traffic_of(const outcome& o, const figures_asked& asked);
+// Why the round trip of other traffic has no prediction.
+std::string why_not_predicted(const outcome& o, const figures_asked& asked);
+
+// The passengers a trip carries to or from floor 0, as the traffic counts them: up from
+// it, down to it, or both.
+double carried(const round_trip_figures& trip);
+
+// The average waiting from the interval of up-peak traffic (design.hpp), at the car's
+// load, beside the measured one: 0 with `why` saying why there is none.
+struct waiting_from_interval {
+  double factor = 0;
+  double waiting = 0;      // cycles
+  double load_share = 0;   // of the car; 0 when it holds everyone
+  std::string why;
+};
+waiting_from_interval waiting_of_interval(const round_trip_figures& trip, int capacity);
+
+// How many passengers counted a full car left behind at least once, and how many times
+// in all.
+struct left_behind_figures {
+  std::size_t passengers = 0;
+  std::int64_t times = 0;
+};
+left_behind_figures left_behind_of(const outcome& o, const figures_asked& asked);
 
 // A run's main figures, in cycles: what a curve over the arrival rate draws.
 struct run_figures {
@@ -100,8 +131,8 @@ struct run_figures {
 };
 run_figures figures_of(const outcome& o, const figures_asked& asked);
 
-// The passengers the car carries up in five minutes at the round trip's load: 300 P / RTT,
-// with the round trip without its rest in seconds, as the up-peak formula counts it.
+// The passengers the car carries in five minutes at the round trip's load: 300 P / RTT,
+// with the round trip without its rest in seconds, as the classical formulas count it.
 double handling_capacity(const round_trip_figures& trip, double cycle_seconds);
 
 // The cycles of five minutes at the cycle's length, at least one.

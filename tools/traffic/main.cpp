@@ -34,6 +34,7 @@
 #include "passengers.hpp"
 #include "program_bounds.hpp"
 #include "rules_file.hpp"
+#include "series.hpp"
 #include "statistics.hpp"
 #include "waits_drawing.hpp"
 
@@ -142,6 +143,7 @@ traffic::plan plan_of(traffic::arguments& a) {
     plan.passengers = traffic::arrivals(a.profile.value_or(traffic::profile::up_peak), a.rate,
                                         a.passengers, a.cycles, a.seed, a.curves.split);
     a.asked.profile = a.profile_name;
+    a.asked.rate = a.rate;
   } else {
     std::stable_sort(a.by_hand_passengers.begin(), a.by_hand_passengers.end(),
                      [](const auto& x, const auto& y) { return x.arrival < y.arrival; });
@@ -274,7 +276,9 @@ std::string made_of(const traffic::arguments& a) {
   if (a.demand_path) return "the demand of " + *a.demand_path + ", seed " + std::to_string(a.seed);
   if (!a.by_hand_passengers.empty())
     return std::to_string(a.by_hand_passengers.size()) + " passengers given by hand";
-  return "rate " + a.rate_text + ", seed " + std::to_string(a.seed);
+  return "rate " + a.rate_text +
+         (a.asked.rate_percent > 0 ? " of " + std::to_string(a.asked.population) : "") +
+         ", seed " + std::to_string(a.seed);
 }
 
 // The one run, its session, its output and its figures.
@@ -288,6 +292,10 @@ int run_once(const traffic::arguments& a, traffic::plan plan, const traffic::bou
   if (a.session_path) session_file = open_or_fail(*a.session_path);
   cli::output svg_file;
   if (a.svg_path) svg_file = open_or_fail(*a.svg_path);
+  cli::output series_file;
+  if (a.series_path) series_file = open_or_fail(*a.series_path);
+  cli::output series_svg_file;
+  if (a.series_svg_path) series_svg_file = open_or_fail(*a.series_svg_path);
   traffic::outcome outcome;
   try {
     outcome = traffic::run(plan);
@@ -301,6 +309,13 @@ int run_once(const traffic::arguments& a, traffic::plan plan, const traffic::bou
   if (a.svg_path)
     write_or_fail(svg_file, *a.svg_path,
                   traffic::waits_svg(outcome, a.asked, a.rules_path.value_or(""), made_of(a)));
+  if (a.series_path || a.series_svg_path) {
+    const std::vector<traffic::series_row> rows = traffic::series_of(outcome, a.asked);
+    if (a.series_path) write_or_fail(series_file, *a.series_path, traffic::series_csv(rows));
+    if (a.series_svg_path)
+      write_or_fail(series_svg_file, *a.series_svg_path,
+                    traffic::series_svg(rows, a.asked, a.rules_path.value_or(""), made_of(a)));
+  }
   cli::write_output(a.as_json ? traffic::json(outcome, bounds, a.asked)
                               : traffic::table(outcome, bounds, a.asked));
   // A wait over its button's bound with no press that broke the restriction meanwhile

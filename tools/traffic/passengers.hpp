@@ -29,6 +29,9 @@ struct passenger {
   // boarded at once) and at their destination (-1 until they alight).
   std::int64_t opened_at_origin = -1;
   std::int64_t opened_at_destination = -1;
+  // The times a car came their way to their floor, its doors open, and was too full to
+  // take them: once a visit, however long the doors stood open.
+  int left_behind = 0;
 };
 
 // A press the passengers made, and when the controller cleared it.
@@ -58,6 +61,7 @@ struct round_trip {
   std::int64_t departed = 0;   // the cycle at whose end the cabin stood at floor 1
   std::int64_t returned = -1;  // the same of the next trip; -1 for the last
   int passengers = 0;
+  int returning = 0;  // alighted at floor 0 at its end
   int stops = 0;
   int highest = 0;
   std::int64_t resting = 0;
@@ -78,6 +82,7 @@ struct outcome {
   std::int64_t cycles = 0;
   std::int64_t floors_travelled = 0;
   std::int64_t door_openings = 0;
+  std::int64_t motor_starts = 0;  // the motor set running from stopped
   std::string session;  // the bytes typed, when asked for
   int run_error = 0;    // the errno of a failed write of the output, or 0
 };

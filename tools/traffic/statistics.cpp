@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "decimal.hpp"
+#include "design_report.hpp"
 #include "json_text.hpp"
 #include "model/floor_package.hpp"
 #include "model/snapshot.hpp"
 #include "nlohmann/json.hpp"
+#include "report_text.hpp"
 
 namespace traffic {
 
@@ -121,13 +123,6 @@ std::string per_served(std::int64_t total, std::size_t served) {
                            " per passenger served";
 }
 
-// "2.56", as printf's "%.2f" writes it.
-std::string two_decimals(double value) {
-  std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%.2f", value);
-  return text.data();
-}
-
 // A share in percent, "12.5"; "null" of nobody, where there is no share.
 std::string share(std::size_t part, std::size_t whole) {
   return whole == 0 ? "null"
@@ -139,41 +134,11 @@ std::string share_said(std::size_t part, std::size_t whole) {
   return whole == 0 ? "none: nobody counted boarded" : share(part, whole) + "%";
 }
 
-// Right-justified in the column, and apart from the one before it however long.
-std::string padded(const std::string& text, std::size_t width) {
-  return std::string(width > text.size() ? width - text.size() : 1, ' ') + text;
-}
-
-// A number as it would be written: 1.5, 0.25, 2.
-std::string shortest(double value) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.6g", value);
-  return text.data();
-}
-
-// Times as the table shows them: whole cycles, or seconds to a tenth.
-struct unit {
-  double seconds = 0;  // a cycle's; 0: cycles
-  [[nodiscard]] std::string whole(std::int64_t cycles) const {
-    return seconds > 0 ? one_decimal(static_cast<double>(cycles) * seconds)
-                       : std::to_string(cycles);
-  }
-  [[nodiscard]] std::string tenth(double cycles) const {
-    return one_decimal(seconds > 0 ? cycles * seconds : cycles);
-  }
-  [[nodiscard]] std::string name() const { return seconds > 0 ? "seconds" : "cycles"; }
-};
-
 // " (cycles 51-200)": the window a figure was found in.
 std::string in_window(const window_figure& w) {
   return " (cycles " + std::to_string(w.first_cycle) + "-" + std::to_string(w.last_cycle) + ")";
 }
 const std::string shorter_than_window = "the counted cycles are fewer than 5 minutes";
-
-// "62.5% of the car's 8": a load as a share of the car's capacity.
-std::string share_of_car(double load, int capacity) {
-  return one_decimal(100.0 * load / capacity) + "% of the car's " + std::to_string(capacity);
-}
 
 // The passengers who arrived in the period, as a run of their own for their times.
 outcome arrived_in(const outcome& o, const period& p) {
@@ -198,8 +163,6 @@ std::string row(const std::string& label, const spread& s, const unit& u) {
 std::string table(const outcome& o, const bounds& b, const figures_asked& asked) {
   const unit u{asked.cycle_seconds};
   const times t = times_of(o, asked);
-  // The round trip's figures are up-peak's: every passenger counted boards at floor 0.
-  const bool up_peak = all_board_at_floor_0(o, asked);
   std::string out = "profile: " + asked.profile + ", " + std::to_string(t.arrived) +
                     " passengers, " + std::to_string(o.cycles) + " cycles" +
                     (u.seconds > 0 ? " of " + shortest(u.seconds) + " s" : "") +
@@ -207,6 +170,11 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
                                               (asked.capacity == 1 ? " passenger" : " passengers")
                                         : "") +
                     "\n";
+  if (asked.rate_percent > 0) {
+    out += "rate: " + shortest(asked.rate_percent) + "% of the population of " +
+           std::to_string(asked.population) + " in 5 minutes, " + shortest(asked.rate) +
+           " passengers per 100 cycles\n";
+  }
   if (asked.warm_up > 0) {
     out += "warm-up: the first " + std::to_string(asked.warm_up) +
            " cycles' arrivals and presses are not counted\n";
@@ -237,17 +205,7 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
          : carried->value == 0 ? std::string("none: nobody counted was carried")
                                : shortest(carried->value) + " passengers" + in_window(*carried)) +
         "\n";
-    if (up_peak && trip.trips > 0) {
-      const double capacity = handling_capacity(trip, u.seconds);
-      // P and RTT to the hundredth, so that the product recomputes to the figure given.
-      out += "handling capacity: 300 P / RTT = 300 x " + two_decimals(trip.passengers) + " / " +
-             two_decimals(trip.busy * u.seconds) + " s = " + one_decimal(capacity) +
-             " passengers in 5 minutes";
-      if (asked.population > 0)
-        out += ", " + one_decimal(100.0 * capacity / static_cast<double>(asked.population)) +
-               "% of " + std::to_string(asked.population);
-      out += "\n";
-    }
+    out += handling_capacity_line(trip, asked);
     const worst_window worst = worst_of(o, asked, window);
     out += "worst 5 minutes of arrivals: ";
     if (!carried) {
@@ -260,24 +218,7 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
              in_window(*worst.destination) + " on the average\n";
     }
   }
-  if (up_peak && trip.trips > 0) {
-    out += "round trip: " + u.tenth(trip.mean) + " " + u.name() + ", " + u.tenth(trip.busy) +
-           " busy (without the rest), over " + std::to_string(trip.trips) + " trips; interval " +
-           u.tenth(trip.mean) + " " + u.name() + " (one car)\n";
-    out += "a trip: " + one_decimal(trip.passengers) + " passengers" +
-           (asked.capacity > 0 ? " (" + share_of_car(trip.passengers, asked.capacity) +
-                                     "), at most " + std::to_string(trip.most) + " (" +
-                                     share_of_car(trip.most, asked.capacity) + ")"
-                               : std::string{}) +
-           ", " + one_decimal(trip.stops) + " stops above floor 0, highest floor " +
-           one_decimal(trip.highest) + "\n";
-    out += "classical prediction for " + one_decimal(trip.passengers) + " passengers: round trip " +
-           u.tenth(trip.predicted) + " " + u.name() + " = " +
-           (u.seconds > 0 ? "(2H + 5(S+1) + 2) x " + shortest(u.seconds) + " s"
-                          : std::string("2H + 5(S+1) + 2")) +
-           " with H " + one_decimal(trip.predicted_highest) + ", S " +
-           one_decimal(trip.predicted_stops) + "\n";
-  }
+  out += round_trip_lines(o, asked, trip) + rated_load_lines(asked) + left_behind_line(o, asked);
   out += "longest queue at a landing: " +
          (o.longest_queue == 0 ? std::string("nobody waited")
                                : std::to_string(o.longest_queue) + " at floor " +
@@ -354,7 +295,7 @@ std::string table(const outcome& o, const bounds& b, const figures_asked& asked)
          per_served(o.floors_travelled, t.served) + "\n";
   out += "door openings: " + std::to_string(o.door_openings) + ", " +
          per_served(o.door_openings, t.served) + "\n";
-  return out;
+  return out + motor_starts_line(o, asked);
 }
 
 namespace {
@@ -395,6 +336,9 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
   json_text::writer out;
   out.object(true)
       .member("profile", asked.profile)
+      .member_raw("rate_per_100_cycles", asked.rate > 0 ? shortest(asked.rate) : "null")
+      .member_raw("rate_percent_of_population",
+                  asked.rate_percent > 0 ? shortest(asked.rate_percent) : "null")
       .member("cycles", o.cycles)
       .member("arrived", t.arrived)
       .member("served", t.served)
@@ -408,7 +352,7 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
     const auto carried = most_carried(o, asked, window);
     const worst_window worst = worst_of(o, asked, window);
     const round_trip_figures trip = round_trip_of(o, asked);
-    const bool capacity_known = all_board_at_floor_0(o, asked) && trip.trips > 0;
+    const bool capacity_known = trip.trips > 0 && trip.traffic != trip_traffic::other;
     const double capacity = capacity_known ? handling_capacity(trip, asked.cycle_seconds) : 0;
     out.member_raw("cycle_seconds", shortest(asked.cycle_seconds))
         .member("five_minutes_cycles", window)
@@ -431,34 +375,7 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
       .member_raw("to_destination", spread_json(t.destination))
       .member_raw("waiting_going_up", spread_json(t.waiting_up))
       .member_raw("waiting_going_down", spread_json(t.waiting_down));
-  const round_trip_figures trip = round_trip_of(o, asked);
-  out.key("round_trip");
-  if (trip.trips == 0) {
-    out.null();
-  } else {
-    out.object()
-        .member("trips", trip.trips)
-        .member_raw("mean", one_decimal(trip.mean))
-        .member_raw("busy", one_decimal(trip.busy))
-        .member_raw("interval", one_decimal(trip.mean))
-        .member_raw("passengers", one_decimal(trip.passengers))
-        .member("most_passengers", trip.most)
-        .member_raw("stops", one_decimal(trip.stops))
-        .member_raw("highest", one_decimal(trip.highest))
-        .key("predicted");
-    if (all_board_at_floor_0(o, asked)) {
-      out.object()
-          .member_raw("round_trip", one_decimal(trip.predicted))
-          .member_raw("stops", one_decimal(trip.predicted_stops))
-          .member_raw("highest", one_decimal(trip.predicted_highest))
-          .end_object();
-    } else {
-      out.null().member("not_predicted",
-                        "the classical formula is for up-peak traffic, in which every passenger "
-                        "boards at floor 0");
-    }
-    out.end_object();
-  }
+  round_trip_json(out, o, asked);
   // The first threshold as before, and all of them.
   out.key("over")
       .object()
@@ -563,8 +480,9 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
   }
   out.end_list()
       .member("floors_travelled", o.floors_travelled)
-      .member("door_openings", o.door_openings)
-      .key("passengers")
+      .member("door_openings", o.door_openings);
+  design_json(out, o, asked);
+  out.key("passengers")
       .list(true);
   for (const passenger& p : o.passengers) {
     out.object()
@@ -576,6 +494,7 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
         .member("boarded_at_once", p.at_once)
         .member_raw("doors_opening_at_origin", number_or_null(p.opened_at_origin))
         .member_raw("doors_opening_at_destination", number_or_null(p.opened_at_destination))
+        .member("left_behind", p.left_behind)
         .end_object();
   }
   out.end_list().end_object();
