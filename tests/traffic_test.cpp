@@ -304,7 +304,7 @@ TEST(TrafficTest, ACycleLimitCutsTheRunAndLeavesTravellersUnserved) {
   EXPECT_NE(
       json.find("{\"arrival\": 1, \"from\": 0, \"to\": 6, \"boarded\": 1, \"alighted\": null, "
                 "\"boarded_at_once\": true, \"doors_opening_at_origin\": null, "
-                "\"doors_opening_at_destination\": null}"),
+                "\"doors_opening_at_destination\": null, \"left_behind\": 0}"),
       std::string::npos)
       << json;
   EXPECT_NE(json.find("\"served\": 0"), std::string::npos);
@@ -851,11 +851,14 @@ TEST(TrafficTest, TheRoundTripIsPredictedWheneverEveryoneBoardsAtFloor0) {
   EXPECT_NE(traffic::table(traffic::run(by_hand), proven(), {.profile = "by hand"})
                 .find("\nclassical prediction for "),
             std::string::npos);
-  // One passenger from floor 2 and it is not up-peak traffic, which the JSON says.
-  by_hand.passengers.push_back(traffic::passenger{.arrival = 60, .from = 2, .to = 0});
+  // One passenger between floors 2 and 4 and it is traffic of no formula, which the JSON
+  // says.
+  by_hand.passengers.push_back(traffic::passenger{.arrival = 60, .from = 2, .to = 4});
   const std::string json = traffic::json(traffic::run(by_hand), proven(), {.profile = "by hand"});
-  EXPECT_NE(json.find("\"predicted\": null, \"not_predicted\": \"the classical formula is for "
-                      "up-peak traffic, in which every passenger boards at floor 0\""),
+  EXPECT_NE(json.find("\"predicted\": null, \"not_predicted\": \"the classical formulas are for "
+                      "up-peak, down-peak and two-way traffic, in which every passenger boards "
+                      "or alights at floor 0; 1 of the 3 passengers counted travelled between "
+                      "the floors above it\""),
             std::string::npos)
       << json;
 }
@@ -1011,22 +1014,6 @@ TEST(TrafficTest, LunchtimeSplitsThePassengersAsGiven) {
     EXPECT_NEAR(shares[0], split.in, 1.5);
     EXPECT_NEAR(shares[1], split.out, 1.5);
     EXPECT_NEAR(shares[2], split.between, 1.5);
-  }
-}
-
-// The classical prediction of the round trip is given only where it applies: up-peak.
-TEST(TrafficTest, TheRoundTripIsPredictedForUpPeakOnly) {
-  for (const auto& [kind, name] : {std::pair{traffic::profile::up_peak, "up-peak"},
-                                   std::pair{traffic::profile::down_peak, "down-peak"}}) {
-    traffic::plan p;
-    p.passengers = traffic::arrivals(kind, 20, 60, 0, 1);
-    const std::string json = traffic::json(traffic::run(p), proven(), {.profile = name});
-    const bool predicted = json.find("\"predicted\": {\"round_trip\": ") != std::string::npos;
-    EXPECT_EQ(predicted, kind == traffic::profile::up_peak) << json;
-    EXPECT_EQ(json.find("\"predicted\": null, \"not_predicted\": \"the classical formula is "
-                        "for up-peak traffic") != std::string::npos,
-              !predicted)
-        << json;
   }
 }
 
@@ -1211,7 +1198,7 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
             "max_cycles,"
             "transit_mean_cycles,destination_mean_cycles,destination_p95_cycles,"
             "destination_max_cycles,lobby_backlog,trips,round_trip_cycles,busy_round_trip_cycles,"
-            "load,stops,highest_floor");
+            "load,stops,highest_floor,rate_percent_of_population,population");
   std::map<std::string, std::vector<double>> waiting_means;
   std::map<std::string, std::vector<double>> destination_maxes;
   std::map<std::string, std::vector<double>> round_trips;
@@ -1222,7 +1209,9 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
     std::istringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');)
       fields.push_back(cell);
-    ASSERT_EQ(fields.size(), 26U) << line;
+    // 28 fields, the last two empty: the rates are not shares of a population.
+    ASSERT_EQ(std::count(line.begin(), line.end(), ','), 27) << line;
+    ASSERT_TRUE(line.ends_with(",,")) << line;
     EXPECT_EQ(fields[0] + "," + fields[1] + "," + fields[4] + "," + fields[5] + "," + fields[6] +
                   "," + fields[7] + "," + fields[8],
               ",up-peak,40,,0,,")
@@ -1415,7 +1404,30 @@ TEST(TrafficTest, TheToolSaysWhatWentWrong) {
       {"curves of a population",
        {"--rates=5", "--cycle-seconds=2", "--population=100"},
        2,
-       "--population gives one run's handling capacity as a share: not with --rates"},
+       "--population gives one run's handling capacity as a share, or the rates in percent: "
+       "not with --rates in passengers per 100 cycles"},
+      {"a rate in percent without a population",
+       {"--rate=12%", "--cycle-seconds=1.5"},
+       2,
+       "--rate=12% is a share of the building's population in 5 minutes: give --population and "
+       "--cycle-seconds"},
+      {"a rate over 100%", {"--rate=120%"}, 2, "invalid rate '120%': expected a percent"},
+      {"rates of two units",
+       {"--rates=5%,10", "--population=400", "--cycle-seconds=1.5"},
+       2,
+       "give every rate in percent or none"},
+      {"a share past what a run takes",
+       {"--rate=90%", "--population=4000", "--cycle-seconds=1.5"},
+       2,
+       "--rate=90% of 4000 is 1800 passengers per 100 cycles, more than the 1000 a run takes"},
+      {"a series of curves",
+       {"--rates=5,10", "--series=" + own + "series.csv"},
+       2,
+       "--series gives one run's figures over time: not with --rates or two --rules"},
+      {"a series in the file of the session",
+       {with_bounds, "--passenger=1:0:3", "--session=" + output, "--series=" + output},
+       2,
+       "--session and --series name the same file"},
       {"two controllers in seconds",
        {"--rules=a", "--rules=b", "--cycle-seconds=2"},
        2,
