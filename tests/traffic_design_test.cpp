@@ -77,11 +77,11 @@ trips_made trips_of(const traffic::outcome& o) {
 // and says how much of it there was.
 TEST(TrafficDesignTest, EachTrafficsRoundTripIsItsClassicalPrediction) {
   struct kind_case {
-    const char* name;
-    traffic::profile kind;
-    traffic::lunch_split split;
-    traffic::trip_traffic traffic;
-    double within;  // of the prediction, the busy round trip measured
+    const char* name = "";
+    traffic::profile kind = traffic::profile::up_peak;
+    traffic::lunch_split split{};
+    traffic::trip_traffic traffic = traffic::trip_traffic::other;
+    double within = 0;  // of the prediction, the busy round trip measured
   };
   const kind_case cases[] = {
       {"down-peak", traffic::profile::down_peak, {}, traffic::trip_traffic::down_peak, 0.10},
@@ -111,7 +111,8 @@ TEST(TrafficDesignTest, EachTrafficsRoundTripIsItsClassicalPrediction) {
           expected = 2 * highest_of(t.down) + 5 * (stops_of(t.down) + 1) + 2;
           EXPECT_NEAR(r.predicted_stops, stops_of(t.down), 1e-9);
         } else {
-          expected = 2 * highest_of(t.up + t.down) + 5 * (stops_of(t.up) + stops_of(t.down) + 1) + 2;
+          expected =
+              2 * highest_of(t.up + t.down) + 5 * (stops_of(t.up) + stops_of(t.down) + 1) + 2;
           EXPECT_NEAR(r.predicted_stops_up, stops_of(t.up), 1e-9);
           EXPECT_NEAR(r.predicted_stops_down, stops_of(t.down), 1e-9);
         }
@@ -141,9 +142,9 @@ TEST(TrafficDesignTest, EachTrafficsRoundTripIsItsClassicalPrediction) {
     }
   }
   const traffic::outcome between = run_of(traffic::profile::interfloor, 10, 200, 1);
-  const auto travelled_between = std::count_if(
-      between.passengers.begin(), between.passengers.end(),
-      [](const traffic::passenger& p) { return p.from != 0 && p.to != 0; });
+  const auto travelled_between =
+      std::count_if(between.passengers.begin(), between.passengers.end(),
+                    [](const traffic::passenger& p) { return p.from != 0 && p.to != 0; });
   const std::string json = traffic::json(between, proven(), {.profile = "interfloor"});
   EXPECT_NE(json.find("\"predicted\": null, \"not_predicted\": \"the classical formulas are for "
                       "up-peak, down-peak and two-way traffic, in which every passenger boards "
@@ -211,8 +212,8 @@ TEST(TrafficDesignTest, TheWaitingFromTheIntervalHoldsAtHalfToFourFifthsOfTheCar
     int car;
     double rate;
   };
-  for (const load_case c : {load_case{6, 10}, load_case{8, 15}, load_case{10, 18},
-                            load_case{12, 20}}) {
+  for (const load_case c :
+       {load_case{6, 10}, load_case{8, 15}, load_case{10, 18}, load_case{12, 20}}) {
     SCOPED_TRACE("a car of " + std::to_string(c.car) + " at rate " + std::to_string(c.rate));
     double ratios = 0;
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
@@ -287,8 +288,8 @@ TEST(TrafficDesignTest, TheSeriesIsTheRunsRecordsWindowByWindow) {
   p.capacity = 6;
   p.warm_up = 150;
   const traffic::outcome o = traffic::run(p);
-  traffic::figures_asked asked{.profile = "up-peak", .warm_up = 150, .cycle_seconds = 1.5,
-                               .capacity = 6};
+  traffic::figures_asked asked{
+      .profile = "up-peak", .warm_up = 150, .cycle_seconds = 1.5, .capacity = 6};
   asked.periods = {{.first_cycle = 1, .cycles = 1000}, {.first_cycle = 1001, .cycles = 1000}};
   const std::vector<traffic::series_row> rows = traffic::series_of(o, asked);
   const std::int64_t window = 200;  // five minutes of 1.5 s
@@ -334,11 +335,11 @@ TEST(TrafficDesignTest, TheSeriesIsTheRunsRecordsWindowByWindow) {
       for (const std::int64_t x : w)
         sum += static_cast<double>(x);
       EXPECT_NEAR(r.waiting.mean, sum / static_cast<double>(w.size()), 1e-9);
-      EXPECT_EQ(r.waiting.p95, w[static_cast<std::size_t>(
-                                   std::ceil(0.95 * static_cast<double>(w.size()))) -
-                                 1]);
+      EXPECT_EQ(r.waiting.p95,
+                w[static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(w.size()))) - 1]);
     }
-    EXPECT_EQ(r.lobby_queue, static_cast<std::size_t>(queue_at[static_cast<std::size_t>(r.last_cycle)]));
+    EXPECT_EQ(r.lobby_queue,
+              static_cast<std::size_t>(queue_at[static_cast<std::size_t>(r.last_cycle)]));
     std::size_t trips = 0;
     for (const traffic::round_trip& t : o.trips)
       trips += t.departed >= r.first_cycle && t.departed <= r.last_cycle ? 1 : 0;
@@ -354,9 +355,10 @@ TEST(TrafficDesignTest, TheSeriesIsTheRunsRecordsWindowByWindow) {
   EXPECT_EQ(rows[windows + 1].first_cycle, 1001);
   // The CSV: a header, and a row each.
   const std::string csv = traffic::series_csv(rows);
-  EXPECT_TRUE(csv.starts_with("part,number,first_cycle,last_cycle,arrivals,boardings,"
-                              "waiting_mean_cycles,waiting_p95_cycles,lobby_queue,trips,"
-                              "complete_trips,round_trip_cycles\nwindow,1,151,350,"))
+  EXPECT_TRUE(
+      csv.starts_with("part,number,first_cycle,last_cycle,arrivals,boardings,"
+                      "waiting_mean_cycles,waiting_p95_cycles,lobby_queue,trips,"
+                      "complete_trips,round_trip_cycles\nwindow,1,151,350,"))
       << csv;
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(rows.size() + 1));
   EXPECT_NE(csv.find("\nperiod,2,1001,2000,"), std::string::npos) << csv;
@@ -410,10 +412,14 @@ TEST(TrafficDesignTest, ARateInPercentIsAShareOfThePopulationInFiveMinutes) {
   std::filesystem::remove(own + "series.csv");
   std::filesystem::remove(own + "series.svg");
   // Over the rates, every figure is the plain rate's; the axis says the share.
-  std::vector<std::string> curves = {
-      std::string("--bounds=") + BOUNDS_FILE, "--cycle-seconds=1.5", "--population=400",
-      "--passengers=30", "--seeds=2", "--rates=5%,10%", "--csv=" + own + "shares.csv",
-      "--svg=" + own + "shares.svg"};
+  std::vector<std::string> curves = {std::string("--bounds=") + BOUNDS_FILE,
+                                     "--cycle-seconds=1.5",
+                                     "--population=400",
+                                     "--passengers=30",
+                                     "--seeds=2",
+                                     "--rates=5%,10%",
+                                     "--csv=" + own + "shares.csv",
+                                     "--svg=" + own + "shares.svg"};
   const process::run_result r = process::run_program(TRAFFIC_BINARY, curves, "");
   ASSERT_EQ(r.status, 0) << r.errors;
   EXPECT_NE(r.output.find("; rates in percent of the population of 400 in 5 minutes\n"),

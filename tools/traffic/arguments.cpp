@@ -124,8 +124,7 @@ double rate_of(std::string_view text, bool& percent) {
     const std::string_view digits = text.substr(0, text.size() - 1);
     double share = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), share);
-    if (error != std::errc{} || end != digits.data() + digits.size() || !(share > 0) ||
-        share > 100)
+    if (error != std::errc{} || end != digits.data() + digits.size() || !(share > 0) || share > 100)
       cli::usage_error("invalid rate '" + std::string(text) +
                        "': expected a percent of the population in 5 minutes, more than 0 and "
                        "at most 100");
@@ -361,8 +360,8 @@ void rates_from_shares(arguments& a) {
                      " is a share of the building's population in 5 minutes: give --population "
                      "and --cycle-seconds");
   for (std::size_t at = 0; at < a.rate_percents.size(); ++at) {
-    const double rate = a.rate_percents[at] * static_cast<double>(a.asked.population) *
-                        a.asked.cycle_seconds / 300;
+    const double rate =
+        a.rate_percents[at] * static_cast<double>(a.asked.population) * a.asked.cycle_seconds / 300;
     if (rate > 1000)
       cli::usage_error(said(at) + " of " + std::to_string(a.asked.population) + " is " +
                        std::to_string(std::llround(rate)) +

@@ -31,9 +31,9 @@ struct arguments {
   std::optional<std::string> compared_path;  // a second --rules: the two compared
   std::optional<std::string> csv_path;
   std::optional<std::string> svg_path;
-  std::optional<std::string> demand_path;  // the periods of a day's demand
-  std::optional<std::string> series_path;       // the run's figures window by window
-  std::optional<std::string> series_svg_path;   // and drawn
+  std::optional<std::string> demand_path;      // the periods of a day's demand
+  std::optional<std::string> series_path;      // the run's figures window by window
+  std::optional<std::string> series_svg_path;  // and drawn
   // --rate or --rates as a share of the population in five minutes ("12%"): the percents.
   std::vector<double> rate_percents;
   traffic::curve_plan curves;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "curves.hpp"
 #include "csv_text.hpp"
+#include "curves.hpp"
 #include "curves_figures.hpp"
 #include "decimal.hpp"
 
@@ -215,13 +215,12 @@ std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& run
     const bool travel = f.served > 0;
     const bool trips = f.trips > 0;
     // A rate given as a share is written in both units.
-    const std::string rate = plan.rates_as_shares ? exact(plan.rates[r.rate], true)
-                                                  : plan.rate_texts[r.rate];
+    const std::string rate =
+        plan.rates_as_shares ? exact(plan.rates[r.rate], true) : plan.rate_texts[r.rate];
     const std::string& given = plan.rate_texts[r.rate];
-    const std::string shares =
-        plan.rates_as_shares
-            ? given.substr(0, given.size() - 1) + "," + std::to_string(plan.asked.population)
-            : ",";
+    const std::string shares = plan.rates_as_shares ? given.substr(0, given.size() - 1) + "," +
+                                                          std::to_string(plan.asked.population)
+                                                    : ",";
     out += made + rate + "," + std::to_string(r.seed) + "," +
            (plan.passengers > 0 ? std::to_string(plan.passengers) : "") + "," +
            (plan.cycles > 0 ? std::to_string(plan.cycles) : "") + "," +
@@ -235,7 +234,8 @@ std::string curves_csv(const curve_plan& plan, const std::vector<curve_run>& run
            exact(f.destination_p95, travel) + "," + exact(f.destination_max, travel) + "," +
            std::to_string(f.lobby_backlog) + "," + std::to_string(f.trips) + "," +
            exact(f.round_trip, trips) + "," + exact(f.busy, trips) + "," + exact(f.load, trips) +
-           "," + exact(f.stops, trips) + "," + exact(f.highest, trips) + "," + shares + "\n";
+           "," + exact(f.stops, trips) + "," + exact(f.highest, trips) + ",";
+    out += shares + "\n";
   }
   return out;
 }

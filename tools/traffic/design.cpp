@@ -17,8 +17,8 @@ constexpr double turning_cycles = 2;
 // The trip of so many stops, up to the highest floor and back, and of so many passengers
 // boarding and alighting.
 double classical_trip(double highest, double stops, double passengers) {
-  return 2 * highest * floor_cycles + (stops + 1) * stop_cycles +
-         2 * passengers * boarding_cycles + turning_cycles;
+  return 2 * highest * floor_cycles + (stops + 1) * stop_cycles + 2 * passengers * boarding_cycles +
+         turning_cycles;
 }
 
 }  // namespace

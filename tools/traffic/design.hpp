@@ -62,10 +62,10 @@ struct rated_load {
   int capacity = 0;
   double load = 0;  // P, 0.8 of the capacity
   trip_prediction trip;
-  double per_100_cycles = 0;          // 100 P / RTT
-  double in_five_minutes = 0;         // 300 P / RTT in seconds; 0 without a cycle's length
-  double population_percent = 0;      // of it; 0 without a population
-  double waiting = 0;                 // cycles
+  double per_100_cycles = 0;      // 100 P / RTT
+  double in_five_minutes = 0;     // 300 P / RTT in seconds; 0 without a cycle's length
+  double population_percent = 0;  // of it; 0 without a population
+  double waiting = 0;             // cycles
 };
 rated_load rated_load_of(int capacity, double cycle_seconds, std::int64_t population);
 

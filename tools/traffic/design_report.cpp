@@ -55,8 +55,9 @@ std::string round_trip_lines(const outcome& o, const figures_asked& asked,
                     u.tenth(trip.busy) + " busy (without the rest), over " +
                     std::to_string(trip.trips) + " trips; interval " + u.tenth(trip.mean) + " " +
                     u.name() + " (one car)\n";
-  const std::string where = ", " + one_decimal(trip.stops) + " stops above floor 0, highest floor " +
-                            one_decimal(trip.highest) + "\n";
+  const std::string where = ", " + one_decimal(trip.stops) +
+                            " stops above floor 0, highest floor " + one_decimal(trip.highest) +
+                            "\n";
   const std::string predicted = ": round trip " + u.tenth(trip.predicted) + " " + u.name() + " = ";
   const std::string h_and_s = " with H " + one_decimal(trip.predicted_highest) + ", S " +
                               one_decimal(trip.predicted_stops) + "\n";
@@ -95,9 +96,8 @@ std::string round_trip_lines(const outcome& o, const figures_asked& asked,
   if (w.factor == 0)
     return out + "waiting from the interval: none: " + load +
            " is over 80%, where the relation does not hold" + measured + "\n";
-  return out + "waiting from the interval: " + two_decimals(w.factor) + " x " +
-         u.tenth(trip.mean) + " = " + u.tenth(w.waiting) + " " + u.name() + " at " + load +
-         measured + "\n";
+  return out + "waiting from the interval: " + two_decimals(w.factor) + " x " + u.tenth(trip.mean) +
+         " = " + u.tenth(w.waiting) + " " + u.name() + " at " + load + measured + "\n";
 }
 
 std::string rated_load_lines(const figures_asked& asked) {
@@ -143,9 +143,9 @@ double starts_per_hour(const outcome& o, double cycle_seconds) {
 std::string motor_starts_line(const outcome& o, const figures_asked& asked) {
   return "motor starts: " + std::to_string(o.motor_starts) + ", " +
          one_decimal(starts_per_100_cycles(o)) + " per 100 cycles" +
-         (asked.cycle_seconds > 0 ? ", " + one_decimal(starts_per_hour(o, asked.cycle_seconds)) +
-                                        " per hour"
-                                  : std::string{}) +
+         (asked.cycle_seconds > 0
+              ? ", " + one_decimal(starts_per_hour(o, asked.cycle_seconds)) + " per hour"
+              : std::string{}) +
          "\n";
 }
 
@@ -211,9 +211,8 @@ void design_json(json_text::writer& out, const outcome& o, const figures_asked& 
         .member_raw("interval", one_decimal(r.trip.round_trip))
         .member_raw("handling_capacity_per_100_cycles", one_decimal(r.per_100_cycles))
         .member_raw("handling_capacity", seconds ? one_decimal(r.in_five_minutes) : "null")
-        .member_raw("population_percent", seconds && asked.population > 0
-                                              ? one_decimal(r.population_percent)
-                                              : "null")
+        .member_raw("population_percent",
+                    seconds && asked.population > 0 ? one_decimal(r.population_percent) : "null")
         .member_raw("waiting_from_interval", one_decimal(r.waiting))
         .end_object();
   }
@@ -226,9 +225,9 @@ void design_json(json_text::writer& out, const outcome& o, const figures_asked& 
   }
   out.member("motor_starts", o.motor_starts)
       .member_raw("motor_starts_per_100_cycles", one_decimal(starts_per_100_cycles(o)))
-      .member_raw("motor_starts_per_hour", asked.cycle_seconds > 0
-                                               ? one_decimal(starts_per_hour(o, asked.cycle_seconds))
-                                               : "null");
+      .member_raw(
+          "motor_starts_per_hour",
+          asked.cycle_seconds > 0 ? one_decimal(starts_per_hour(o, asked.cycle_seconds)) : "null");
 }
 
 }  // namespace traffic

@@ -48,11 +48,11 @@ struct figures_asked {
                                        // are not counted
   double cycle_seconds = 0;            // a cycle's length in seconds; 0: figures in cycles
   std::int64_t population = 0;         // of the building, for the handling capacity; 0: none
-  double rate_percent = 0;  // the rate as a share of the population in five minutes; 0: none
-  double rate = 0;          // and in passengers per 100 cycles
-  int capacity = 0;                    // the passengers the car holds; 0: everyone
-  std::vector<period> periods{};       // of a day's demand, each with its figures
-  std::string unproven{};              // why the bounds are unproven: "the proof fails ..."
+  double rate_percent = 0;        // the rate as a share of the population in five minutes; 0: none
+  double rate = 0;                // and in passengers per 100 cycles
+  int capacity = 0;               // the passengers the car holds; 0: everyone
+  std::vector<period> periods{};  // of a day's demand, each with its figures
+  std::string unproven{};         // why the bounds are unproven: "the proof fails ..."
 };
 
 // The cabin's round trip from floor 0 as measured over the complete trips counted, and as
@@ -66,8 +66,8 @@ struct round_trip_figures {
   int most = 0;           // the most a trip carried from floor 0
   double returning = 0;   // alighted at floor 0, per trip
   int most_returning = 0;
-  double stops = 0;       // above floor 0, per trip
-  double highest = 0;     // the highest floor reached, per trip
+  double stops = 0;    // above floor 0, per trip
+  double highest = 0;  // the highest floor reached, per trip
   trip_traffic traffic = trip_traffic::other;
   // The prediction, where the traffic has a formula.
   double predicted_stops = 0;
@@ -93,8 +93,8 @@ double carried(const round_trip_figures& trip);
 // load, beside the measured one: 0 with `why` saying why there is none.
 struct waiting_from_interval {
   double factor = 0;
-  double waiting = 0;      // cycles
-  double load_share = 0;   // of the car; 0 when it holds everyone
+  double waiting = 0;     // cycles
+  double load_share = 0;  // of the car; 0 when it holds everyone
   std::string why;
 };
 waiting_from_interval waiting_of_interval(const round_trip_figures& trip, int capacity);

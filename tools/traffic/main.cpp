@@ -277,8 +277,8 @@ std::string made_of(const traffic::arguments& a) {
   if (!a.by_hand_passengers.empty())
     return std::to_string(a.by_hand_passengers.size()) + " passengers given by hand";
   return "rate " + a.rate_text +
-         (a.asked.rate_percent > 0 ? " of " + std::to_string(a.asked.population) : "") +
-         ", seed " + std::to_string(a.seed);
+         (a.asked.rate_percent > 0 ? " of " + std::to_string(a.asked.population) : "") + ", seed " +
+         std::to_string(a.seed);
 }
 
 // The one run, its session, its output and its figures.

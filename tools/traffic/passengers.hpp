@@ -83,8 +83,8 @@ struct outcome {
   std::int64_t floors_travelled = 0;
   std::int64_t door_openings = 0;
   std::int64_t motor_starts = 0;  // the motor set running from stopped
-  std::string session;  // the bytes typed, when asked for
-  int run_error = 0;    // the errno of a failed write of the output, or 0
+  std::string session;            // the bytes typed, when asked for
+  int run_error = 0;              // the errno of a failed write of the output, or 0
 };
 
 // Runs the program's own main loop with the passengers at its panel. Throws what the

@@ -47,8 +47,7 @@ struct unit {
 
 // "62.5% of the car's 8": a load as a share of the car's capacity.
 inline std::string share_of_car(double load, int capacity) {
-  return trace::one_decimal(100.0 * load / capacity) + "% of the car's " +
-         std::to_string(capacity);
+  return trace::one_decimal(100.0 * load / capacity) + "% of the car's " + std::to_string(capacity);
 }
 
 }  // namespace traffic

@@ -128,12 +128,12 @@ std::string series_svg(const std::vector<series_row>& rows, const figures_asked&
          "</text>\n";
   const std::int64_t window = series_window(asked);
   out += "<text x=\"" + number(left) + "\" y=\"40\">" +
-         xml_text::escaped(made +
-                           (asked.capacity > 0 ? ", a car of " + std::to_string(asked.capacity)
-                                               : std::string{}) +
-                           (made.empty() ? "" : "; ") + "windows of " +
-                           (seconds > 0 ? std::string("5 minutes") : "100 cycles") + " (" +
-                           std::to_string(window) + " cycles)") +
+         xml_text::escaped(
+             made +
+             (asked.capacity > 0 ? ", a car of " + std::to_string(asked.capacity) : std::string{}) +
+             (made.empty() ? "" : "; ") + "windows of " +
+             (seconds > 0 ? std::string("5 minutes") : "100 cycles") + " (" +
+             std::to_string(window) + " cycles)") +
          "</text>\n";
   // Two panels over the same time: the waiting mean of who arrived in each window, and the
   // queue at floor 0 as it ends.
@@ -163,17 +163,17 @@ std::string series_svg(const std::vector<series_row>& rows, const figures_asked&
            number(width - right) + "\" y2=\"" + number(p.bottom) + "\" stroke=\"black\"/>\n";
     out += "<line x1=\"" + number(left) + "\" y1=\"" + number(p.top) + "\" x2=\"" + number(left) +
            "\" y2=\"" + number(p.bottom) + "\" stroke=\"black\"/>\n";
-    for (double v = 0; v <= top_value + step / 2; v += step) {
+    const auto ticks = std::llround(top_value / step);
+    for (long long tick = 0; tick <= ticks; ++tick) {
+      const double v = static_cast<double>(tick) * step;
       out += "<text x=\"" + number(left - 6) + "\" y=\"" + number(y(v) + 4) +
              "\" text-anchor=\"end\">" + std::to_string(std::llround(v)) + "</text>\n";
     }
     for (const series_row* r : windows) {
-      const double value =
-          at == 0 ? in_unit(r->waiting.mean) : static_cast<double>(r->lobby_queue);
+      const double value = at == 0 ? in_unit(r->waiting.mean) : static_cast<double>(r->lobby_queue);
       if (at == 0 && r->waiting.count == 0) continue;  // nobody of the window boarded
       out += "<rect x=\"" + number(x(r->first_cycle - 1) + 1) + "\" y=\"" + number(y(value)) +
-             "\" width=\"" +
-             number(std::max(x(r->last_cycle) - x(r->first_cycle - 1) - 2, 1.0)) +
+             "\" width=\"" + number(std::max(x(r->last_cycle) - x(r->first_cycle - 1) - 2, 1.0)) +
              "\" height=\"" + number(p.bottom - y(value)) + "\" fill=\"" +
              (at == 0 ? "#4a7ab8" : "#c8702a") + "\"><title>cycles " +
              std::to_string(r->first_cycle) + "-" + std::to_string(r->last_cycle) + ": " +
@@ -188,7 +188,10 @@ std::string series_svg(const std::vector<series_row>& rows, const figures_asked&
   const double from = static_cast<double>(first) * per_cycle;
   const double to = static_cast<double>(last) * per_cycle;
   const double step = step_to(std::max(to - from, 1.0));
-  for (double v = std::ceil(from / step) * step; v <= to + 1e-9; v += step) {
+  const auto first_tick = std::llround(std::ceil(from / step));
+  const auto last_tick = std::llround(std::floor(to / step + 1e-9));
+  for (long long tick = first_tick; tick <= last_tick; ++tick) {
+    const double v = static_cast<double>(tick) * step;
     const double at = left + (width - left - right) * (v - from) / std::max(to - from, 1e-9);
     out += "<text x=\"" + number(at) + "\" y=\"488\" text-anchor=\"middle\">" +
            std::to_string(std::llround(v)) + "</text>\n";

@@ -482,8 +482,7 @@ std::string json(const outcome& o, const bounds& b, const figures_asked& asked) 
       .member("floors_travelled", o.floors_travelled)
       .member("door_openings", o.door_openings);
   design_json(out, o, asked);
-  out.key("passengers")
-      .list(true);
+  out.key("passengers").list(true);
   for (const passenger& p : o.passengers) {
     out.object()
         .member("arrival", p.arrival)
