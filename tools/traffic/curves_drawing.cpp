@@ -11,6 +11,7 @@
 #include "curves.hpp"
 #include "curves_figures.hpp"
 #include "decimal.hpp"
+#include "drawing.hpp"
 #include "xml_text.hpp"
 
 namespace traffic {
@@ -83,12 +84,7 @@ std::string drawing_of(const curve_plan& plan, const std::string& title,
   const auto dashed = [](const std::string& dashes) {
     return dashes.empty() ? std::string{} : "stroke-dasharray=\"" + dashes + "\" ";
   };
-  std::string out =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"480\" "
-      "viewBox=\"0 0 800 480\" font-family=\"sans-serif\" font-size=\"12\">\n<title>" +
-      xml_text::escaped(title) + "</title>\n<rect width=\"800\" height=\"480\" fill=\"white\"/>\n";
-  out += "<text x=\"" + number(left) + "\" y=\"22\" font-size=\"14\">" + xml_text::escaped(title) +
-         "</text>\n";
+  std::string out = drawing_opening(480, title, left);
   for (std::size_t at = 0; at < said.size(); ++at) {
     out += "<text x=\"" + number(left) + "\" y=\"" + number(40 + 16 * static_cast<double>(at)) +
            "\">" + xml_text::escaped(said[at]) + "</text>\n";

@@ -61,18 +61,17 @@ std::string round_trip_lines(const outcome& o, const figures_asked& asked,
   const std::string predicted = ": round trip " + u.tenth(trip.predicted) + " " + u.name() + " = ";
   const std::string h_and_s = " with H " + one_decimal(trip.predicted_highest) + ", S " +
                               one_decimal(trip.predicted_stops) + "\n";
+  // Up-peak's passengers board at floor 0, down-peak's alight there: one formula.
+  const auto one_way = [&](const std::string& kind, double load, int most,
+                           const std::string& whom) {
+    return "a trip: " + one_decimal(load) + " passengers" + whom +
+           loads(load, most, asked.capacity) + where + "classical " + kind + "prediction for " +
+           one_decimal(load) + " passengers" + predicted + formula(one_way_terms, u) + h_and_s;
+  };
   switch (trip.traffic) {
-    case trip_traffic::up_peak:
-      out += "a trip: " + one_decimal(trip.passengers) + " passengers" +
-             loads(trip.passengers, trip.most, asked.capacity) + where;
-      out += "classical prediction for " + one_decimal(trip.passengers) + " passengers" +
-             predicted + formula(one_way_terms, u) + h_and_s;
-      break;
+    case trip_traffic::up_peak: out += one_way("", trip.passengers, trip.most, ""); break;
     case trip_traffic::down_peak:
-      out += "a trip: " + one_decimal(trip.returning) + " passengers to floor 0" +
-             loads(trip.returning, trip.most_returning, asked.capacity) + where;
-      out += "classical down-peak prediction for " + one_decimal(trip.returning) + " passengers" +
-             predicted + formula(one_way_terms, u) + h_and_s;
+      out += one_way("down-peak ", trip.returning, trip.most_returning, " to floor 0");
       break;
     case trip_traffic::two_way:
       out += "a trip: " + one_decimal(trip.passengers) + " passengers from floor 0 and " +

@@ -6,6 +6,7 @@
 
 #include "csv_text.hpp"
 #include "decimal.hpp"
+#include "drawing.hpp"
 #include "xml_text.hpp"
 
 namespace traffic {
@@ -120,12 +121,7 @@ std::string series_svg(const std::vector<series_row>& rows, const figures_asked&
   const auto in_unit = [&](double cycles) { return seconds > 0 ? cycles * seconds : cycles; };
   const std::string name = rules.empty() ? "the program's own rules" : rules;
   const std::string title = "Over time: " + asked.profile + ", " + name;
-  std::string out =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"520\" "
-      "viewBox=\"0 0 800 520\" font-family=\"sans-serif\" font-size=\"12\">\n<title>" +
-      xml_text::escaped(title) + "</title>\n<rect width=\"800\" height=\"520\" fill=\"white\"/>\n";
-  out += "<text x=\"" + number(left) + "\" y=\"22\" font-size=\"14\">" + xml_text::escaped(title) +
-         "</text>\n";
+  std::string out = drawing_opening(520, title, left);
   const std::int64_t window = series_window(asked);
   out += "<text x=\"" + number(left) + "\" y=\"40\">" +
          xml_text::escaped(
