@@ -40,6 +40,13 @@ crowd::crowd(std::vector<passenger> arriving, std::int64_t cycle_limit, std::int
       capacity_(static_cast<std::size_t>(std::max(capacity, 0))) {
   done_.passengers = std::move(arriving);
   left_behind_at_.assign(done_.passengers.size(), -2);
+  among_left_behind_.assign(done_.passengers.size(), false);
+}
+
+void crowd::join_left_behind(std::size_t who) {
+  if (among_left_behind_[who]) return;
+  among_left_behind_[who] = true;
+  left_behind_.push_back(who);
 }
 
 void crowd::leave_behind(std::size_t who) {
@@ -80,6 +87,7 @@ std::string crowd::panel(const snapshot::state& before) {
     const passenger& p = all[who];
     if (before.floor == p.from) return false;
     type_press(typed, panel, going_up(p) ? button_kind::up : button_kind::down, p.from);
+    among_left_behind_[who] = false;
     return true;
   });
   while (next_arrival_ < all.size() && all[next_arrival_].arrival == cycle_) {
@@ -96,12 +104,12 @@ std::string crowd::panel(const snapshot::state& before) {
       boarding_now.push_back(who);
     } else if (way_open(before, all[who]) || full_car_here) {
       if (way_open(before, all[who])) leave_behind(who);
-      waiting_.push_back(who);
-      left_behind_.push_back(who);
+      waiting_at_floor(who).push_back(who);
+      join_left_behind(who);
     } else {
       type_press(typed, panel, going_up(all[who]) ? button_kind::up : button_kind::down,
                  all[who].from);
-      waiting_.push_back(who);
+      waiting_at_floor(who).push_back(who);
     }
   }
   for (const std::size_t who : to_press_)
@@ -163,16 +171,19 @@ bool crowd::end_cycle(const snapshot::state& after) {
     if (p.to == 0 && !done_.trips.empty()) ++done_.trips.back().returning;
     return true;
   });
-  std::erase_if(waiting_, [&](std::size_t who) {
+  // Only who waits where the cabin stands can board: the others' way is not open.
+  std::erase_if(waiting_.at(static_cast<std::size_t>(after.floor)), [&](std::size_t who) {
     passenger& p = all[who];
     if (!way_open(after, p)) return false;
     if (!fits()) {
       leave_behind(who);
-      if (std::find(left_behind_.begin(), left_behind_.end(), who) == left_behind_.end())
-        left_behind_.push_back(who);
+      join_left_behind(who);
       return false;
     }
-    std::erase(left_behind_, who);
+    if (among_left_behind_[who]) {
+      std::erase(left_behind_, who);
+      among_left_behind_[who] = false;
+    }
     p.boarded = cycle_;
     p.opened_at_origin = opening_began_;
     if (p.from == 0) ++boarded_at_lobby_;
@@ -185,7 +196,9 @@ bool crowd::end_cycle(const snapshot::state& after) {
   // The proof bounds every wait; this only keeps a changed controller from running on.
   if (everyone_arrived && !all.empty() && cycle_ > all.back().arrival + longest_after_arrivals)
     return false;
-  return !(everyone_arrived && waiting_.empty() && riding_.empty());
+  const bool nobody_waits = std::all_of(waiting_.begin(), waiting_.end(),
+                                        [](const auto& floor) { return floor.empty(); });
+  return !(everyone_arrived && nobody_waits && riding_.empty());
 }
 
 void crowd::note_trip(const snapshot::state& after) {
@@ -208,9 +221,13 @@ void crowd::note_trip(const snapshot::state& after) {
 
 std::array<int, floors> crowd::waiting_at() const {
   std::array<int, floors> at{};
-  for (const std::size_t who : waiting_)
-    ++at.at(static_cast<std::size_t>(done_.passengers[who].from));
+  for (std::size_t floor = 0; floor < waiting_.size(); ++floor)
+    at.at(floor) = static_cast<int>(waiting_.at(floor).size());
   return at;
+}
+
+std::vector<std::size_t>& crowd::waiting_at_floor(std::size_t who) {
+  return waiting_.at(static_cast<std::size_t>(done_.passengers[who].from));
 }
 
 }  // namespace traffic

@@ -50,23 +50,28 @@ class crowd {
   void note_trip(const snapshot::state& after);
   // The passenger, whose way is open, does not fit: counted once a visit of the car.
   void leave_behind(std::size_t who);
+  // The passenger waits among those left behind, once, however often the car is full.
+  void join_left_behind(std::size_t who);
+  std::vector<std::size_t>& waiting_at_floor(std::size_t who);
 
   outcome done_;
   std::int64_t cycle_limit_;
   std::int64_t warm_up_;
   std::size_t capacity_;                      // 0: everyone fits
   std::vector<std::size_t> left_behind_;      // did not fit: press again once the car has left
+  std::vector<bool> among_left_behind_;       // each passenger's place in left_behind_
   std::vector<std::int64_t> left_behind_at_;  // each passenger's visit last counted, by
                                               // the cycle its doors began to open
   bool backlog_seen_ = false;                 // the queue at floor 0 as the last arrived
   bool midway_seen_ = false;                  // and as half of them had
   std::size_t next_arrival_ = 0;              // the first passenger who has not arrived
-  std::vector<std::size_t> waiting_;          // arrived, not boarded
-  std::vector<std::size_t> riding_;           // boarded, not alighted
-  std::vector<std::size_t> to_press_;         // boarded, their floor button not pressed yet
-  std::vector<std::size_t> uncleared_;        // presses not cleared yet
-  std::int64_t cycle_ = 0;                    // the cycle whose panel was typed last
-  bool seen_ = false;                         // a report was seen: the one before the first panel
+  // Arrived, not boarded, by the floor they wait at, in the order they came.
+  std::array<std::vector<std::size_t>, floors> waiting_;
+  std::vector<std::size_t> riding_;     // boarded, not alighted
+  std::vector<std::size_t> to_press_;   // boarded, their floor button not pressed yet
+  std::vector<std::size_t> uncleared_;  // presses not cleared yet
+  std::int64_t cycle_ = 0;              // the cycle whose panel was typed last
+  bool seen_ = false;                   // a report was seen: the one before the first panel
   int last_floor_ = 0;
   door_package::door_type last_door_ = door_package::door_type::OPEN;
   motor_package::motor_type last_motor_ = motor_package::motor_type::STOPPED;
