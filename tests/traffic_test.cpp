@@ -525,6 +525,13 @@ TEST(TrafficTest, TheWorstWindowsAreTheWorstOfEveryWindowWithinTheRun) {
                     passenger(11, 10, 21), passenger(21, 22, 31), passenger(40, 80, 85)};
   for (const std::int64_t window : std::vector<std::int64_t>{9, 10, 11})
     expect_the_windows_tried_one_by_one(few, 0, window);
+  // Two arrivals a window and a cycle apart: the window just after the first ends a cycle
+  // before the second arrives, and holds nobody; the worst is the second's alone, from the
+  // cycle after.
+  traffic::outcome two;
+  two.cycles = 130;
+  two.passengers = {passenger(10, 10, 12), passenger(21, 120, 125)};
+  expect_the_windows_tried_one_by_one(two, 0, 10);
 }
 
 // Under up-peak the round trip the cabin makes, without its cycles of rest, is what the
@@ -987,7 +994,16 @@ TEST(TrafficTest, ADaysDemandIsRunPeriodByPeriod) {
        "average"},
       {"5000000 10 up-peak\n5000000 10 up-peak\n5000000 10 up-peak\n",
        "day:3: the periods up to this line would bring more than 1000000 passengers"},
+      // The periods end by the longest run, and one cycle past it is refused.
+      {"50000000 0 up-peak\n50000001 0 up-peak\n",
+       "day:2: invalid cycles '50000001': expected a whole number, 1 to 50000000 (the periods "
+       "end by cycle 100000000)"},
   };
+  // Periods that end exactly at the longest run are a day.
+  const std::vector<traffic::period> longest =
+      traffic::read_demand("day", "50000000 0 up-peak\n50000000 0 down-peak\n");
+  ASSERT_EQ(longest.size(), 2U);
+  EXPECT_EQ(longest[1].first_cycle + longest[1].cycles - 1, traffic::longest_run);
   for (const auto& [text, message] : bad) {
     try {
       (void)traffic::read_demand("day", text);
@@ -1254,8 +1270,9 @@ TEST(TrafficTest, CurvesOverTheRateAreTheSameForAnyJobsAndTheCsvIsTheTable) {
 }
 
 // The program's rules compared with themselves: the same passengers through both, so
-// every difference is 0, and the bounds are the program's own, carried by the tool.
-TEST(TrafficTest, TheProgramsRulesComparedWithThemselvesDifferInNothing) {
+// every difference is 0, and the bounds are the program's own, carried by the tool; and
+// compared with other rules, each column is its own controller's.
+TEST(TrafficTest, ComparedControllersDifferInWhatTheyDoAlone) {
   const std::string traffic = TRAFFIC_BINARY;
   const std::string verify = traffic.substr(0, traffic.rfind('/') + 1) + "elevator-verify";
   const std::string rules = process::own_folder() + "own.rules";
@@ -1282,6 +1299,24 @@ TEST(TrafficTest, TheProgramsRulesComparedWithThemselvesDifferInNothing) {
     EXPECT_TRUE(line.ends_with("0.0 ± 0.0")) << line;
   }
   EXPECT_EQ(figures, 8U);
+  // Two different controllers: each column its own, so the passengers who ride the second
+  // wait and travel otherwise, and somewhere the difference is not nothing.
+  const process::run_result other = process::run_program(
+      TRAFFIC_BINARY,
+      {"--rules=" + rules, "--rules=" + std::string(RULES_DIR) + "/no_reopening.rules",
+       "--rate=30", "--seeds=4"},
+      "");
+  ASSERT_EQ(other.status, 0) << other.errors;
+  std::istringstream compared(other.output);
+  std::size_t differing = 0;
+  while (std::getline(compared, line)) {
+    if (line.starts_with("proven worst wait")) {
+      EXPECT_TRUE(std::regex_match(line, std::regex("proven worst wait +78 +79 +1"))) << line;
+    } else if (line.find(" ± ") != std::string::npos && !line.ends_with(" 0.0 ± 0.0")) {
+      ++differing;
+    }
+  }
+  EXPECT_GE(differing, 4U) << other.output;
 }
 
 // The bounds are read from the proof's JSON as a JSON reader reads it, whatever its
