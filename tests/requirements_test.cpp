@@ -74,6 +74,8 @@ TEST(RequirementsTest, EveryKindIsRead) {
   EXPECT_EQ(verify::waits_asked(std::span(named).subspan(3)), 0U);
   // The whole proof asks every button's wait.
   EXPECT_EQ(verify::waits_asked(std::span(read).subspan(10)), (1U << 19U) - 1);
+  // And wait any alone, down 6 too.
+  EXPECT_EQ(verify::waits_asked(std::span(read).subspan(1, 1)), (1U << 19U) - 1);
   // Each never ... when and same as is a watch of the proof, in their order.
   const std::vector<verify::watch> watches = verify::watches_of(read);
   ASSERT_EQ(watches.size(), 2U);
@@ -92,9 +94,14 @@ TEST(RequirementsTest, WhatIsNotARequirementIsSaidWhereItStands) {
       "expected a requirement: wait BUTTON <= N, wait any <= N, wait BUTTON without presses "
       "<= N, rest <= N, rest at FLOOR, fires ROW, never fires ROW, never EVENT when "
       "CONDITION, ..., same as FILE, rows changed from FILE <= N, or proof holds";
+  process::write_file(folder + "own.rules", rules_file::print(rule_table::program_rows));
   std::string seventeen;
   for (int n = 0; n < 17; ++n)
     seventeen += "never nothing when door_open\n";
+  // A same as is a watch too: seventeen of them are one too many.
+  std::string seventeen_same;
+  for (int n = 0; n < 17; ++n)
+    seventeen_same += "same as own.rules\n";
   const bad_file cases[] = {
       {"# nothing\n", "f.req: no requirement: a requirements file holds at least one"},
       {"waits any <= 3\n", "f.req:1:1: " + kinds},
@@ -126,6 +133,9 @@ TEST(RequirementsTest, WhatIsNotARequirementIsSaidWhereItStands) {
       {seventeen.c_str(),
        "f.req:17:1: more than 16 requirements of never ... when and same as: a file holds at "
        "most 16"},
+      {seventeen_same.c_str(),
+       "f.req:17:1: more than 16 requirements of never ... when and same as: a file holds at "
+       "most 16"},
       {"fires\n", "f.req:1:6: expected a row's name"},
       {"proof\n", "f.req:1:6: expected 'holds' after 'proof'"},
       {"proof holds now\n", "f.req:1:13: expected the end of the requirement"},
@@ -146,6 +156,35 @@ TEST(RequirementsTest, WhatIsNotARequirementIsSaidWhereItStands) {
         EXPECT_EQ(message, c.message);
     }
   }
+}
+
+// Each wait is judged on its own figure: without presses on the figure without presses,
+// not the worst wait, and any wait on every button's, the last one too.
+TEST(RequirementsTest, EachWaitIsJudgedOnItsOwnFigure) {
+  verify::report proof;
+  proof.wait_computed = true;
+  for (verify::button_service& b : proof.buttons) {
+    b.worst_wait = 40;
+    b.without_presses = 30;
+  }
+  const int last = verify::button_count - 1;
+  ASSERT_EQ(verify::button_name(last), "down 6");
+  proof.buttons.at(static_cast<std::size_t>(last)).worst_wait = 70;
+  proof.buttons.at(static_cast<std::size_t>(last)).witness = "f\n3\n";
+  const std::vector<verify::requirement> read = verify::read_requirements(
+      process::own_folder() + "waits.req",
+      "wait floor 0 without presses <= 35\nwait floor 0 <= 35\nwait any <= 60\n");
+  const std::vector<verify::verdict> verdicts =
+      verify::judge(read, proof, rule_table::program_rows);
+  ASSERT_EQ(verdicts.size(), 3U);
+  EXPECT_EQ(verdicts[0].outcome, "held");
+  EXPECT_EQ(verdicts[0].figure, "30");
+  EXPECT_EQ(verdicts[1].outcome, "failed");
+  EXPECT_EQ(verdicts[1].figure, "40");
+  EXPECT_EQ(verdicts[2].outcome, "failed");
+  EXPECT_EQ(verdicts[2].figure, "70");
+  EXPECT_EQ(verdicts[2].why, "down 6 can wait 70 cycles, more than 60");
+  EXPECT_EQ(verdicts[2].session, "f\n3\n");
 }
 
 }  // namespace
