@@ -135,6 +135,26 @@ verify --require=park_at_home.req --witness-dir=again own.rules > /dev/null 2> g
 [ "$status" = 2 ] && grep -qx 'elevator-verify: cannot write again/own: Directory not empty' got.err &&
   [ "$(cat again/own/notes.txt)" = mine ] ||
   { cat got.err; fail "status $status: a folder holding other files is replaced"; }
+# Two files of one name in two folders each get a folder of their own, and each replay line
+# names its own file's session.
+mkdir -p first second
+cp own.rules first/x.rules
+cp starving.rules second/x.rules
+verify --require=park_at_home.req --witness-dir=same first/x.rules second/x.rules > got.txt || true
+grep -q '^first/x.rules: rest at floor_0: .* < same/x/requirement-3.session$' got.txt &&
+  grep -q '^second/x.rules: rest at floor_0: .* < same/x-2/requirement-3.session$' got.txt &&
+  [ "$(ls same/x | tr '\n' ' ')" = "requirement-3.session requirement-5.session " ] &&
+  [ "$(ls same/x-2 | tr '\n' ' ')" = "requirement-3.session requirement-5.session requirement-6.session " ] ||
+  { cat got.txt; ls -R same; fail "two files of one name share a session folder"; }
+# A file's session folder that cannot be made, a file of its name in the way, is said, the
+# file left as it was, and the grade ends with status 2.
+mkdir -p blocked
+echo mine > blocked/own
+status=0
+verify --require=park_at_home.req --witness-dir=blocked own.rules > got.txt 2> got.err || status=$?
+[ "$status" = 2 ] && grep -qx 'elevator-verify: cannot write blocked/own: File exists' got.err &&
+  [ "$(cat blocked/own)" = mine ] ||
+  { cat got.err; fail "status $status: a session folder that cannot be made"; }
 echo "a witness folder holds only this run's sessions"
 
 # A controller that starves buttons meets no exercise that asks for the proof, and a file
