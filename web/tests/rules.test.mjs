@@ -533,6 +533,7 @@ test("an exercise a link carries is checked against the proof: a rule fired by i
   const directory = mkdtempSync(path.join(os.tmpdir(), "witness-"));
   spawnSync(verifyTool, ["--witness-dir=witnesses"], { cwd: directory });
   const shortest = readFileSync(path.join(directory, "witnesses/rule-reopen_going_down.session"));
+  const worstWait = readFileSync(path.join(directory, "witnesses/up-0.session"));
   rmSync(directory, { recursive: true });
   // Without its final answer the page stands at the question after the rule fired.
   const bytes = shortest.subarray(0, shortest.lastIndexOf("n\n"));
@@ -545,6 +546,16 @@ test("an exercise a link carries is checked against the proof: a rule fired by i
   await page.click('a[data-exercise="wait-up-0"]');
   await page.waitForFunction(() => /&x=wait-up-0/.test(location.hash));
   assert.match(await page.textContent("#exercise-standing"), /the proof's worst wait is 78 cycles/);
+  // The list marks the exercise chosen, and it alone.
+  assert.equal(await page.getAttribute('a[data-exercise="wait-up-0"]', "aria-current"), "true");
+  assert.equal(await page.getAttribute('a[data-exercise="fire-reopen_going_down"]', "aria-current"), "false");
+  // A run whose wait reaches the proof's worst exactly is the most possible, with nothing to go.
+  const reached = await openPage(`#s=${worstWait.toString("base64url")}&x=wait-up-0`, undefined, "ended");
+  await reached.page.waitForSelector("#exercise[data-done=yes]");
+  assert.match(await reached.page.textContent("#exercise-standing"),
+               /^The longest wait of up 0 in this run: 78 cycles; the proof's worst wait is 78 cycles: yours is the most possible\.$/);
+  assert.deepEqual(reached.errors, []);
+  await reached.page.close();
   // An exercise the page does not have is said plainly.
   const unknown = await openPage("#x=fly-to-the-moon");
   assert.match(await unknown.page.textContent("#exercise-note"), /"fly-to-the-moon" is not one of the page's/);
@@ -564,6 +575,18 @@ test("an exercise a link carries is checked against the proof: a rule fired by i
   await twoBad.page.close();
   assert.deepEqual([...errors, ...unknown.errors], []);
   await unknown.page.close();
+  await page.close();
+});
+
+test("rules whose proof fails before the requirements meet none of them, however many are not checked", async () => {
+  const requirements = "wait up 0 <= 78\nfires start_closing\n";
+  const { page, errors } = await openPage(`#s=&r=${readFileSync(fixture("wind_past_the_top")).toString("base64url")}` +
+    `&q=${Buffer.from(requirements).toString("base64url")}`);
+  await page.waitForSelector("#requirements[data-state=judged]", { timeout: 300000 });
+  const marks = (await page.locator("#requirement-list li").allTextContents()).map((text) => text.split(" ")[0]);
+  assert.deepEqual(marks, ["\u2013", "\u2013"]);
+  assert.match(await page.textContent("#requirements-standing"), /^These rules meet 0 of the 2 requirements/);
+  assert.deepEqual(errors, []);
   await page.close();
 });
 
