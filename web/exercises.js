@@ -149,7 +149,7 @@ function rulesStanding({ rows, button }, { bounds, judged, changed, programBound
 function bestText(best) {
   if (!best) return "";
   if (!best.found) return `No change of one row meets the other requirements: proven over ${best.changes} changes when the page was built.`;
-  return `The best one row can do: ${best.button} waits ${best.figure} cycles at worst (${best.change}; proven over every change of one row by one edit, ${best.changes} of them, when the page was built).`;
+  return `The best one row can do: ${best.button} waits ${best.figure} cycles at worst, against ${best.unchanged} under the rules it starts from (${best.change}; proven over every change of one row by one edit, ${best.changes} of them, when the page was built).`;
 }
 
 // The list of the page's exercises, each a link that carries it; the exercise set, the

@@ -594,7 +594,7 @@ test("the exercise of one row changed is done when the proof of the changed rule
   const { page, errors } = await openPage("#x=faster-up-0");
   assert.match(await page.textContent("#exercise-standing"), /These are the program's own rules: change one row/);
   // The best one row can do, proven over every such change when the page was built.
-  const best = /^The best one row can do: up 0 waits (\d+) cycles at worst \((.+); proven over every change of one row by one edit, 31579 of them, when the page was built\)\.$/
+  const best = /^The best one row can do: up 0 waits (\d+) cycles at worst, against 78 under the rules it starts from \((.+); proven over every change of one row by one edit, 31579 of them, when the page was built\)\.$/
     .exec(await page.textContent("#exercise-best"));
   assert.ok(best && Number(best[1]) < 78, await page.textContent("#exercise-best"));
   await page.evaluate(() => { document.getElementById("rules-editing").open = true; });
