@@ -242,10 +242,11 @@ constexpr std::size_t place_of(std::span<const row> rows, std::string_view name)
 
 // The five tables they stand in, told apart by their conditions on the motor and the door.
 enum class table : std::uint8_t { door_closed, door_closing, door_opening, door_open, running };
-constexpr std::size_t table_count = 5;
+constexpr std::size_t table_count = static_cast<std::size_t>(table::running) + 1;
 constexpr std::array<std::string_view, table_count> table_names = {
     "motor stopped, door closed", "motor stopped, door half and closing",
     "motor stopped, door half and opening", "motor stopped, door open", "motor running"};
+static_assert(!table_names.back().empty(), "a name for every table");
 
 namespace detail {
 
@@ -270,7 +271,7 @@ constexpr row rule_row(std::string_view name, const condition (&conditions)[Coun
 }  // namespace detail
 
 // clang-format off
-constexpr std::array<row, 23> program_rows = [] {
+constexpr auto program_rows = [] {
   using detail::no;
   using detail::rule_row;
   using detail::yes;
@@ -280,7 +281,7 @@ constexpr std::array<row, 23> program_rows = [] {
   const condition running = yes(motor_running);
   const condition up = yes(going_up);
   const condition down = no(going_up);
-  return std::array<row, 23>{{
+  return std::to_array<row>({
     // Motor stopped, door closed: serve here, go on, or turn.
     rule_row("open_going_up", {stopped, yes(door_closed), up, yes(request_here_up)},
              doorclosed2half_up, "the door opens going up, to serve the request here"),
@@ -332,7 +333,7 @@ constexpr std::array<row, 23> program_rows = [] {
              motorstopsnorequest, "the motor stops going down: nothing is left below"),
     rule_row("keep_unwinding", {running, down, no(request_here_down), yes(request_below)},
              nothing, "the motor keeps unwinding, for the requests below"),
-  }};
+  });
 }();
 // clang-format on
 

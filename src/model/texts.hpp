@@ -35,9 +35,9 @@ constexpr std::array<std::string_view, 3> door_images = {"OPEN", "HALF", "CLOSED
 
 // --- The control panel and the question -------------------------------------------------
 
-constexpr std::array<std::string_view, 6> menu = {
-    "=== Control Panel ===",   "(f) Press a Floor button", "(u) Press an Up button",
-    "(d) Press a Down button", "(e) End user input",       "======================"};
+constexpr auto menu = std::to_array<std::string_view>(
+    {"=== Control Panel ===", "(f) Press a Floor button", "(u) Press an Up button",
+     "(d) Press a Down button", "(e) End user input", "======================"});
 constexpr std::string_view selection_prompt = "Please enter your selection? ";
 constexpr char end_selection = 'e';
 constexpr std::string_view continue_prompt = " Continue? ";
@@ -101,13 +101,10 @@ constexpr std::string_view stops_to_serve = "=Controller= Motor stops to serve r
 constexpr std::string_view stops_at_end = "=Controller= Motor stops (no more requests)";
 
 // Every line a controller step may write, for the readers of a run.
-constexpr std::array<std::string_view, 12> controller_lines = {
-    opens_half_going_up,  opens_half_going_down,
-    opens_fully_going_up, opens_fully_going_down,
-    closes_half,          closes_fully,
-    starts_winding,       starts_unwinding,
-    turns_down,           turns_up,
-    stops_to_serve,       stops_at_end};
+constexpr auto controller_lines = std::to_array<std::string_view>(
+    {opens_half_going_up, opens_half_going_down, opens_fully_going_up, opens_fully_going_down,
+     closes_half, closes_fully, starts_winding, starts_unwinding, turns_down, turns_up,
+     stops_to_serve, stops_at_end});
 
 // Every announcement begins with its actor's name between equals signs.
 constexpr std::array<std::string_view, 3> actors = {"=Controller= ", "=Elevator= ", "=User= "};

@@ -124,8 +124,8 @@ constexpr std::array<std::string, N> with_line_feeds(const std::array<std::strin
     ended[index] = std::string(lines[index]) + "\n";
   return ended;
 }
-const std::array<std::string, 6> menu = with_line_feeds(texts::menu);
-const std::array<std::string, 12> controller_lines = with_line_feeds(texts::controller_lines);
+const auto menu = with_line_feeds(texts::menu);
+const auto controller_lines = with_line_feeds(texts::controller_lines);
 const std::string report_title = std::string(texts::report_title) + "\n";
 const std::string report_end = std::string(texts::report_end) + "\n";
 const std::string moves_up = std::string(texts::moves_up) + "\n";

@@ -52,9 +52,9 @@ std::string padded_right(const std::string& text, std::size_t width) {
 // and highest floor H, and the handling capacity 100 P / RTT (the round trip without its
 // rest), in passengers per 100 cycles as the rates are, over the runs that made a trip.
 std::string trips_table(const curve_plan& plan, const std::vector<curve_run>& runs) {
-  const std::array<std::string, 7> heads = {"rate",    "round trip", "busy",    "load P",
-                                            "stops S", "highest H",  "capacity"};
-  const std::array<std::size_t, 7> widths = {7, 16, 16, 15, 15, 15, 15};
+  constexpr auto heads = std::to_array<std::string_view>(
+      {"rate", "round trip", "busy", "load P", "stops S", "highest H", "capacity"});
+  constexpr std::array<std::size_t, heads.size()> widths = {7, 16, 16, 15, 15, 15, 15};
   const double unit = unit_of(plan);
   const bool seconds = plan.asked.cycle_seconds > 0;
   std::string out =
@@ -64,12 +64,12 @@ std::string trips_table(const curve_plan& plan, const std::vector<curve_run>& ru
                : "100 P / busy round trip in passengers per 100 cycles\n");
   std::string head;
   for (std::size_t at = 0; at < heads.size(); ++at)
-    head += padded_right(heads[at], widths[at]);
+    head += padded_right(std::string(heads[at]), widths[at]);
   while (!head.empty() && head.back() == ' ')
     head.pop_back();
   out += head + "\n";
   for (std::size_t rate = 0; rate < plan.rates.size(); ++rate) {
-    std::array<std::vector<double>, 6> v;
+    std::array<std::vector<double>, heads.size() - 1> v;  // the columns after the rate
     for (const curve_run& r : runs) {
       const run_figures& f = r.figures;
       if (r.rate != rate || f.trips == 0) continue;
@@ -155,19 +155,13 @@ std::string curves_table(const curve_plan& plan, const std::vector<curve_run>& r
                     ")" + car_and_rules(plan, plan.rules) +
                     "; the mean over the seeds and its 95% interval, times in " + unit_name(plan) +
                     rates_said(plan) + "\n";
-  const std::array<std::string, 9> heads = {"rate",
-                                            "served",
-                                            "waiting mean",
-                                            "waiting 95th",
-                                            "waiting max",
-                                            "transit mean",
-                                            "to destination mean",
-                                            "to destination 95th",
-                                            "to destination max"};
-  const std::array<std::size_t, 9> widths = {7, 16, 15, 15, 15, 15, 21, 21, 19};
+  constexpr auto heads = std::to_array<std::string_view>(
+      {"rate", "served", "waiting mean", "waiting 95th", "waiting max", "transit mean",
+       "to destination mean", "to destination 95th", "to destination max"});
+  constexpr std::array<std::size_t, heads.size()> widths = {7, 16, 15, 15, 15, 15, 21, 21, 19};
   std::string head;
   for (std::size_t at = 0; at < heads.size(); ++at)
-    head += padded_right(heads[at], widths[at]);
+    head += padded_right(std::string(heads[at]), widths[at]);
   while (!head.empty() && head.back() == ' ')
     head.pop_back();
   out += head + "\n";

@@ -103,8 +103,9 @@ constexpr std::int64_t most_passengers = 1000000;
 
 enum class profile { up_peak, down_peak, interfloor, mixed, lunch };
 // As --profile names them, in the enumeration's order.
-constexpr std::array<std::string_view, 5> profile_names = {"up-peak", "down-peak", "interfloor",
-                                                           "mixed", "lunch"};
+constexpr std::array<std::string_view, static_cast<std::size_t>(profile::lunch) + 1> profile_names =
+    {"up-peak", "down-peak", "interfloor", "mixed", "lunch"};
+static_assert(!profile_names.back().empty(), "a name for every profile");
 
 // Lunchtime's split of the passengers, in percent: in from floor 0, out to it, and between
 // the floors above it; they sum to 100.

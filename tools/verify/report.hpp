@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "explorer.hpp"
+#include "model/floor_package.hpp"
 
 namespace verify {
 
@@ -36,6 +37,9 @@ constexpr std::array<check, 8> checks = {{
 
 // The violations shown, nearest the start first, each with its session.
 constexpr std::size_t shown_violations = 5;
+
+// The check of the floors names them.
+static_assert(floor_package::top_floor == 6, "the check's name says the floors, 0 to 6");
 
 // The check a violation's message says failed: its place in checks.
 std::size_t check_of(std::string_view what);
