@@ -3,13 +3,8 @@
 # program's rules to a file, change one row, let elevator-verify find the violation, and
 # replay its session through elevator-variant and elevator-trace.
 #   tests/change_a_rule_test.sh [BUILD_DIR]    (default build/release)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-source_dir=$PWD
-build=$(cd "${1:-build/release}" && pwd)
-copy=$(mktemp -d)
-trap 'rm -rf "$copy"' EXIT
-cd "$copy"
+source "$(dirname "$0")/script_setup.sh"
+cd "$work"
 PATH=$build:$PATH
 elevator-verify --print-rules > mine.rules
 git apply "$source_dir/docs/walkthrough/motor_starts_with_the_door_half_open.patch"
@@ -42,7 +37,7 @@ grep -q '"worst_case_to_rest": null, "worst_wait": null' verify.json &&
 # In a folder where the session files cannot be written, the violations and the summary
 # are printed all the same, each file that failed gets a line, and the status stays 1.
 # As root, the folder's mode stops no one, so the tool runs as nobody there.
-chmod 755 "$copy"
+chmod 755 "$work"
 chmod 644 mine.rules
 mkdir locked
 chmod 555 locked

@@ -151,10 +151,10 @@ TEST(ExplorerTest, AParkingControllerIsAtRestOnlyAtHome) {
     const verify::state s = verify::state_of(verify::state_number::of(part, 0));
     if (!elevator::invariants(s.floor, s.direction, s.motor, s.door, {}, {}, {})) continue;
     verify::state after;
-    std::string what;
+    verify::cycle_failure failed;
     controller_package::rule chosen{};
-    ASSERT_TRUE(verify::run_cycle(controller_package::controller, s, after, what, chosen))
-        << verify::describe(s) << ": " << what;
+    ASSERT_TRUE(verify::run_cycle(controller_package::controller, s, after, failed, chosen))
+        << verify::describe(s) << ": " << failed.what;
     if (verify::number_of(after) != verify::number_of(s)) continue;
     ++at_rest;
     EXPECT_EQ(s.floor, 0) << verify::describe(s);
@@ -484,10 +484,10 @@ TEST(ExplorerTest, ReportsTheServiceAsATableAndAsJson) {
   r.violation_count = 1;
   r.rest_computed = false;
   r.wait_computed = false;
-  r.violations = {
-      {"the invariants do not hold after the controller step: floor 0, UP, "
-       "WINDING, HALF, closing, pressed: floor 1",
-       verify::number_of(verify::state{}), ""}};
+  r.violations = {{verify::check_kind::invariants,
+                   "the invariants do not hold after the controller step: floor 0, UP, "
+                   "WINDING, HALF, closing, pressed: floor 1",
+                   verify::number_of(verify::state{}), ""}};
   const std::string failed = verify::json(r, "week 3/\"mine\"");
   EXPECT_NE(failed.find("{\"check\": \"the invariants hold at the start of every cycle\", "
                         "\"verdict\": \"failed\"}, {\"check\": \"no run-time check fails\", "

@@ -55,11 +55,14 @@ constexpr const char* runs_into_the_end_what = "the motor runs where the cabin c
 
 }  // namespace
 
-bool run_cycle(controller_step step, const state& before, state& after, std::string& what,
+bool run_cycle(controller_step step, const state& before, state& after, cycle_failure& failed,
                controller_package::rule& chosen) {
-  if (!invariants_hold(before)) {
-    what = "the invariants do not hold at the start of a cycle";
+  const auto fail = [&](check_kind check, std::string what) {
+    failed = {check, std::move(what)};
     return false;
+  };
+  if (!invariants_hold(before)) {
+    return fail(check_kind::invariants, "the invariants do not hold at the start of a cycle");
   }
   bool chose = false;
   try {
@@ -71,27 +74,26 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
     rule_table::message outside;
     if (!rule_table::starts_from(controller_package::rules()[chosen].fires, before.door,
                                  before.motor, before.direction, outside)) {
-      what = "an event fired outside the state it starts from: " + std::string(outside.view());
-      return false;
+      return fail(check_kind::one_event, "an event fired outside the state it starts from: " +
+                                             std::string(outside.view()));
     }
     step();
     const state controlled = packed(snapshot::of_program());
     if (!is_at_most_one_event(before, controlled)) {
-      what = "a controller step did more than one event: " + describe(controlled);
-      return false;
+      return fail(check_kind::one_event,
+                  "a controller step did more than one event: " + describe(controlled));
     }
     if (before.running() &&
         (controlled.direction != before.direction || controlled.door != before.door)) {
-      what = "the direction or the door changed while the motor ran: " + describe(controlled);
-      return false;
+      return fail(check_kind::one_event,
+                  "the direction or the door changed while the motor ran: " + describe(controlled));
     }
     if (!invariants_hold(controlled)) {
-      what = "the invariants do not hold after the controller step: " + describe(controlled);
-      return false;
+      return fail(check_kind::invariants,
+                  "the invariants do not hold after the controller step: " + describe(controlled));
     }
     if (runs_into_the_end(controlled)) {
-      what = runs_into_the_end_what + describe(controlled);
-      return false;
+      return fail(check_kind::motor_at_end, runs_into_the_end_what + describe(controlled));
     }
     elevator_package::cabin();  // the controlled state is still in the program
     after = packed(snapshot::of_program());
@@ -99,28 +101,31 @@ bool run_cycle(controller_step step, const state& before, state& after, std::str
     unmoved.floor = controlled.floor;
     const std::int32_t moved = after.floor - controlled.floor;
     if (number_of(unmoved) != number_of(controlled) || moved < -1 || moved > 1) {
-      what = "a cabin step did more than one move: " + describe(after);
-      return false;
+      return fail(check_kind::one_event, "a cabin step did more than one move: " + describe(after));
     }
     if (!invariants_hold(after)) {
-      what = "the invariants do not hold after the cabin step: " + describe(after);
-      return false;
+      return fail(check_kind::invariants,
+                  "the invariants do not hold after the cabin step: " + describe(after));
     }
   } catch (const console::error& failure) {
     // A rules file's step ends the run where it breaks an invariant, after its event: the
     // proof names the invariants, as it does for the program's own code.
     const state now = packed(snapshot::of_program());
     if (chose && now.floor == before.floor && !invariants_hold(now)) {
-      what = "the invariants do not hold after the controller step: " + describe(now);
-      return false;
+      return fail(check_kind::invariants,
+                  "the invariants do not hold after the controller step: " + describe(now));
     }
     if (chose && now.floor == before.floor && runs_into_the_end(now)) {
-      what = runs_into_the_end_what + describe(now);
-      return false;
+      return fail(check_kind::motor_at_end, runs_into_the_end_what + describe(now));
     }
-    what = std::string("a run-time check failed: ") + console::name(failure.kind).data() + " : " +
-           failure.message.data();
-    return false;
+    // Where no rule of the table holds, the choice's own check fails: that is a check of
+    // the table, not of the code.
+    const std::string_view message = failure.message.data();
+    const bool no_rule = message.find(" no rule holds; ") != std::string_view::npos ||
+                         message.find(" no row holds; ") != std::string_view::npos;
+    return fail(no_rule ? check_kind::a_rule_holds : check_kind::run_time,
+                std::string("a run-time check failed: ") + console::name(failure.kind).data() +
+                    " : " + failure.message.data());
   }
   return true;
 }

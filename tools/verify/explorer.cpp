@@ -30,7 +30,8 @@ void clear_parts(const exploration& x, shared_array<std::uint8_t>& values) {
 namespace {
 
 // Collects the states where a check failed, with what failed and the way there.
-void collect_failures(const exploration& x, report& result, const char* what) {
+void collect_failures(const exploration& x, report& result, const char* what,
+                      check_kind check = check_kind::run_time) {
   std::vector<state_number> failed;
   for (std::size_t w = 0; w < x.results.count; ++w) {
     result.violation_count += x.results[w].failures;
@@ -43,8 +44,9 @@ void collect_failures(const exploration& x, report& result, const char* what) {
   });
   for (const state_number t : failed) {
     if (result.violations.size() >= exploration::kept_failures) break;
-    result.violations.push_back(
-        {what != nullptr ? what : failure_of(x.step, t), t, input_to(x, t)});
+    const cycle_failure found =
+        what != nullptr ? cycle_failure{check, what} : failure_of(x.step, t);
+    result.violations.push_back({found.check, found.what, t, input_to(x, t)});
   }
 }
 
@@ -134,7 +136,8 @@ void note_waits(report& result) {
                                 " with it pending"
                           : "a request of " + button_name(bit) + " can be kept pending for " +
                                 std::to_string(endless) + " cycles or more";
-    result.violations.push_back({what, service.worst_state, service.endless_session});
+    result.violations.push_back(
+        {check_kind::service, what, service.worst_state, service.endless_session});
     ++result.violation_count;
   }
 }
@@ -198,7 +201,7 @@ report explore(controller_step step, const options& how) {
   } else {
     rest(x, result);
   }
-  collect_failures(x, result, "no rest within 250 cycles without presses");
+  collect_failures(x, result, "no rest within 250 cycles without presses", check_kind::rest);
   // A state that does not come to rest is shown by the loop its cycles come back to.
   for (violation& v : result.violations) {
     const lasso loop = loop_from(x, v.state, v.session, 0);

@@ -24,8 +24,27 @@ namespace verify {
 // broken on purpose in a test.
 using controller_step = void (*)();
 
-// What one exploration found.
+// The checks the proof makes, in the order it makes them: report.hpp names them.
+enum class check_kind : std::uint8_t {
+  a_rule_holds,    // some rule holds in every state
+  invariants,      // at the start of every cycle
+  run_time,        // no run-time check fails
+  one_event,       // and none to the direction or the door while the motor runs
+  floor_in_shaft,  // the floor stays within the shaft
+  motor_at_end,    // the motor never runs where the cabin cannot move
+  rest,            // without presses the elevator comes to rest
+  service          // every request is served
+};
+
+// A check of a cycle that failed, and what it saw.
+struct cycle_failure {
+  check_kind check = check_kind::run_time;
+  std::string what;
+};
+
+// What one exploration found: which check failed, and how.
 struct violation {
+  check_kind check = check_kind::run_time;
   std::string what;
   state_number state{};  // the state at the start of the cycle in which it happened
   std::string session;   // the input that drives the program there, its panel waiting

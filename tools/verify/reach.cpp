@@ -50,9 +50,9 @@ void close_under_presses(exploration& x, std::uint32_t part, std::uint8_t round)
 region_step run_program(const exploration& x, state_number t) {
   const state s = state_of(t);
   state after;
-  std::string what;
+  cycle_failure failed;
   region_step step;
-  if (!run_cycle(x.step, s, after, what, step.fired) || after.floor < 0 ||
+  if (!run_cycle(x.step, s, after, failed, step.fired) || after.floor < 0 ||
       after.floor > top_floor) {
     step.successor = failed_cycle;
     return step;
@@ -302,13 +302,13 @@ std::uint64_t reach(exploration& x) {
   return failures;
 }
 
-std::string failure_of(controller_step step, state_number t) {
+cycle_failure failure_of(controller_step step, state_number t) {
   const state s = state_of(t);
   state after;
-  std::string what;
+  cycle_failure failed;
   controller_package::rule chosen{};
-  if (!run_cycle(step, s, after, what, chosen)) return what;
-  return "the floor left 0 to 6: " + describe(after);
+  if (!run_cycle(step, s, after, failed, chosen)) return failed;
+  return {check_kind::floor_in_shaft, "the floor left 0 to 6: " + describe(after)};
 }
 
 }  // namespace verify

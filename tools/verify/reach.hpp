@@ -16,6 +16,6 @@ std::uint64_t reach(exploration& x);
 std::uint64_t count_states(const exploration& x);
 
 // Why the cycle from a state failed its checks, as the report says it.
-std::string failure_of(controller_step step, state_number t);
+cycle_failure failure_of(controller_step step, state_number t);
 
 }  // namespace verify

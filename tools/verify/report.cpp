@@ -69,27 +69,9 @@ std::string rule_table(const report& r) {
   return table;
 }
 
-std::size_t check_of(std::string_view what) {
-  const auto begins = [&](std::string_view start) { return what.starts_with(start); };
-  if (what.find(" no rule holds; ") != std::string_view::npos ||
-      what.find(" no row holds; ") != std::string_view::npos)
-    return 0;
-  if (begins("the invariants")) return 1;
-  if (begins("a controller step did") || begins("an event fired outside") ||
-      begins("the direction or the door") || begins("a cabin step did"))
-    return 3;
-  if (begins("the floor left")) return 4;
-  if (begins("the motor runs where")) return 5;
-  if (begins("no rest")) return 6;
-  if (what.find("can be kept pending") != std::string_view::npos ||
-      what.find("can wait for ever") != std::string_view::npos)
-    return 7;
-  return 2;
-}
-
 std::string_view verdict_of(const report& r, std::size_t check) {
   for (const violation& v : r.violations) {
-    if (check_of(v.what) == check) return "failed";
+    if (static_cast<std::size_t>(v.check) == check) return "failed";
   }
   const phase made_in = checks.at(check).made_in;
   if ((made_in == phase::resting && !r.rest_computed) ||
@@ -146,7 +128,7 @@ std::string json(const report& r, const std::string& session_folder) {
   for (std::size_t at = 0; at < r.violations.size() && at < shown_violations; ++at) {
     const violation& v = r.violations[at];
     out.object()
-        .member("check", checks.at(check_of(v.what)).name)
+        .member("check", checks.at(static_cast<std::size_t>(v.check)).name)
         .member("what", v.what)
         .member("state", describe(state_of(v.state)))
         .member("session", violation_file(at + 1, session_folder))

@@ -13,9 +13,8 @@
 
 namespace verify {
 
-// The checks the proof makes, as the report names them, in the order it makes them; each
-// violation is of one of them, told by how its message begins. The last two are made only
-// once the first ones hold.
+// The checks the proof makes, as the report names them, in the order of check_kind; each
+// violation is of one of them. The last two are made only once the first ones hold.
 enum class phase : std::uint8_t { reaching, resting, waiting };
 struct check {
   std::string_view name;
@@ -36,13 +35,12 @@ constexpr std::array<check, 8> checks = {{
 // clang-format on
 
 // The violations shown, nearest the start first, each with its session.
+static_assert(checks.size() == static_cast<std::size_t>(check_kind::service) + 1,
+              "a name for every check");
 constexpr std::size_t shown_violations = 5;
 
 // The check of the floors names them.
 static_assert(floor_package::top_floor == 6, "the check's name says the floors, 0 to 6");
-
-// The check a violation's message says failed: its place in checks.
-std::size_t check_of(std::string_view what);
 
 // How the check came out: "held", "failed" or "not checked" (an earlier one failed).
 std::string_view verdict_of(const report& r, std::size_t check);

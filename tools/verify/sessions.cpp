@@ -184,9 +184,9 @@ endless_wait endless_wait_session(controller_step step) {
     seen.push_back(number);
     input_at.push_back(input.size());
     state after;
-    std::string what;
+    cycle_failure failed;
     controller_package::rule chosen{};
-    if (!run_cycle(step, s, after, what, chosen) || (after.buttons & waiting) == 0) return {};
+    if (!run_cycle(step, s, after, failed, chosen) || (after.buttons & waiting) == 0) return {};
     input += next_cycle;
     s = after;
     const std::uint32_t here = button_bit(button_kind::floor, s.floor);
