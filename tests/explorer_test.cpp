@@ -159,7 +159,7 @@ TEST(ExplorerTest, AParkingControllerIsAtRestOnlyAtHome) {
     ++at_rest;
     EXPECT_EQ(s.floor, 0) << verify::describe(s);
   }
-  // Door closed, stopped, either direction, the door's flag either way.
+  // Door closed, stopped, either direction, the door's way either way.
   EXPECT_EQ(at_rest, 4);
   controller_package::follow(rule_table::program_rows);
 }

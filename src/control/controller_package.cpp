@@ -320,8 +320,8 @@ void carry_out(rule chosen) {
   fire(fired.fires);
   if (fired.fires != event::nothing) console::put_line(fired.message);
   if (!followed_file.empty()) check_invariants(row);
-  if (fired.door_closing == rule_table::flag::set_closing) door_closing = true;
-  if (fired.door_closing == rule_table::flag::set_opening) door_closing = false;
+  if (fired.door_closing == rule_table::door_way::set_closing) door_closing = true;
+  if (fired.door_closing == rule_table::door_way::set_opening) door_closing = false;
   flags = rule_table::flags_after(row, flags);
 }
 

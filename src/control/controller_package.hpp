@@ -12,7 +12,7 @@
 namespace controller_package {
 
 // True while the door, now HALF, is closing (it came from OPEN); false while it opens.
-// The door can be HALF either way, so the flag remembers which.
+// The door can be HALF either way, so door_closing remembers which.
 extern bool door_closing;
 
 // The flags of a rules file's own, flag_1 as bit 0: false at the start, set and cleared

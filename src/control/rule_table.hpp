@@ -4,7 +4,7 @@
 // state at the start of a step (control/rule_terms.hpp), the event it fires and a sentence. The
 // rule of a step is the first row, in the table's order, all of whose conditions hold. The
 // program's own rows stand here in five tables; a variant of the program follows rows read from a
-// file, of the same form. What an event announces and does to the door's flag follows from the
+// file, of the same form. What an event announces and does to the door's way follows from the
 // event alone.
 
 #include <array>
@@ -46,35 +46,35 @@ constexpr std::size_t event_count =
     static_cast<std::size_t>(event::changesdirectiondown_downfloor) + 1;
 
 // What an event does to door_closing.
-enum class flag : std::uint8_t { unchanged, set_closing, set_opening };
+enum class door_way : std::uint8_t { unchanged, set_closing, set_opening };
 
 // An event as a rules file spells it, the line that announces it and what it does to the
-// flag: a door that leaves CLOSED is opening, a door that leaves OPEN is closing.
+// door's way: a door that leaves CLOSED is opening, a door that leaves OPEN is closing.
 struct event_row {
   event fires;
   std::string_view identifier;
   std::string_view message;
-  flag door_closing;
+  door_way door_closing;
 };
 
 // clang-format off
 constexpr std::array<event_row, event_count> events = {{
   // event                                     identifier                           message                          door_closing
-  {event::nothing,                           "nothing",                           "",                              flag::unchanged},
-  {event::doorclosed2half_up,                "doorclosed2half_up",                texts::opens_half_going_up,      flag::set_opening},
-  {event::doorclosed2half_down,              "doorclosed2half_down",              texts::opens_half_going_down,    flag::set_opening},
-  {event::doorhalf2open_up,                  "doorhalf2open_up",                  texts::opens_fully_going_up,     flag::unchanged},
-  {event::doorhalf2open_down,                "doorhalf2open_down",                texts::opens_fully_going_down,   flag::unchanged},
-  {event::dooropen2half,                     "dooropen2half",                     texts::closes_half,              flag::set_closing},
-  {event::doorhalf2closed,                   "doorhalf2closed",                   texts::closes_fully,             flag::unchanged},
-  {event::motorwinds,                        "motorwinds",                        texts::starts_winding,           flag::unchanged},
-  {event::motorunwinds,                      "motorunwinds",                      texts::starts_unwinding,         flag::unchanged},
-  {event::motorstopsserverequest,            "motorstopsserverequest",            texts::stops_to_serve,           flag::unchanged},
-  {event::motorstopsnorequest,               "motorstopsnorequest",               texts::stops_at_end,             flag::unchanged},
-  {event::changesdirectionup_currentfloor,   "changesdirectionup_currentfloor",   texts::turns_up,                 flag::unchanged},
-  {event::changesdirectionup_upfloor,        "changesdirectionup_upfloor",        texts::turns_up,                 flag::unchanged},
-  {event::changesdirectiondown_currentfloor, "changesdirectiondown_currentfloor", texts::turns_down,               flag::unchanged},
-  {event::changesdirectiondown_downfloor,    "changesdirectiondown_downfloor",    texts::turns_down,               flag::unchanged},
+  {event::nothing,                           "nothing",                           "",                              door_way::unchanged},
+  {event::doorclosed2half_up,                "doorclosed2half_up",                texts::opens_half_going_up,      door_way::set_opening},
+  {event::doorclosed2half_down,              "doorclosed2half_down",              texts::opens_half_going_down,    door_way::set_opening},
+  {event::doorhalf2open_up,                  "doorhalf2open_up",                  texts::opens_fully_going_up,     door_way::unchanged},
+  {event::doorhalf2open_down,                "doorhalf2open_down",                texts::opens_fully_going_down,   door_way::unchanged},
+  {event::dooropen2half,                     "dooropen2half",                     texts::closes_half,              door_way::set_closing},
+  {event::doorhalf2closed,                   "doorhalf2closed",                   texts::closes_fully,             door_way::unchanged},
+  {event::motorwinds,                        "motorwinds",                        texts::starts_winding,           door_way::unchanged},
+  {event::motorunwinds,                      "motorunwinds",                      texts::starts_unwinding,         door_way::unchanged},
+  {event::motorstopsserverequest,            "motorstopsserverequest",            texts::stops_to_serve,           door_way::unchanged},
+  {event::motorstopsnorequest,               "motorstopsnorequest",               texts::stops_at_end,             door_way::unchanged},
+  {event::changesdirectionup_currentfloor,   "changesdirectionup_currentfloor",   texts::turns_up,                 door_way::unchanged},
+  {event::changesdirectionup_upfloor,        "changesdirectionup_upfloor",        texts::turns_up,                 door_way::unchanged},
+  {event::changesdirectiondown_currentfloor, "changesdirectiondown_currentfloor", texts::turns_down,               door_way::unchanged},
+  {event::changesdirectiondown_downfloor,    "changesdirectiondown_downfloor",    texts::turns_down,               door_way::unchanged},
 }};
 // clang-format on
 
@@ -84,17 +84,19 @@ constexpr bool events_follow_their_order() {
     if (static_cast<std::size_t>(e.fires) != index) return false;
     // A line for every event and none for nothing.
     if ((e.fires == event::nothing) != e.message.empty()) return false;
-    // Only the door's moves from CLOSED and from OPEN touch the flag.
+    // Only the door's moves from CLOSED and from OPEN touch the door's way.
     const bool leaves_closed =
         e.fires == event::doorclosed2half_up || e.fires == event::doorclosed2half_down;
-    if ((e.door_closing == flag::set_opening) != leaves_closed) return false;
-    if ((e.door_closing == flag::set_closing) != (e.fires == event::dooropen2half)) return false;
+    if ((e.door_closing == door_way::set_opening) != leaves_closed) return false;
+    if ((e.door_closing == door_way::set_closing) != (e.fires == event::dooropen2half))
+      return false;
   }
   return true;
 }
-static_assert(events_follow_their_order(),
-              "one row per event, in the events' order; a line per event; the flag follows the "
-              "door");
+static_assert(
+    events_follow_their_order(),
+    "one row per event, in the events' order; a line per event; the door's way follows the "
+    "door");
 
 constexpr const event_row& of(event e) {
   return events[static_cast<std::size_t>(e)];

@@ -81,7 +81,7 @@ struct reading {
   flag_bits flags = 0;
 };
 
-// How a term is tested; the operand says the floor, the door or the flag.
+// How a term is tested; the operand says the floor, the door or the door's way.
 enum class test : std::uint8_t {
   motor_running,
   door_is,

@@ -29,7 +29,7 @@ struct state {
   direction_package::direction_type direction = direction_package::direction_type::UP;
   motor_package::motor_type motor = motor_package::motor_type::STOPPED;
   door_package::door_type door = door_package::door_type::OPEN;
-  bool door_closing = false;  // the controller's flag: the door is on its way to closed
+  bool door_closing = false;  // the controller's memory of the door's way: on its way to closed
   pressed_buttons pressed{};
   std::uint8_t flags = 0;  // a rules file's flags of the controller, flag_1 as bit 0
 

@@ -44,7 +44,7 @@ state_number number_of(const state& s) {
   control = control * direction_values + static_cast<std::uint32_t>(s.direction);
   control = control * motor_values + static_cast<std::uint32_t>(s.motor);
   control = control * door_values + static_cast<std::uint32_t>(s.door);
-  control = control * flag_values + (s.door_closing ? 1U : 0U);
+  control = control * door_way_values + (s.door_closing ? 1U : 0U);
   control += std::uint32_t{s.flags} * parts_without_flags;
   return state_number::of(control, s.buttons);
 }
@@ -54,8 +54,8 @@ state state_of(state_number number) {
   s.buttons = number.buttons();
   std::uint32_t control = number.part() % parts_without_flags;
   s.flags = static_cast<std::uint8_t>(number.part() / parts_without_flags);
-  s.door_closing = control % flag_values == 1;
-  control /= flag_values;
+  s.door_closing = control % door_way_values == 1;
+  control /= door_way_values;
   s.door = static_cast<door_type>(control % door_values);
   control /= door_values;
   s.motor = static_cast<motor_type>(control % motor_values);

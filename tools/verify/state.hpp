@@ -88,13 +88,13 @@ struct state {
 constexpr std::uint32_t direction_values = texts::direction_images.size();
 constexpr std::uint32_t motor_values = texts::motor_images.size();
 constexpr std::uint32_t door_values = texts::door_images.size();
-constexpr std::uint32_t flag_values = 2;  // door_closing
+constexpr std::uint32_t door_way_values = 2;  // door_closing
 
-// The states are numbered: the control part (floor, direction, motor, door, flag, and the
+// The states are numbered: the control part (floor, direction, motor, door, its way, and the
 // flags of a rules file) times the button sets, plus the buttons. A floor outside the
 // building has no number.
 constexpr std::uint32_t parts_per_floor =
-    direction_values * motor_values * door_values * flag_values;
+    direction_values * motor_values * door_values * door_way_values;
 // The control parts without a rules file's flags; each flag it declares doubles them.
 constexpr std::uint32_t parts_without_flags =
     static_cast<std::uint32_t>(buttons_of(button_kind::floor)) * parts_per_floor;
@@ -107,7 +107,7 @@ std::uint32_t state_numbers();
 
 // A state's number, kept apart from the program's state and from plain integers. A
 // control part is numbered ((floor * 2 + direction) * 3 + motor) * 3 + door, times 2,
-// plus the flag, plus the flags of a rules file times the parts without them; what the
+// plus the door's way, plus the flags of a rules file times the parts without them; what the
 // explorer asks of a state most is read straight from it. Trivial to construct, so that
 // the chains the explorer walks cost nothing to set up.
 struct state_number {
@@ -122,7 +122,7 @@ struct state_number {
     return static_cast<std::int32_t>(part() % parts_without_flags / parts_per_floor);
   }
   [[nodiscard]] constexpr bool stopped() const {
-    return static_cast<motor_package::motor_type>(part() / (door_values * flag_values) %
+    return static_cast<motor_package::motor_type>(part() / (door_values * door_way_values) %
                                                   motor_values) ==
            motor_package::motor_type::STOPPED;
   }
