@@ -334,7 +334,8 @@ TEST(ExplorerTest, TheToolRejectsWhatItDoesNotKnowAndSaysWhenMemoryRunsOut) {
 TEST(ExplorerTest, WorkersEndWithTheirParent) {
   const pid_t pid = process::start_quietly(VERIFY_BINARY, {"--quiet", "--jobs=4"});
   ASSERT_GE(pid, 0);
-  // Wait for a round that keeps all four busy, well into the reaching.
+  // Wait for a round that keeps all four busy, well into the reaching: a second after it
+  // starts, and at most three, as a busy moment of all four at once may not be caught.
   std::vector<pid_t> workers;
   const auto busy = [&] {
     return std::all_of(workers.begin(), workers.end(), [](pid_t worker) {
@@ -347,8 +348,9 @@ TEST(ExplorerTest, WorkersEndWithTheirParent) {
   for (int tries = 0; tries < 3000; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (workers.size() < 4) workers = process::running_children_of(pid);
-    if (workers.size() == 4 && std::chrono::steady_clock::now() - start > std::chrono::seconds(2) &&
-        busy())
+    const auto running_for = std::chrono::steady_clock::now() - start;
+    if (workers.size() == 4 && running_for > std::chrono::seconds(1) &&
+        (busy() || running_for > std::chrono::seconds(3)))
       break;
   }
   ASSERT_EQ(workers.size(), 4U);
