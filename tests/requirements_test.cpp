@@ -177,11 +177,11 @@ TEST(RequirementsTest, EachWaitIsJudgedOnItsOwnFigure) {
   const std::vector<verify::verdict> verdicts =
       verify::judge(read, proof, rule_table::program_rows);
   ASSERT_EQ(verdicts.size(), 3U);
-  EXPECT_EQ(verdicts[0].outcome, "held");
+  EXPECT_EQ(verdicts[0].outcome, verify::outcome::held);
   EXPECT_EQ(verdicts[0].figure, "30");
-  EXPECT_EQ(verdicts[1].outcome, "failed");
+  EXPECT_EQ(verdicts[1].outcome, verify::outcome::failed);
   EXPECT_EQ(verdicts[1].figure, "40");
-  EXPECT_EQ(verdicts[2].outcome, "failed");
+  EXPECT_EQ(verdicts[2].outcome, verify::outcome::failed);
   EXPECT_EQ(verdicts[2].figure, "70");
   EXPECT_EQ(verdicts[2].why, "down 6 can wait 70 cycles, more than 60");
   EXPECT_EQ(verdicts[2].session, "f\n3\n");

@@ -160,7 +160,7 @@ best_change search(std::span<const requirement> requirements, const verify::opti
     if (!proof.violations.empty()) return -1;
     const std::vector<verify::verdict> verdicts = verify::judge(requirements, proof, rows);
     for (std::size_t at = 0; at < verdicts.size(); ++at) {
-      if (&requirements[at] != &*wait && verdicts[at].outcome != "held") return -1;
+      if (&requirements[at] != &*wait && verdicts[at].outcome != verify::outcome::held) return -1;
     }
     const verify::button_service& b = proof.buttons[static_cast<std::size_t>(wait->bit)];
     return b.unbounded ? -1 : b.worst_wait;

@@ -62,7 +62,7 @@ std::string line_of(const graded& g, const requirements_read& asked, std::size_t
   const verdict& v = g.verdicts[at];
   std::string line = names::printable(g.path) + ": ";
   if (asked.paths.size() > 1) line += names::printable(asked.paths[asked.file_of[at]]) + ": ";
-  line += names::printable(asked.all[at].text) + ": " + v.outcome;
+  line += names::printable(asked.all[at].text) + ": " + std::string(name_of(v.outcome));
   if (!v.figure.empty()) line += " (" + v.figure + ")";
   if (!v.why.empty()) line += ": " + names::printable(v.why);
   if (!g.sessions[at].empty()) {
@@ -125,7 +125,7 @@ std::string judged_file(const std::string& path, const std::vector<requirement>&
   const report proof = explore(controller_package::controller, watching);
   put_field(bytes, proof.violation_count > 0 ? "1" : "0");
   for (const verdict& v : judge(requirements, proof, rules.rows)) {
-    put_field(bytes, v.outcome);
+    put_field(bytes, name_of(v.outcome));
     put_field(bytes, v.figure);
     put_field(bytes, v.why);
     put_field(bytes, v.session);
@@ -142,7 +142,7 @@ graded graded_of(const std::string& path, std::string_view bytes) {
   g.proof_fails = take_field(bytes) == "1";
   while (!bytes.empty()) {
     verdict v;
-    v.outcome = take_field(bytes);
+    v.outcome = outcome_named(take_field(bytes));
     v.figure = take_field(bytes);
     v.why = take_field(bytes);
     v.session = take_field(bytes);
@@ -194,7 +194,7 @@ int grade(const std::vector<std::string>& rules_paths,
     g.sessions.assign(g.verdicts.size(), {});
     for (std::size_t at = 0; at < g.verdicts.size(); ++at) {
       const verdict& v = g.verdicts[at];
-      if (v.outcome != "held") g.holds = false;
+      if (v.outcome != outcome::held) g.holds = false;
       if (folder.empty() || v.session.empty()) continue;
       const std::string name = "requirement-" + std::to_string(at + 1) + ".session";
       sessions.emplace_back(name, v.session);

@@ -11,6 +11,21 @@
 
 namespace verify {
 
+std::string_view name_of(outcome o) {
+  switch (o) {
+    case outcome::held: return "held";
+    case outcome::failed: return "failed";
+    case outcome::not_checked: break;
+  }
+  return "not checked";
+}
+
+outcome outcome_named(std::string_view name) {
+  if (name == "held") return outcome::held;
+  if (name == "failed") return outcome::failed;
+  return outcome::not_checked;
+}
+
 namespace {
 
 std::string cycles_figure(int cycles) {
@@ -21,13 +36,13 @@ verdict not_checked(const report& proof) {
   const std::string first = proof.violations.empty()
                                 ? std::string("the proof did not get so far")
                                 : "the proof fails first: " + proof.violations.front().what;
-  return {"not checked", "", first,
+  return {outcome::not_checked, "", first,
           proof.violations.empty() ? "" : proof.violations.front().session + "e\nn\n"};
 }
 
 verdict at_most(int figure, int bound, const std::string& what, const std::string& session) {
-  if (figure <= bound) return {"held", cycles_figure(figure), "", ""};
-  return {"failed", cycles_figure(figure),
+  if (figure <= bound) return {outcome::held, cycles_figure(figure), "", ""};
+  return {outcome::failed, cycles_figure(figure),
           what + " " + cycles_figure(figure) + " cycles, more than " + cycles_figure(bound),
           session};
 }
@@ -66,19 +81,19 @@ verdict judge_watched(const requirement& r, std::span<const rule_table::row> row
                       const watch_service& watched) {
   const bool compared = r.kind == requirement_kind::same_as;
   const std::string figure = states_figure(watched.states) + (compared ? " differ" : "");
-  if (watched.states == 0) return {"held", figure, "", ""};
+  if (watched.states == 0) return {outcome::held, figure, "", ""};
   const state first = state_of(watched.state);
   const std::string where = "first in cycle " + std::to_string(watched.shortest_session_cycles) +
                             ", from: " + describe(first);
   if (!compared) {
-    return {"failed", figure,
+    return {outcome::failed, figure,
             std::string(event_name(r.when.fires)) + " fires where " + conditions_of(r.when) +
                 " hold, " + where,
             watched.witness};
   }
   snapshot::put_into_program(unpacked(first));
   const rule_table::term_values terms = controller_package::terms();
-  return {"failed", figure,
+  return {outcome::failed, figure,
           "they part " + where + ": here " + choice_of(rows, terms) + ", in " + r.file + " " +
               choice_of(r.from, terms),
           watched.witness};
@@ -97,7 +112,7 @@ verdict judge_one(const requirement& r, const report& proof, std::span<const rul
       if (!proof.wait_computed) return not_checked(proof);
       const button_service& b = proof.buttons.at(static_cast<std::size_t>(r.bit));
       if (b.unbounded || b.worst_wait >= endless)
-        return {"failed", "for ever", button_name(r.bit) + " can wait for ever",
+        return {outcome::failed, "for ever", button_name(r.bit) + " can wait for ever",
                 b.endless_session.empty() ? b.witness : b.endless_session + "e\nn\n"};
       return at_most(b.worst_wait, r.bound, button_name(r.bit) + " can wait", b.witness);
     }
@@ -107,7 +122,7 @@ verdict judge_one(const requirement& r, const report& proof, std::span<const rul
       for (int bit = 0; bit < button_count; ++bit) {
         const button_service& b = proof.buttons.at(static_cast<std::size_t>(bit));
         if (b.unbounded || b.worst_wait >= endless)
-          return {"failed", "for ever", button_name(bit) + " can wait for ever",
+          return {outcome::failed, "for ever", button_name(bit) + " can wait for ever",
                   b.endless_session.empty() ? b.witness : b.endless_session + "e\nn\n"};
         if (b.worst_wait > proof.buttons.at(static_cast<std::size_t>(worst)).worst_wait)
           worst = bit;
@@ -129,26 +144,26 @@ verdict judge_one(const requirement& r, const report& proof, std::span<const rul
       for (std::size_t f = 0; f < proof.rest_at.size(); ++f) {
         const rest_floor& at = proof.rest_at[f];
         if (!at.reached || static_cast<std::int32_t>(f) == r.floor) continue;
-        return {"failed", "floor " + std::to_string(f),
+        return {outcome::failed, "floor " + std::to_string(f),
                 "the elevator rests at floor " + std::to_string(f) + ": " +
                     describe(state_of(at.state)),
                 at.session};
       }
-      return {"held", "floor " + std::to_string(r.floor), "", ""};
+      return {outcome::held, "floor " + std::to_string(r.floor), "", ""};
     }
     case requirement_kind::fires:
     case requirement_kind::never_fires: {
       const std::size_t place = place_of_row(rows, r.row);
-      if (place == rows.size()) return {"failed", "", "no row is named " + r.row, ""};
+      if (place == rows.size()) return {outcome::failed, "", "no row is named " + r.row, ""};
       if (!proof.rules_computed) return not_checked(proof);
       const rule_service& fired = proof.rules.at(place);
       const std::string states = std::to_string(fired.states) + " states";
       if (r.kind == requirement_kind::fires) {
-        if (fired.states > 0) return {"held", states, "", ""};
-        return {"failed", states, r.row + " never fires", ""};
+        if (fired.states > 0) return {outcome::held, states, "", ""};
+        return {outcome::failed, states, r.row + " never fires", ""};
       }
-      if (fired.states == 0) return {"held", states, "", ""};
-      return {"failed", states,
+      if (fired.states == 0) return {outcome::held, states, "", ""};
+      return {outcome::failed, states,
               r.row + " fires in " + states + ", the first after " +
                   std::to_string(fired.shortest_session_cycles) + " cycles",
               fired.witness};
@@ -157,12 +172,12 @@ verdict judge_one(const requirement& r, const report& proof, std::span<const rul
       if (proof.violation_count > 0) {
         const std::string count = std::to_string(proof.violation_count) +
                                   (proof.violation_count == 1 ? " violation" : " violations");
-        if (proof.violations.empty()) return {"failed", count, "", ""};
+        if (proof.violations.empty()) return {outcome::failed, count, "", ""};
         const violation& first = proof.violations.front();
-        return {"failed", count, "the first: " + first.what, first.session + "e\nn\n"};
+        return {outcome::failed, count, "the first: " + first.what, first.session + "e\nn\n"};
       }
       if (!proof.rest_computed || !proof.wait_computed) return not_checked(proof);
-      return {"held", "all checks hold", "", ""};
+      return {outcome::held, "all checks hold", "", ""};
     }
     case requirement_kind::rows_changed: {
       const std::vector<std::string> changed = rules_file::rows_changed(rows, r.from);
@@ -172,14 +187,14 @@ verdict judge_one(const requirement& r, const report& proof, std::span<const rul
       const std::string figure = std::to_string(changed.size()) +
                                  (changed.size() == 1 ? " row" : " rows") +
                                  (names.empty() ? "" : ": " + names);
-      if (static_cast<int>(changed.size()) <= r.bound) return {"held", figure, "", ""};
-      return {"failed", figure,
+      if (static_cast<int>(changed.size()) <= r.bound) return {outcome::held, figure, "", ""};
+      return {outcome::failed, figure,
               std::to_string(changed.size()) + (changed.size() == 1 ? " row" : " rows") +
                   " changed from " + r.file + ", more than " + std::to_string(r.bound),
               ""};
     }
   }
-  return {"failed", "", "unknown requirement", ""};
+  return {outcome::failed, "", "unknown requirement", ""};
 }
 
 }  // namespace
@@ -203,7 +218,7 @@ void write_verdicts(json_text::writer& out, std::span<const requirement> require
     out.object();
     if (!files.empty()) out.member("requirements_file", files[file_of[at]]);
     out.member("requirement", requirements[at].text)
-        .member("verdict", v.outcome)
+        .member("verdict", name_of(v.outcome))
         .member("figure", v.figure)
         .member("why", v.why)
         .key("session");

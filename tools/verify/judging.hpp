@@ -3,8 +3,10 @@
 // Requirements judged on a controller's proof: each held, failed with its figure and the
 // session that shows it, or not checked when the proof failed before it.
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/rule_table.hpp"
@@ -14,11 +16,18 @@
 
 namespace verify {
 
-// A requirement judged: "held", "failed" or "not checked", its figure as the proof gives
-// it ("38", "for ever", "2 rows: a, b"; empty where the proof did not get so far), why, and
-// the session that shows a failure (empty where none does).
+// How a requirement came out: held, failed, or not checked where the proof failed before
+// it; named "held", "failed" and "not checked" where it is written.
+enum class outcome : std::uint8_t { held, failed, not_checked };
+std::string_view name_of(outcome o);
+// The outcome of its name; not_checked for any other text.
+outcome outcome_named(std::string_view name);
+
+// A requirement judged: its outcome, its figure as the proof gives it ("38", "for ever",
+// "2 rows: a, b"; empty where the proof did not get so far), why, and the session that
+// shows a failure (empty where none does).
 struct verdict {
-  std::string outcome;
+  verify::outcome outcome = outcome::not_checked;
   std::string figure;
   std::string why;
   std::string session;
