@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/controller_package.hpp"
+#include "explorer.hpp"
 #include "judging.hpp"
 #include "one_row_changes.hpp"
 #include "rules_file.hpp"

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "explorer.hpp"
+#include "findings.hpp"
 #include "requirements.hpp"
 
 namespace exercises {

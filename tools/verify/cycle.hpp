@@ -6,7 +6,7 @@
 #include <string>
 
 #include "control/controller_package.hpp"
-#include "explorer.hpp"
+#include "findings.hpp"
 
 namespace verify {
 

@@ -13,13 +13,18 @@
 
 #include "control/controller_package.hpp"
 #include "control/program_snapshot.hpp"
-#include "explorer.hpp"
+#include "findings.hpp"
 #include "rounds.hpp"
 #include "shared_memory.hpp"
 #include "wait_figures.hpp"
 #include "words.hpp"
 
 namespace verify {
+
+// The longest chain of cycles followed, and the figure that stands for "no end in sight":
+// a state's figures (the waits above it, the way to rest) are bounded by them.
+constexpr int longest_chain = 250;
+constexpr std::uint8_t endless = 250;
 
 // The state after a cycle without presses, kept as the control part it reaches and the
 // buttons of its floor it cleared: successor[t] for every state t run.
@@ -323,5 +328,13 @@ inline void exploration::note_watches(int worker, std::uint16_t answers, std::ui
 // Sets the array to zero over the parts reached, and nowhere else, so that the parts
 // the elevator never reaches stay untouched.
 void clear_parts(const exploration& x, shared_array<std::uint8_t>& values);
+
+// The wait of b from t with the figures as they stand: those above each state once
+// the service has worked them out.
+inline std::uint8_t wait_with_figures(const exploration& x, state_number t, std::uint32_t b) {
+  const state_number after = x.next(t);
+  if (!after.holds(b)) return 1;
+  return static_cast<std::uint8_t>(std::min<int>(endless, 1 + x.figure_of(after, b)));
+}
 
 }  // namespace verify

@@ -10,7 +10,7 @@
 #include "json_text.hpp"
 #include "judging.hpp"
 #include "names.hpp"
-#include "proving.hpp"
+#include "memory_shortage.hpp"
 #include "requirements.hpp"
 #include "rules_file.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "explorer.hpp"
+#include "findings.hpp"
 #include "rules_file.hpp"
 
 namespace verify {

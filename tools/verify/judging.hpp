@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "control/rule_table.hpp"
-#include "explorer.hpp"
+#include "findings.hpp"
 #include "json_text.hpp"
 #include "requirements.hpp"
 

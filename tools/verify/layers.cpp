@@ -38,61 +38,6 @@ void spread_down(std::uint64_t* words, std::uint32_t buttons) {
 
 }  // namespace
 
-set_cycles::set_cycles(const exploration& x) : parts(x.parts.size()) {
-  std::vector<std::uint32_t> index_of(control_parts(), 0);
-  for (std::size_t index = 0; index < x.parts.size(); ++index)
-    index_of[x.parts[index]] = static_cast<std::uint32_t>(index);
-  keys.resize(std::size_t{floors} * words_per_part);
-  for (std::int32_t floor = 0; floor < floors; ++floor) {
-    for (std::uint32_t word = 0; word < words_per_part; ++word)
-      keys[static_cast<std::size_t>(floor) * words_per_part + word] =
-          static_cast<std::uint16_t>(key_of_word(floor, word));
-  }
-  for (std::size_t index = 0; index < x.parts.size(); ++index) {
-    part_cycles& mine = parts[index];
-    mine.part = x.parts[index];
-    const state_number first = state_number::of(mine.part, 0);
-    mine.allowed = first.allowed_presses();
-    const std::int32_t floor = first.floor();
-    mine.floor = floor;
-    // The successor of each region that a reached state stands in.
-    std::vector<std::uint16_t> codes;
-    std::vector<std::int32_t> successor_of_region(regions, -1);
-    for (std::uint32_t region = 0; region < regions; ++region) {
-      const std::size_t at = std::size_t{mine.part} * regions + region;
-      if ((x.region_steps[at] & region_step_known) == 0) continue;
-      const std::uint16_t code = x.region_successors[at];
-      auto found = std::find(codes.begin(), codes.end(), code);
-      if (found == codes.end()) found = codes.insert(codes.end(), code);
-      successor_of_region[region] = static_cast<std::int32_t>(found - codes.begin());
-    }
-    for (const std::uint16_t code : codes) {
-      successor s;
-      s.next = index_of[code >> 3U];
-      s.cleared = cleared_by(code, floor);
-      s.cleared_words = s.cleared >> low_bits;
-      const std::uint32_t low = s.cleared & low_buttons;
-      if (low != 0) {
-        s.low_step = low;
-        s.cleared_positions = positions_holding(static_cast<unsigned>(std::countr_zero(low)));
-      }
-      mine.successors.push_back(s);
-      if (std::find(mine.next_parts.begin(), mine.next_parts.end(), s.next) ==
-          mine.next_parts.end())
-        mine.next_parts.push_back(s.next);
-    }
-    const std::size_t count = mine.successors.size();
-    mine.masks.assign(word_keys * count, 0);
-    for (std::uint32_t key = 0; key < word_keys; ++key) {
-      for (std::uint32_t low = 0; low <= low_buttons; ++low) {
-        const std::int32_t s = successor_of_region[region_of_key(floor, key, low)];
-        if (s >= 0)
-          mine.masks[key * count + static_cast<std::size_t>(s)] |= std::uint64_t{1} << low;
-      }
-    }
-  }
-}
-
 longest_wait settle_waits_in_layers(exploration& x, const set_cycles& cycles, std::uint32_t b) {
   const holding_sets sets(x, cycles, b);
   const std::size_t count = sets.count();

@@ -84,33 +84,6 @@ std::string proof_of_file(const std::string& path, options how, bool as_json, bo
 
 }  // namespace
 
-std::string memory_shortage(const memory_figures& needed, int jobs) {
-  return "out of memory (with --jobs=" + std::to_string(jobs) + " it needs at most " +
-         std::to_string(needed.touched >> 20U) + " MiB of memory and " +
-         std::to_string(needed.mapped >> 20U) + " MiB of address space)";
-}
-
-std::string memory_shortages::reason(const file_short_of_memory& short_of) {
-  ++files;
-  most.touched = std::max(most.touched, short_of.needed.touched);
-  most.mapped = std::max(most.mapped, short_of.needed.mapped);
-  return "cannot be proven: out of memory (on its " + std::to_string(short_of.jobs) +
-         (short_of.jobs == 1 ? " job" : " jobs") + " it needs at most " +
-         std::to_string(short_of.needed.touched >> 20U) + " MiB of memory and " +
-         std::to_string(short_of.needed.mapped >> 20U) + " MiB of address space)";
-}
-
-std::string memory_shortages::counted() const {
-  return files == 0 ? "" : ", " + std::to_string(files) + " cannot be proven for lack of memory";
-}
-
-void memory_shortages::say(std::size_t count, int jobs) const {
-  if (files == 0) return;
-  // The files at once each take a file's share of the jobs, and its memory.
-  const auto at_once = static_cast<std::uint64_t>(files_at_a_time(count, jobs));
-  cli::complain(memory_shortage({most.touched * at_once, most.mapped * at_once}, jobs));
-}
-
 void replay_with_rules(const std::string& path) {
   replayer = "elevator-variant " + names::shell_word(path);
 }
@@ -146,7 +119,7 @@ proof_said prove(const options& how, bool as_json, bool quiet,
                  const std::optional<std::string>& witness_dir,
                  const std::string& violation_folder) {
   const report result = explore(controller_package::controller, how);
-  const endless_wait endless = endless_wait_session(controller_package::controller);
+  const endless_wait for_ever = endless_wait_session(controller_package::controller);
   if (how.progress != nullptr) (void)cli::write_all(2, "\r\033[K");
 
   // Each of the first violations with the input that drives the program into it, also
@@ -195,11 +168,11 @@ proof_said prove(const options& how, bool as_json, bool quiet,
              "\n";
     }
     out += violations;
-    if (!quiet && !endless.loop.empty()) {
-      const std::string start = printf_command(endless.start);
-      const std::string repeated = printf_command(endless.loop);
+    if (!quiet && !for_ever.loop.empty()) {
+      const std::string start = printf_command(for_ever.start);
+      const std::string repeated = printf_command(for_ever.loop);
       out += "without the restriction on presses at the floor where the stopped cabin stands,\n" +
-             waiting_button(endless.bit) + " waits for ever: after " + start + "\nthe loop " +
+             waiting_button(for_ever.bit) + " waits for ever: after " + start + "\nthe loop " +
              repeated + " repeats without end; 100 times:\n  { " + start +
              "; for i in $(seq 100); do " + repeated + "; done; printf 'e\\nn\\n'; } | " +
              replayer + "\n";

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "explorer.hpp"
+#include "findings.hpp"
 #include "model/floor_package.hpp"
 
 namespace verify {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "control/rule_table.hpp"
-#include "explorer.hpp"
+#include "findings.hpp"
 #include "rules_file.hpp"
 
 namespace verify {

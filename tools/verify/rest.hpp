@@ -10,8 +10,4 @@ namespace verify {
 // come to rest within the longest chain is noted as a failure.
 void rest(exploration& x, report& result);
 
-// The longest chain of cycles followed, and the figure that stands for "no end in sight".
-constexpr int longest_chain = 250;
-constexpr std::uint8_t endless = 250;
-
 }  // namespace verify

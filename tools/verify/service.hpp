@@ -38,12 +38,4 @@ service_ground ground_of_service(exploration& x, std::optional<set_cycles> cycle
 // The service of the button with the given bit, in the report, with its witness.
 void serve(exploration& x, int bit, report& result, const service_ground& ground);
 
-// The wait of b from t with the figures as they stand: those above each state once
-// serve has worked them out.
-inline std::uint8_t wait_with_figures(const exploration& x, state_number t, std::uint32_t b) {
-  const state_number after = x.next(t);
-  if (!after.holds(b)) return 1;
-  return static_cast<std::uint8_t>(std::min<int>(endless, 1 + x.figure_of(after, b)));
-}
-
 }  // namespace verify

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cycle.hpp"
-#include "service.hpp"
 #include "workers.hpp"
 
 namespace verify {
