@@ -977,26 +977,29 @@ TEST(TrafficTest, ADaysDemandIsRunPeriodByPeriod) {
       << table;
   EXPECT_NE(traffic::json(o, proven(), asked).find("\"periods\": [\n    {\"first_cycle\": 1, "),
             std::string::npos);
-  const std::pair<std::string_view, const char*> bad[] = {
+  const std::pair<std::string, const char*> bad[] = {
       {"", "day: no period: a line reads CYCLES RATE PROFILE"},
-      {"100 20\n", "day:1: expected CYCLES RATE PROFILE, such as 1000 20 up-peak"},
-      {"100 20 up-peak\n0 20 up-peak\n", "day:2: invalid cycles '0': expected a whole number"},
-      {"100 fast up-peak\n", "day:1: invalid rate 'fast'"},
-      {"100 20 lunch:50:50:50\n", "day:1: invalid profile 'lunch:50:50:50'"},
+      {"100 20\n", "day:1:7: expected CYCLES RATE PROFILE, such as 1000 20 up-peak"},
+      {"100 20 up-peak\n0 20 up-peak\n", "day:2:1: invalid cycles '0': expected a whole number"},
+      {"100 fast up-peak\n", "day:1:5: invalid rate 'fast'"},
+      {"100 20 lunch:50:50:50\n", "day:1:8: invalid profile 'lunch:50:50:50'"},
       // What cannot be seen is said so that it can: a byte order mark, a NUL.
       {"\xEF\xBB\xBF"
        "100 20 up-peak\n",
-       "day:1: a byte order mark: a demand file is plain text; save it without one"},
-      {std::string_view("100\0 20 up-peak\n", 16), "day:1: invalid cycles '100\\x00'"},
+       "day:1:1: a byte order mark: a demand file is plain text; save it without one"},
+      {std::string("100\0 20 up-peak\n", 16), "day:1:1: invalid cycles '100\\x00'"},
       // More passengers than a run keeps are refused before any arrives.
       {"50000000 1000 up-peak\n",
-       "day:1: the periods up to this line would bring more than 1000000 passengers, on the "
+       "day:1:1: the periods up to this line would bring more than 1000000 passengers, on the "
        "average"},
       {"5000000 10 up-peak\n5000000 10 up-peak\n5000000 10 up-peak\n",
-       "day:3: the periods up to this line would bring more than 1000000 passengers"},
+       "day:3:1: the periods up to this line would bring more than 1000000 passengers"},
+      // A line past the longest any text file of the tools may hold, where it goes past.
+      {"100 20 up-peak " + std::string(4096, ' ') + "\n",
+       "day:1:4097: a line of more than 4,096 bytes"},
       // The periods end by the longest run, and one cycle past it is refused.
       {"50000000 0 up-peak\n50000001 0 up-peak\n",
-       "day:2: invalid cycles '50000001': expected a whole number, 1 to 50000000 (the periods "
+       "day:2:1: invalid cycles '50000001': expected a whole number, 1 to 50000000 (the periods "
        "end by cycle 100000000)"},
   };
   // Periods that end exactly at the longest run are a day.
@@ -1303,8 +1306,8 @@ TEST(TrafficTest, ComparedControllersDifferInWhatTheyDoAlone) {
   // wait and travel otherwise, and somewhere the difference is not nothing.
   const process::run_result other = process::run_program(
       TRAFFIC_BINARY,
-      {"--rules=" + rules, "--rules=" + std::string(RULES_DIR) + "/no_reopening.rules",
-       "--rate=30", "--seeds=4"},
+      {"--rules=" + rules, "--rules=" + std::string(RULES_DIR) + "/no_reopening.rules", "--rate=30",
+       "--seeds=4"},
       "");
   ASSERT_EQ(other.status, 0) << other.errors;
   std::istringstream compared(other.output);

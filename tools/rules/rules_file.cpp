@@ -13,40 +13,7 @@ using rule_table::condition;
 using rule_table::row;
 using rule_table::term;
 
-// One line of the file being read, and where in it the reading stands.
-struct line_reader {
-  std::string_view file_name;
-  std::size_t number;
-  std::string_view text;
-  std::size_t at = 0;
-
-  [[noreturn]] void fail(const std::string& what, std::size_t column) const {
-    throw error{std::string(file_name) + ":" + std::to_string(number) + ":" +
-                std::to_string(column + 1) + ": " + what};
-  }
-
-  void skip_blanks() {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
-      ++at;
-  }
-  [[nodiscard]] bool at_end() const { return at == text.size() || text[at] == '#'; }
-  bool take(std::string_view token) {
-    if (!text.substr(at).starts_with(token)) return false;
-    at += token.size();
-    return true;
-  }
-  // The identifier that starts here, or an empty one.
-  std::string_view identifier() {
-    const std::size_t from = at;
-    const auto first = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
-    if (at < text.size() && first(text[at])) {
-      ++at;
-      while (at < text.size() && (first(text[at]) || (text[at] >= '0' && text[at] <= '9')))
-        ++at;
-    }
-    return text.substr(from, at - from);
-  }
-};
+using text_lines::line_reader;
 
 std::string quoted(std::string_view word) {
   std::string text = "'";
@@ -165,8 +132,8 @@ condition read_condition(line_reader& in, const row& so_far,
     term_at = in.at;
     name = in.identifier();
     if (name == "not")
-      in.fail("'not' twice: a condition is a term or not TERM, and not not TERM is the term",
-              term_at);
+      in.fail_at("'not' twice: a condition is a term or not TERM, and not not TERM is the term",
+                 term_at);
   }
   std::size_t place = place_among(term_identifiers, name);
   const bool a_flag = !name.empty() && flag_place(flags, name) < flags.size();
@@ -176,15 +143,15 @@ condition read_condition(line_reader& in, const row& so_far,
     terms_and_flags.insert(terms_and_flags.end(), flags.begin(), flags.end());
     in.at = term_at;
     const std::string_view seen = name.empty() ? name : word_at(in);
-    in.fail((seen.empty() ? std::string("expected a term") : "unknown term " + quoted(seen)) +
-                ": " + nearest_of(terms_and_flags, seen) + "a term is one of " +
-                terms_of_file(flags) + ", or not TERM",
-            term_at);
+    in.fail_at((seen.empty() ? std::string("expected a term") : "unknown term " + quoted(seen)) +
+                   ": " + nearest_of(terms_and_flags, seen) + "a term is one of " +
+                   terms_of_file(flags) + ", or not TERM",
+               term_at);
   }
   const auto on = static_cast<term>(place);
   for (std::size_t at = 0; at < so_far.condition_count; ++at) {
     if (so_far.conditions[at].on == on)
-      in.fail("the term " + quoted(name) + " is already a condition of this row", term_at);
+      in.fail_at("the term " + quoted(name) + " is already a condition of this row", term_at);
   }
   return {on, holds};
 }
@@ -194,16 +161,16 @@ void read_flag_change(line_reader& in, row& r, std::span<const std::string_view>
   const std::size_t word_at_start = in.at;
   const std::string_view verb = in.identifier();
   if (verb != "set" && verb != "clear")
-    in.fail("expected 'set FLAG' or 'clear FLAG' after the event", word_at_start);
+    in.fail_at("expected 'set FLAG' or 'clear FLAG' after the event", word_at_start);
   if (in.at == in.text.size() || (in.text[in.at] != ' ' && in.text[in.at] != '\t'))
-    in.fail("expected a blank and a flag after '" + std::string(verb) + "'", in.at);
+    in.fail_at("expected a blank and a flag after '" + std::string(verb) + "'", in.at);
   in.skip_blanks();
   const std::size_t flag_at = in.at;
   const std::string_view name = in.identifier();
   const std::size_t place = flag_place(flags, name);
   if (name.empty() || place == flags.size()) {
     in.at = flag_at;
-    in.fail(
+    in.fail_at(
         (name.empty() ? std::string("expected a flag") : "unknown flag " + quoted(word_at(in))) +
             (flags.empty() ? ": this file declares no flag; declare one above its rows "
                              "with 'flag NAME'"
@@ -212,7 +179,7 @@ void read_flag_change(line_reader& in, row& r, std::span<const std::string_view>
   }
   const auto bit = static_cast<rule_table::flag_bits>(1U << place);
   if (((r.sets | r.clears) & bit) != 0)
-    in.fail("the flag " + quoted(name) + " is already set or cleared by this row", flag_at);
+    in.fail_at("the flag " + quoted(name) + " is already set or cleared by this row", flag_at);
   if (verb == "set") r.sets |= bit;
   if (verb == "clear") r.clears |= bit;
 }
@@ -225,10 +192,10 @@ rule_table::event read_event(line_reader& in) {
   if (place == rule_table::event_count) {
     in.at = event_at;
     const std::string_view seen = event.empty() ? event : word_at(in);
-    in.fail((seen.empty() ? std::string("expected an event") : "unknown event " + quoted(seen)) +
-                ": " + nearest_of(event_identifiers, seen) + "an event is one of " +
-                one_of(event_identifiers),
-            event_at);
+    in.fail_at((seen.empty() ? std::string("expected an event") : "unknown event " + quoted(seen)) +
+                   ": " + nearest_of(event_identifiers, seen) + "an event is one of " +
+                   one_of(event_identifiers),
+               event_at);
   }
   return static_cast<rule_table::event>(place);
 }
@@ -237,7 +204,8 @@ row read_row(line_reader& in, std::string_view sentence, std::span<const std::st
   row r{};
   r.sentence = sentence;
   r.name = in.identifier();
-  if (r.name.empty()) in.fail("expected a rule's name, an identifier such as open_going_up", in.at);
+  if (r.name.empty())
+    in.fail_at("expected a rule's name, an identifier such as open_going_up", in.at);
   const std::size_t name_end = in.at;
   in.skip_blanks();
   if (!in.take(":")) {
@@ -247,10 +215,10 @@ row read_row(line_reader& in, std::string_view sentence, std::span<const std::st
     const bool another_word = !ahead.identifier().empty();
     ahead.skip_blanks();
     if (in.at > name_end && another_word && ahead.take(":"))
-      in.fail(std::string(in.text[name_end] == '\t' ? "a tab" : "a blank") +
-                  " inside the rule's name: a name is one identifier, such as open_going_up",
-              name_end);
-    in.fail("expected ':' after the rule's name", in.at);
+      in.fail_at(std::string(in.text[name_end] == '\t' ? "a tab" : "a blank") +
+                     " inside the rule's name: a name is one identifier, such as open_going_up",
+                 name_end);
+    in.fail_at("expected ':' after the rule's name", in.at);
   }
   in.skip_blanks();
   if (!in.take("->")) {
@@ -259,8 +227,8 @@ row read_row(line_reader& in, std::string_view sentence, std::span<const std::st
       ++r.condition_count;
       in.skip_blanks();
       if (in.take("->")) break;
-      if (in.at_end()) in.fail("a row without '->': expected ',' or '->' and the event", in.at);
-      if (!in.take(",")) in.fail("expected ',' or '->'", in.at);
+      if (in.at_end()) in.fail_at("a row without '->': expected ',' or '->' and the event", in.at);
+      if (!in.take(",")) in.fail_at("expected ',' or '->'", in.at);
       in.skip_blanks();
     }
   }
@@ -273,9 +241,9 @@ row read_row(line_reader& in, std::string_view sentence, std::span<const std::st
     in.skip_blanks();
   }
   if (!in.at_end())
-    in.fail(flags.empty() ? "expected the end of the row after its event"
-                          : "expected ', set FLAG', ', clear FLAG' or the end of the row",
-            in.at);
+    in.fail_at(flags.empty() ? "expected the end of the row after its event"
+                             : "expected ', set FLAG', ', clear FLAG' or the end of the row",
+               in.at);
   return r;
 }
 
@@ -318,30 +286,18 @@ table read(std::string_view file_name, std::string text) {
   const std::string_view all = *kept;
   std::vector<row> rows;
   std::vector<std::string_view> flags;
-  if (all.size() > largest_file)
-    throw error{std::string(file_name) + ": a rules file of more than 1 MiB"};
   std::vector<std::size_t> lines_of;  // the line of each row, for a name given twice
   std::string_view sentence;
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < all.size();) {
-    ++number;
-    std::size_t end = all.find('\n', start);
-    if (end == std::string_view::npos) end = all.size();
-    std::string_view line = all.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    line_reader in{file_name, number, line};
-    if (line.size() > longest_line) in.fail("a line of more than 4,096 bytes", longest_line);
-    if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
-      in.fail("a byte order mark: a rules file is plain text; save it without one", 0);
+  text_lines::for_each_line(file_name, all, "a rules file", [&](line_reader& in) {
+    const std::string_view line = in.text;
     in.skip_blanks();
     if (in.at == line.size()) {
       sentence = {};
-      continue;
+      return;
     }
     if (line[in.at] == '#') {
       sentence = comment_text(line);
-      continue;
+      return;
     }
     // "flag NAME" declares a flag; "flag: ..." is a row of that name.
     line_reader ahead = in;
@@ -352,26 +308,28 @@ table read(std::string_view file_name, std::string text) {
         in = ahead;
         const std::size_t name_at = in.at;
         const std::string_view name = in.identifier();
-        if (name.empty()) in.fail("expected a flag's name, an identifier such as express", name_at);
+        if (name.empty())
+          in.fail_at("expected a flag's name, an identifier such as express", name_at);
         if (is_reserved(name))
-          in.fail(quoted(name) + " is a word of the rules: a flag needs a name of its own",
-                  name_at);
+          in.fail_at(quoted(name) + " is a word of the rules: a flag needs a name of its own",
+                     name_at);
         if (flag_place(flags, name) < flags.size())
-          in.fail("the flag " + quoted(name) + " is already declared", name_at);
-        if (!rows.empty()) in.fail("a flag is declared above the rows, before the first", name_at);
+          in.fail_at("the flag " + quoted(name) + " is already declared", name_at);
+        if (!rows.empty())
+          in.fail_at("a flag is declared above the rows, before the first", name_at);
         static_assert(rule_table::most_flags == 4, "the message says the most flags");
         if (flags.size() == rule_table::most_flags)
-          in.fail("a fifth flag: a rules file declares at most 4", name_at);
+          in.fail_at("a fifth flag: a rules file declares at most 4", name_at);
         in.skip_blanks();
-        if (!in.at_end()) in.fail("expected the end of the line after the flag's name", in.at);
+        if (!in.at_end()) in.fail_at("expected the end of the line after the flag's name", in.at);
         flags.push_back(name);
         sentence = {};
-        continue;
+        return;
       }
     }
     static_assert(rule_table::most_rows == 2048, "the message says the most rows");
     if (rows.size() == rule_table::most_rows)
-      in.fail(
+      in.fail_at(
           "more than 2,048 rows: a rules file holds at most 2,048, as many as the program's "
           "terms have combinations",
           in.at);
@@ -380,13 +338,13 @@ table read(std::string_view file_name, std::string text) {
     sentence = {};
     const std::size_t twice = rule_table::place_of(rows, r.name);
     if (twice < rows.size()) {
-      in.fail("the name " + quoted(r.name) + " is already the name of the row on line " +
-                  std::to_string(lines_of[twice]),
-              name_at);
+      in.fail_at("the name " + quoted(r.name) + " is already the name of the row on line " +
+                     std::to_string(lines_of[twice]),
+                 name_at);
     }
     rows.push_back(r);
-    lines_of.push_back(number);
-  }
+    lines_of.push_back(in.number);
+  });
   if (rows.empty())
     throw error{std::string(file_name) + ": no row: a rules file holds at least one row, " +
                 "NAME: CONDITION, ... -> EVENT"};
@@ -467,7 +425,7 @@ rule_table::row read_conditions(std::string_view file_name, std::size_t line_num
     ++r.condition_count;
     in.skip_blanks();
     if (in.at_end()) return r;
-    if (!in.take(",")) in.fail("expected ',' and a condition, or the end of the line", in.at);
+    if (!in.take(",")) in.fail_at("expected ',' and a condition, or the end of the line", in.at);
   }
 }
 

@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "control/rule_table.hpp"
+#include "text_lines.hpp"
 
 namespace rules_file {
 
-constexpr std::size_t longest_line = 4096;     // bytes, the line feed not counted
-constexpr std::size_t largest_file = 1 << 20;  // bytes
+using text_lines::largest_file;
+using text_lines::longest_line;
 
 // The page's rules in force are the file it downloads them as, and are named so.
 constexpr const char* page_file_name = "mine.rules";
@@ -37,9 +38,7 @@ struct table {
 };
 
 // A file that is not a rules file: "FILE:LINE:COLUMN: what was expected".
-struct error {
-  std::string message;
-};
+using error = text_lines::error;
 
 // The rows of the text, read as the file of that name; throws error.
 table read(std::string_view file_name, std::string text);

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "names.hpp"
+#include "text_lines.hpp"
 
 namespace traffic {
 
@@ -28,19 +29,6 @@ bool split_of(std::string_view text, lunch_split& split) {
   if (!read || shares[0] + shares[1] + shares[2] != 100) return false;
   split = {shares[0], shares[1], shares[2]};
   return true;
-}
-
-// The words of a line, split at blanks and tabs.
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
-  for (std::size_t at = 0; at < line.size();) {
-    at = line.find_first_not_of(" \t", at);
-    if (at == std::string_view::npos) break;
-    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
-    words.push_back(line.substr(at, end - at));
-    at = end;
-  }
-  return words;
 }
 
 }  // namespace
@@ -66,51 +54,49 @@ std::vector<period> read_demand(std::string_view file_name, std::string_view tex
   std::vector<period> periods;
   std::int64_t next = 1;
   double arriving = 0;  // the passengers of the periods so far, on the average
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    ++number;
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
-      throw demand_error{std::string(file_name) +
-                         ":1: a byte order mark: a demand file is plain text; save it without one"};
-    line = line.substr(0, line.find('#'));
-    const std::vector<std::string_view> words = words_of(line);
-    if (words.empty()) continue;
-    const auto fail = [&](const std::string& what) {
-      throw demand_error{std::string(file_name) + ":" + std::to_string(number) + ": " + what};
-    };
-    if (words.size() != 3) fail("expected CYCLES RATE PROFILE, such as 1000 20 up-peak");
+  text_lines::for_each_line(file_name, text, "a demand file", [&](text_lines::line_reader& in) {
+    in.skip_blanks();
+    if (in.at_end()) return;
+    // Each word with the column it starts at, for the errors about it.
+    std::array<std::string_view, 3> words{};
+    std::array<std::size_t, 3> columns{};
+    for (std::size_t at = 0; at < words.size(); ++at) {
+      columns.at(at) = in.at;
+      words.at(at) = in.word();
+      if (words.at(at).empty())
+        in.fail_at("expected CYCLES RATE PROFILE, such as 1000 20 up-peak", in.at);
+    }
+    if (!in.at_end()) in.fail_at("expected CYCLES RATE PROFILE, such as 1000 20 up-peak", in.at);
     period p;
     p.first_cycle = next;
     const auto [cycles_end, cycles_error] =
         std::from_chars(words[0].data(), words[0].data() + words[0].size(), p.cycles);
     if (cycles_error != std::errc{} || cycles_end != words[0].data() + words[0].size() ||
         p.cycles < 1 || p.cycles > longest_run - next + 1)
-      fail("invalid cycles '" + names::printable(words[0]) + "': expected a whole number, 1 to " +
-           std::to_string(longest_run - next + 1) + " (the periods end by cycle " +
-           std::to_string(longest_run) + ")");
+      in.fail_at("invalid cycles '" + names::printable(words[0]) +
+                     "': expected a whole number, 1 to " + std::to_string(longest_run - next + 1) +
+                     " (the periods end by cycle " + std::to_string(longest_run) + ")",
+                 columns[0]);
     const auto [rate_end, rate_error] =
         std::from_chars(words[1].data(), words[1].data() + words[1].size(), p.rate);
     if (rate_error != std::errc{} || rate_end != words[1].data() + words[1].size() ||
         !(p.rate >= 0) || p.rate > 1000)
-      fail("invalid rate '" + names::printable(words[1]) +
-           "': expected passengers per 100 cycles, 0 to 1000");
+      in.fail_at("invalid rate '" + names::printable(words[1]) +
+                     "': expected passengers per 100 cycles, 0 to 1000",
+                 columns[1]);
     p.rate_text = words[1];
     const std::string wrong = profile_of(words[2], p.kind, p.split);
-    if (!wrong.empty()) fail(wrong);
+    if (!wrong.empty()) in.fail_at(wrong, columns[2]);
     p.profile_name = words[2];
     // The periods bring no more passengers than a run keeps, as --cycles at a rate.
     arriving += static_cast<double>(p.cycles) * p.rate / 100;
     if (arriving > static_cast<double>(most_passengers))
-      fail("the periods up to this line would bring more than " + std::to_string(most_passengers) +
-           " passengers, on the average");
+      in.fail_at("the periods up to this line would bring more than " +
+                     std::to_string(most_passengers) + " passengers, on the average",
+                 columns[0]);
     next += p.cycles;
     periods.push_back(p);
-  }
+  });
   if (periods.empty())
     throw demand_error{std::string(file_name) + ": no period: a line reads CYCLES RATE PROFILE"};
   return periods;

@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "passengers.hpp"
+#include "text_lines.hpp"
 
 namespace traffic {
 
-// A demand file that is not one: "FILE:LINE: what was expected".
-struct demand_error {
-  std::string message;
-};
+// A demand file that is not one: "FILE:LINE:COLUMN: what was expected".
+using demand_error = text_lines::error;
 
 // The periods of the text, read as the file of that name; throws demand_error.
 std::vector<period> read_demand(std::string_view file_name, std::string_view text);

@@ -14,55 +14,7 @@ namespace verify {
 
 namespace {
 
-// One line of the file being read, and where in it the reading stands.
-struct line_reader {
-  std::string_view file_name;
-  std::size_t number;
-  std::string_view text;
-  std::size_t at = 0;
-
-  [[noreturn]] void fail(const std::string& what) const { fail_at(what, at); }
-  [[noreturn]] void fail_at(const std::string& what, std::size_t column) const {
-    throw rules_file::error{std::string(file_name) + ":" + std::to_string(number) + ":" +
-                            std::to_string(column + 1) + ": " + what};
-  }
-  void skip_blanks() {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
-      ++at;
-  }
-  [[nodiscard]] bool at_end() const { return at == text.size() || text[at] == '#'; }
-  // The word that starts here, up to a blank or the end; blanks after it are skipped.
-  std::string_view word() {
-    const std::size_t from = at;
-    while (at < text.size() && text[at] != ' ' && text[at] != '\t' && text[at] != '#')
-      ++at;
-    const std::string_view taken = text.substr(from, at - from);
-    skip_blanks();
-    return taken;
-  }
-  bool take(std::string_view expected) {
-    line_reader ahead = *this;
-    if (ahead.word() != expected) return false;
-    *this = ahead;
-    return true;
-  }
-  void expect(std::string_view expected, std::string_view what) {
-    if (!take(expected)) fail("expected " + std::string(what));
-  }
-  int number_up_to(int most) {
-    const std::size_t from = at;
-    const std::string_view digits = word();
-    int value = -1;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
-        value < 0 || value > most)
-      fail_at("expected a number of 0 to " + std::to_string(most), from);
-    return value;
-  }
-  void expect_end() const {
-    if (!at_end()) fail("expected the end of the requirement");
-  }
-};
+using text_lines::line_reader;
 
 constexpr int most_cycles = 1000000;
 
@@ -110,21 +62,21 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder, rule
                       files_read& files) {
   requirement r;
   const std::size_t start = in.at;
-  if (in.take("wait")) {
-    if (in.take("any")) {
+  if (in.take_word("wait")) {
+    if (in.take_word("any")) {
       r.kind = requirement_kind::wait_of_any;
     } else {
       r.bit = read_button(in);
       r.kind = requirement_kind::wait_of_button;
-      if (in.take("without")) {
-        in.expect("presses", "'presses' after 'without'");
+      if (in.take_word("without")) {
+        in.expect_word("presses", "'presses' after 'without'");
         r.kind = requirement_kind::wait_without_presses;
       }
     }
-    in.expect("<=", "'<=' and the most cycles");
+    in.expect_word("<=", "'<=' and the most cycles");
     r.bound = in.number_up_to(most_cycles);
-  } else if (in.take("rest")) {
-    if (in.take("at")) {
+  } else if (in.take_word("rest")) {
+    if (in.take_word("at")) {
       const std::size_t from = in.at;
       const std::string_view floor = in.word();
       r.kind = requirement_kind::rest_at_floor;
@@ -134,12 +86,12 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder, rule
       }
       if (r.floor < 0) in.fail_at("expected a floor, floor_0 to floor_6", from);
     } else {
-      in.expect("<=", "'<=' and the most cycles, or 'at' and a floor");
+      in.expect_word("<=", "'<=' and the most cycles, or 'at' and a floor");
       r.kind = requirement_kind::rest_within;
       r.bound = in.number_up_to(most_cycles);
     }
-  } else if (in.take("never")) {
-    if (in.take("fires")) {
+  } else if (in.take_word("never")) {
+    if (in.take_word("fires")) {
       r.kind = requirement_kind::never_fires;
       read_row_name(in, r);
     } else {
@@ -149,31 +101,31 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder, rule
           rules_file::read_event(in.file_name, in.number, in.text, event_end);
       in.at = event_end;
       in.skip_blanks();
-      in.expect("when", "'when' and the conditions, or 'fires' and a row's name");
+      in.expect_word("when", "'when' and the conditions, or 'fires' and a row's name");
       r.when = rules_file::read_conditions(in.file_name, in.number, in.text, in.at);
       r.when.fires = fires;
       in.at = std::min(in.text.find('#', in.at), in.text.size());
     }
-  } else if (in.take("fires")) {
+  } else if (in.take_word("fires")) {
     r.kind = requirement_kind::fires;
     read_row_name(in, r);
-  } else if (in.take("same")) {
+  } else if (in.take_word("same")) {
     r.kind = requirement_kind::same_as;
-    in.expect("as", "'as FILE'");
+    in.expect_word("as", "'as FILE'");
     const std::size_t file_at = read_rules_file(in, folder, load, files, r);
     if (!r.from_flags.empty())
       in.fail_at("same as compares with a controller without flags of its own; " + r.file +
                      " declares " + std::string(r.from_flags.front()),
                  file_at);
-  } else if (in.take("proof")) {
-    in.expect("holds", "'holds' after 'proof'");
+  } else if (in.take_word("proof")) {
+    in.expect_word("holds", "'holds' after 'proof'");
     r.kind = requirement_kind::proof_holds;
-  } else if (in.take("rows")) {
+  } else if (in.take_word("rows")) {
     r.kind = requirement_kind::rows_changed;
-    in.expect("changed", "'changed from FILE <= N'");
-    in.expect("from", "'from FILE <= N'");
+    in.expect_word("changed", "'changed from FILE <= N'");
+    in.expect_word("from", "'from FILE <= N'");
     (void)read_rules_file(in, folder, load, files, r);
-    in.expect("<=", "'<=' and the most rows changed");
+    in.expect_word("<=", "'<=' and the most rows changed");
     r.bound = in.number_up_to(static_cast<int>(rule_table::most_rows));
   } else {
     in.fail(
@@ -181,7 +133,7 @@ requirement read_line(line_reader& in, const std::filesystem::path& folder, rule
         "<= N, rest <= N, rest at FLOOR, fires ROW, never fires ROW, never EVENT when "
         "CONDITION, ..., same as FILE, rows changed from FILE <= N, or proof holds");
   }
-  in.expect_end();
+  in.expect_end("requirement");
   r.text = std::string(in.text.substr(start, in.at - start));
   while (!r.text.empty() && (r.text.back() == ' ' || r.text.back() == '\t'))
     r.text.pop_back();
@@ -196,18 +148,9 @@ std::vector<requirement> read_requirements(std::string_view file_name, std::stri
   std::vector<requirement> read;
   files_read files;
   std::size_t watched = 0;  // the requirements the proof watches for
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    ++number;
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    line_reader in{file_name, number, line};
-    if (line.size() > rules_file::longest_line) in.fail_at("a line of more than 4,096 bytes", 0);
+  text_lines::for_each_line(file_name, text, "a requirements file", [&](line_reader& in) {
     in.skip_blanks();
-    if (in.at_end()) continue;
+    if (in.at_end()) return;
     read.push_back(read_line(in, folder, load, files));
     const requirement_kind kind = read.back().kind;
     if (kind == requirement_kind::never_when || kind == requirement_kind::same_as) ++watched;
@@ -215,7 +158,7 @@ std::vector<requirement> read_requirements(std::string_view file_name, std::stri
     if (watched > most_watches)
       in.fail_at("more than 16 requirements of never ... when and same as: a file holds at most 16",
                  0);
-  }
+  });
   if (read.empty())
     throw rules_file::error{std::string(file_name) +
                             ": no requirement: a requirements file holds at least one"};
