@@ -9,8 +9,8 @@
 #include "files_at_once.hpp"
 #include "json_text.hpp"
 #include "judging.hpp"
-#include "names.hpp"
 #include "memory_shortage.hpp"
+#include "names.hpp"
 #include "requirements.hpp"
 #include "rules_file.hpp"
 
