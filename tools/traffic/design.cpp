@@ -75,7 +75,6 @@ double waiting_factor(double load_share) {
 
 rated_load rated_load_of(int capacity, double cycle_seconds, std::int64_t population) {
   rated_load r;
-  r.capacity = capacity;
   r.load = rated_load_share * capacity;
   r.trip = up_peak_trip(r.load);
   r.per_100_cycles = 100 * r.load / r.trip.round_trip;

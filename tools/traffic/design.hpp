@@ -59,7 +59,6 @@ constexpr double most_load_share_of_waiting = 0.8;
 // trip, its interval (one car), the handling capacity (per 100 cycles, and in five minutes
 // and as a share of the population when they are given) and the waiting from the interval.
 struct rated_load {
-  int capacity = 0;
   double load = 0;  // P, 0.8 of the capacity
   trip_prediction trip;
   double per_100_cycles = 0;      // 100 P / RTT

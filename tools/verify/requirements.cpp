@@ -1,7 +1,6 @@
 #include "requirements.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <map>
 #include <memory>
